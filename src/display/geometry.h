@@ -1,0 +1,59 @@
+// Small value types of the screen and the fixed geometry that ties console cells to pixels:
+// cells are 8 x 12 pixels, the grid starts 22 pixels below the top of the screen.
+#pragma once
+
+#include <cstdint>
+
+namespace ventrask {
+
+struct Rgb {
+  std::uint8_t r = 0, g = 0, b = 0;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+inline constexpr Rgb kBlack{0, 0, 0};
+inline constexpr Rgb kWhite{255, 255, 255};
+inline constexpr Rgb kRed{255, 0, 0};
+inline constexpr Rgb kBlue{0, 0, 255};
+// The platform's face colour: the light grey of a new panel.
+inline constexpr Rgb kFaceGrey{240, 240, 240};
+
+// A console cell, 1-based; (0, 0) is "no click yet".
+struct CellPoint {
+  int column = 0;
+  int row = 0;
+  friend bool operator==(const CellPoint&, const CellPoint&) = default;
+};
+
+struct Rect {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool contains(int px, int py) const { return px >= x && py >= y && px < x + w && py < y + h; }
+  bool covers(const Rect& o) const {
+    return o.x >= x && o.y >= y && o.x + o.w <= x + w && o.y + o.h <= y + h;
+  }
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+inline constexpr int kConsoleRows = 125;
+inline constexpr int kConsoleColumns = 200;
+inline constexpr int kCellWidth = 8;
+inline constexpr int kCellHeight = 12;
+inline constexpr int kGridTop = 22;
+// The frame the window shows: the 22-pixel band and console rows 1 to 66.
+inline constexpr int kFrameWidth = 1600;
+inline constexpr int kFrameHeight = 814;
+// Height of a captioned panel's title bar, above its client area.
+inline constexpr int kTitleBarHeight = 20;
+
+// Screen pixel of the centre of a cell.
+inline constexpr int cellCentreX(int column) { return kCellWidth * (column - 1) + kCellWidth / 2; }
+inline constexpr int cellCentreY(int row) { return kGridTop + kCellHeight * (row - 1) + kCellHeight / 2; }
+
+// The cell under a screen pixel (may lie outside the console).
+inline constexpr CellPoint cellAt(int px, int py) {
+  int col = px >= 0 ? px / kCellWidth + 1 : 0;
+  int row = py >= kGridTop ? (py - kGridTop) / kCellHeight + 1 : 0;
+  return {col, row};
+}
+
+}  // namespace ventrask

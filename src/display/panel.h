@@ -1,0 +1,74 @@
+// A panel: a pixel surface over the console at a screen position, with its own drawing state
+// (font, colours, current position) and a log of the drawing operations that still show,
+// which the state dump lists. Drawing acts at once on the panel's image.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "display/fonts.h"
+#include "display/geometry.h"
+#include "display/image.h"
+
+namespace ventrask {
+
+struct PanelOp {
+  enum class Kind { Box, Text };
+  Kind kind = Kind::Box;
+  Rect area;  // client pixels the operation painted
+  // Box
+  int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  Rgb outline;
+  std::optional<Rgb> fill;
+  // Text
+  int x = 0, y = 0;
+  FontSpec font;
+  Rgb fg, bg;
+  std::string text;
+};
+
+class Panel {
+ public:
+  Panel(int handle, std::string caption, int x, int y, int width, int height);
+
+  int handle() const { return handle_; }
+  const std::string& caption() const { return caption_; }
+  int x() const { return x_; }
+  int y() const { return y_; }
+  int width() const { return image_.width(); }
+  int height() const { return image_.height(); }
+  bool hasTitleBar() const { return !caption_.empty(); }
+  // Screen rectangle of the whole panel, border and title bar included.
+  Rect outerRect() const;
+  // Screen position of the client area's top-left pixel.
+  int clientLeft() const { return x_ + 1; }
+  int clientTop() const { return y_ + 1 + (hasTitleBar() ? kTitleBarHeight : 0); }
+
+  const Image& image() const { return image_; }
+  const std::vector<PanelOp>& ops() const { return ops_; }
+
+  // Drawing state.
+  FontSpec font;
+  Rgb textColour = kBlack;
+  Rgb backColour = kFaceGrey;
+  int posX = 0, posY = 0;
+
+  void printText(Fonts& fonts, std::string_view text);
+  void endLine(Fonts& fonts);
+  void box(int x1, int y1, int x2, int y2, Rgb outline, std::optional<Rgb> fill);
+
+  std::uint64_t generation() const { return generation_; }
+
+ private:
+  void record(PanelOp op);
+
+  int handle_;
+  std::string caption_;
+  int x_, y_;
+  Image image_;
+  std::vector<PanelOp> ops_;
+  std::uint64_t generation_ = 0;
+};
+
+}  // namespace ventrask

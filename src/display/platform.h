@@ -1,0 +1,36 @@
+// The short interface through which a front end (the SDL window, the replay script) feeds
+// the program events and shows its frames. The core knows nothing else of the platform.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "display/geometry.h"
+
+namespace ventrask {
+
+struct InputEvent {
+  enum class Kind { Key, MousePress, MouseDouble };
+  Kind kind = Kind::Key;
+  // Key: one byte (a character of the console's code page), or 0 and the PC scan code.
+  std::string key;
+  // Mouse events: the cell and the button (1 left, 2 right).
+  CellPoint cell;
+  int button = 1;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+  // Presents the frame, then blocks until the next event. Throws ProgramEnd when the
+  // platform ends (the window closed, the script ran out).
+  virtual InputEvent waitEvent() = 0;
+  // The next pending event, or none. The program is asking for input: a window presents its
+  // frame and may sleep briefly so that polling loops do not spin.
+  virtual std::optional<InputEvent> pollEvent() = 0;
+  // Called during long passes over the file: may present the frame (at most every ~30 ms).
+  // Never consumes or reorders events.
+  virtual void progress() {}
+};
+
+}  // namespace ventrask

@@ -1,0 +1,62 @@
+// The text console: 125 x 200 cells of code-page-437 bytes with a colour pair each, a cursor
+// and current colours. Writes run rightwards from the cursor, wrap at the right edge and
+// scroll the buffer up one row when they pass the last row, as a console does.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "display/geometry.h"
+
+namespace ventrask {
+
+struct ConsoleCell {
+  std::uint8_t ch = ' ';
+  std::uint8_t fg = 7;
+  std::uint8_t bg = 0;
+  friend bool operator==(const ConsoleCell&, const ConsoleCell&) = default;
+};
+
+class TextConsole {
+ public:
+  TextConsole();
+
+  void setSize(int rows, int columns);
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
+
+  void clear();
+  void setColours(int foreground, int background);
+  void locate(int row, int column);
+  void print(std::string_view text);
+  void endLine();
+  void printNumber(float value);
+
+  int foreground() const { return fg_; }
+  int background() const { return bg_; }
+  int cursorRow() const { return row_; }
+  int cursorColumn() const { return column_; }
+
+  // 1-based; cells outside the buffer read as a blank.
+  ConsoleCell cell(int row, int column) const;
+  // The characters of one row from a column, for tests and screens that read back labels.
+  std::string text(int row, int column, int length) const;
+
+  // Rows touched since the last call; the renderer redraws only those.
+  std::uint64_t generation() const { return generation_; }
+
+ private:
+  void put(std::uint8_t ch);
+  void scrollUp();
+
+  int rows_ = kConsoleRows;
+  int columns_ = kConsoleColumns;
+  std::vector<ConsoleCell> cells_;
+  int fg_ = 7, bg_ = 0;
+  int row_ = 1, column_ = 1;
+  std::uint64_t generation_ = 0;
+};
+
+}  // namespace ventrask

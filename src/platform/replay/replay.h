@@ -1,0 +1,41 @@
+// The scripted front end: parses a replay script, then runs the same program as the window
+// with input from the script, writing state dumps and PNG shots when the program next asks
+// for input after every earlier line was consumed.
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "display/platform.h"
+
+namespace ventrask {
+
+struct ScriptLine {
+  enum class Kind { Input, Dump, Shot };
+  Kind kind = Kind::Input;
+  int lineNumber = 0;
+  std::vector<InputEvent> events;  // Input: one or more events (type TEXT gives several)
+  std::filesystem::path file;       // Dump, Shot
+};
+
+struct Script {
+  std::vector<ScriptLine> lines;
+};
+
+// On a malformed line: nullopt, and error = "NAME:LINE: message".
+std::optional<Script> parseScript(std::string_view text, std::string_view name, std::string& error);
+
+struct ReplayOptions {
+  std::filesystem::path dir = ".";  // the program's working folder (kincs.csv, glu.txt)
+  std::filesystem::path timings;    // empty: none; else "LINE_NUMBER MS" per input line
+};
+
+// Runs the program under the script. Returns the exit code (0 when the program or the script
+// ended; 1 on a failure such as missing fonts, with a message on err).
+int runReplay(const Script& script, const ReplayOptions& options, std::ostream& err);
+
+}  // namespace ventrask
