@@ -44,12 +44,18 @@ class TextConsole {
   // The characters of one row from a column, for tests and screens that read back labels.
   std::string text(int row, int column, int length) const;
 
-  // Rows touched since the last call; the renderer redraws only those.
+  // Change counters: the whole console, and each row (1-based); the renderer redraws only
+  // the rows whose counter moved.
   std::uint64_t generation() const { return generation_; }
+  std::uint64_t rowGeneration(int row) const {
+    return row >= 1 && row <= rows_ ? rowGen_[row - 1] : 0;
+  }
 
  private:
   void put(std::uint8_t ch);
   void scrollUp();
+  void touch(int row);
+  void touchAll();
 
   int rows_ = kConsoleRows;
   int columns_ = kConsoleColumns;
@@ -57,6 +63,7 @@ class TextConsole {
   int fg_ = 7, bg_ = 0;
   int row_ = 1, column_ = 1;
   std::uint64_t generation_ = 0;
+  std::vector<std::uint64_t> rowGen_;
 };
 
 }  // namespace ventrask

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include "display/console_controls.h"
+#include "display/text_console.h"
+
+namespace ventrask {
+namespace {
+
+TEST(TextConsole, LocateOutsideKeepsThatCoordinate) {
+  TextConsole c;
+  c.locate(10, 20);
+  c.locate(0, 30);
+  EXPECT_EQ(c.cursorRow(), 10);
+  EXPECT_EQ(c.cursorColumn(), 30);
+  c.locate(126, 201);
+  EXPECT_EQ(c.cursorRow(), 10);
+  EXPECT_EQ(c.cursorColumn(), 30);
+}
+
+TEST(TextConsole, ClearUsesCurrentColoursAndHomesCursor) {
+  TextConsole c;
+  c.setColours(1, 15);
+  c.locate(7, 7);
+  c.print("x");
+  c.clear();
+  EXPECT_EQ(c.cell(7, 7), (ConsoleCell{' ', 1, 15}));
+  EXPECT_EQ(c.cursorRow(), 1);
+  EXPECT_EQ(c.cursorColumn(), 1);
+}
+
+TEST(TextConsole, EndLineOnLastRowScrolls) {
+  TextConsole c;
+  c.locate(125, 1);
+  c.print("bottom");
+  c.endLine();
+  EXPECT_EQ(c.cursorRow(), 125);
+  EXPECT_EQ(c.cursorColumn(), 1);
+  EXPECT_EQ(c.text(124, 1, 6), "bottom");
+  EXPECT_EQ(c.text(125, 1, 6), "      ");
+}
+
+TEST(TextConsole, PrintWrapsAtTheRightEdge) {
+  TextConsole c;
+  c.locate(2, 199);
+  c.print("abc");
+  EXPECT_EQ(c.text(2, 199, 2), "ab");
+  EXPECT_EQ(c.text(3, 1, 1), "c");
+  EXPECT_EQ(c.cursorRow(), 3);
+  EXPECT_EQ(c.cursorColumn(), 2);
+}
+
+// The menu's marker: colour 1, top row 11, left column 48, one inner row, two columns.
+TEST(ConsoleControls, FilledButtonCellsAndCursor) {
+  TextConsole c;
+  c.setColours(0, 15);
+  c.clear();
+  filledButton(c, 1, 11, 48, 1, 2);
+  const struct {
+    int row, column;
+    unsigned char ch;
+  } cells[] = {{11, 48, ' '}, {11, 49, 201}, {11, 50, 205}, {11, 51, 205}, {11, 52, 187},
+               {11, 53, ' '}, {12, 49, 186}, {12, 50, 219}, {12, 51, 219}, {12, 52, 186},
+               {13, 49, 200}, {13, 50, 205}, {13, 52, 188}, {13, 53, ' '}};
+  for (const auto& e : cells) {
+    EXPECT_EQ(c.cell(e.row, e.column).ch, e.ch) << e.row << "," << e.column;
+    EXPECT_EQ(c.cell(e.row, e.column).fg, 1);
+    EXPECT_EQ(c.cell(e.row, e.column).bg, 15);
+  }
+  EXPECT_EQ(c.cell(12, 48).fg, 0);  // the inner rows leave column l alone
+  EXPECT_EQ(c.cursorRow(), 13);     // below the last row the blocks were written on
+  EXPECT_EQ(c.cursorColumn(), 1);
+  EXPECT_EQ(c.foreground(), 1);
+  EXPECT_EQ(c.background(), 15);
+}
+
+TEST(ConsoleControls, OpenFrameKeepsTheInside) {
+  TextConsole c;
+  c.locate(8, 149);
+  c.print("inside");
+  openFrame(c, 1, 7, 147, 2, 18);
+  EXPECT_EQ(c.cell(7, 148).ch, 201);
+  EXPECT_EQ(c.cell(7, 167).ch, 187);
+  EXPECT_EQ(c.cell(8, 148).ch, 186);
+  EXPECT_EQ(c.text(8, 149, 6), " nside");  // the blank after the side line is written
+  EXPECT_EQ(c.cell(8, 167).ch, 186);
+  EXPECT_EQ(c.cell(10, 148).ch, 200);
+  EXPECT_EQ(c.cell(10, 167).ch, 188);
+  EXPECT_EQ(c.cursorRow(), 11);
+  EXPECT_EQ(c.cursorColumn(), 1);
+}
+
+}  // namespace
+}  // namespace ventrask
