@@ -1,0 +1,36 @@
+#include "screens/search/allele_search.h"
+
+#include "data/locus.h"
+#include "screens/search/line_list_view.h"
+
+namespace ventrask {
+
+bool matchesSelection(const LineRecord& record, const AlleleSelection& selection) {
+  for (int k = 1; k <= kLocusCount; ++k) {
+    if (record.alleles[k].empty()) return false;
+  }
+  for (int k = 1; k <= kLocusCount; ++k) {
+    if (!selection[k].empty() && record.alleles[k] != selection[k]) return false;
+  }
+  return true;
+}
+
+void findAlleleHits(App& app) {
+  app.hits.clear();
+  app.db.open();
+  for (int r = 1; r <= kRecordCount; ++r) {
+    app.db.next(app.record);
+    if (matchesSelection(app.record, app.selection)) app.hits.add(r);
+  }
+  app.db.close();
+}
+
+void showAlleleSearchResults(App& app) {
+  findAlleleHits(app);
+  LineListView view(app, kAlleleSearchListSettings);
+  // Every way out of the result list, Other included, ends it.
+  view.show();
+  view.close();
+}
+
+}  // namespace ventrask
