@@ -1,0 +1,490 @@
+// Fonts over fontconfig and FreeType. A face name is resolved once per weight and slant: the
+// names the screens use go to their own family or its metric-compatible twin, any other name
+// to fontconfig's nearest match. Each (face, pixel size, style) gets an entry with GDI-like
+// metrics (ascent and descent from the OS/2 Windows metrics, rounded) and a lazily filled
+// table of the 256 byte glyphs: whole-pixel advance and anti-aliased coverage. Console
+// characters are 8 x 12 coverage masks: the box and block characters drawn as lines, the
+// rest from a monospace face fitted to the cell.
+#include "display/fonts.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <tuple>
+#include <vector>
+
+#include "display/code_pages.h"
+
+namespace ventrask {
+namespace {
+
+// Sizes beyond these come only from bad data; they are clamped so a glyph stays a bitmap of
+// sensible size.
+constexpr int kMinPixels = 1;
+constexpr int kMaxPixels = 400;
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+int roundHalfUp(double v) {
+  return static_cast<int>(std::floor(v + 0.5));
+}
+
+struct FaceFile {
+  std::string path;
+  int index = 0;
+  bool embolden = false;
+  bool transform = false;
+  FT_Matrix matrix{0x10000, 0, 0, 0x10000};
+};
+
+struct Glyph {
+  int advance = 0;
+  int left = 0, top = 0, width = 0, height = 0;
+  std::vector<std::uint8_t> coverage;  // width x height
+};
+
+struct FontEntry {
+  FT_Face face = nullptr;
+  FaceFile file;
+  FontMetrics metrics;
+  int underlineTop = 0, underlineThickness = 1;  // rows below the cell top
+  int strikeTop = 0, strikeThickness = 1;
+  std::array<std::optional<Glyph>, 256> glyphs;
+};
+
+// The families a face name the program uses may resolve to, in order of preference.
+std::vector<std::string> familiesFor(const std::string& lowered) {
+  if (lowered == "arial") return {"Arial", "Liberation Sans"};
+  if (lowered == "calibri") return {"Calibri", "Carlito"};
+  if (lowered == "ms sans serif")
+    return {"Microsoft Sans Serif", "Liberation Sans", "DejaVu Sans", "Arial"};
+  return {};
+}
+
+const std::vector<std::string> kConsoleFamilies = {"DejaVu Sans Mono", "Liberation Mono"};
+
+bool hasFamily(FcPattern* p, const std::string& family) {
+  FcChar8* name = nullptr;
+  for (int i = 0; FcPatternGetString(p, FC_FAMILY, i, &name) == FcResultMatch; ++i)
+    if (lower(reinterpret_cast<const char*>(name)) == lower(family)) return true;
+  return false;
+}
+
+}  // namespace
+
+struct Fonts::Impl {
+  FT_Library ft = nullptr;
+  FcConfig* fc = nullptr;
+  std::map<std::tuple<std::string, int, int>, FT_Face> faces;  // path, index, pixels
+  std::map<std::tuple<std::string, bool, bool>, std::optional<FaceFile>> resolved;
+  std::map<std::tuple<std::string, int, int>, FontEntry> entries;  // lowered face, points, style
+  FontSpec lastSpec;
+  FontEntry* lastEntry = nullptr;
+
+  FT_Face consoleFace = nullptr;
+  int consoleBaseline = 0, consoleLeft = 0;
+  std::array<std::optional<std::array<std::uint8_t, kCellWidth * kCellHeight>>, 256> consoleMasks;
+
+  ~Impl() {
+    entries.clear();
+    for (auto& [key, face] : faces) FT_Done_Face(face);
+    if (ft) FT_Done_FreeType(ft);
+    if (fc) FcConfigDestroy(fc);
+  }
+
+  // fontconfig's best match for a family, weight and slant; with strict, only a face of that
+  // very family counts.
+  std::optional<FaceFile> match(const std::string& family, bool bold, bool italic, bool strict) {
+    FcPattern* pat = FcPatternCreate();
+    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(fc, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult result = FcResultNoMatch;
+    FcPattern* m = FcFontMatch(fc, pat, &result);
+    FcPatternDestroy(pat);
+    if (!m) return std::nullopt;
+    std::optional<FaceFile> out;
+    FcChar8* path = nullptr;
+    if (FcPatternGetString(m, FC_FILE, 0, &path) == FcResultMatch &&
+        (!strict || hasFamily(m, family))) {
+      FaceFile f;
+      f.path = reinterpret_cast<const char*>(path);
+      FcPatternGetInteger(m, FC_INDEX, 0, &f.index);
+      FcBool embolden = FcFalse;
+      if (FcPatternGetBool(m, FC_EMBOLDEN, 0, &embolden) == FcResultMatch) f.embolden = embolden;
+      FcMatrix* mx = nullptr;
+      if (FcPatternGetMatrix(m, FC_MATRIX, 0, &mx) == FcResultMatch && mx) {
+        f.matrix = {FT_Fixed(mx->xx * 0x10000), FT_Fixed(mx->xy * 0x10000),
+                    FT_Fixed(mx->yx * 0x10000), FT_Fixed(mx->yy * 0x10000)};
+        f.transform = mx->xx != 1 || mx->xy != 0 || mx->yx != 0 || mx->yy != 1;
+      }
+      out = f;
+    }
+    FcPatternDestroy(m);
+    return out;
+  }
+
+  std::optional<FaceFile> matchFirst(const std::vector<std::string>& families, bool bold,
+                                     bool italic) {
+    for (const auto& fam : families)
+      if (auto f = match(fam, bold, italic, true)) return f;
+    return std::nullopt;
+  }
+
+  std::optional<FaceFile> resolve(const std::string& lowered, bool bold, bool italic) {
+    auto key = std::make_tuple(lowered, bold, italic);
+    auto it = resolved.find(key);
+    if (it != resolved.end()) return it->second;
+    std::optional<FaceFile> f = matchFirst(familiesFor(lowered), bold, italic);
+    if (!f && !lowered.empty()) f = match(lowered, bold, italic, false);
+    if (!f && lowered != "arial") f = resolve("arial", bold, italic);
+    resolved[key] = f;
+    return f;
+  }
+
+  FT_Face openFace(const FaceFile& f, int pixels) {
+    auto key = std::make_tuple(f.path, f.index, pixels);
+    auto it = faces.find(key);
+    if (it != faces.end()) return it->second;
+    FT_Face face = nullptr;
+    if (FT_New_Face(ft, f.path.c_str(), f.index, &face) != 0) face = nullptr;
+    if (face && FT_Set_Pixel_Sizes(face, 0, pixels) != 0) {
+      FT_Done_Face(face);
+      face = nullptr;
+    }
+    faces[key] = face;
+    return face;
+  }
+
+  FontEntry* entry(const FontSpec& spec) {
+    if (lastEntry && spec == lastSpec) return lastEntry;
+    std::string lowered = lower(spec.face);
+    auto key = std::make_tuple(lowered, spec.points, spec.style);
+    auto it = entries.find(key);
+    if (it == entries.end()) {
+      it = entries.emplace(key, FontEntry{}).first;
+      build(it->second, lowered, spec);
+    }
+    lastSpec = spec;
+    lastEntry = &it->second;
+    return lastEntry;
+  }
+
+  void build(FontEntry& e, const std::string& lowered, const FontSpec& spec) {
+    long pixels = static_cast<long>(std::floor(spec.points * 4.0 / 3.0));
+    int ppem = static_cast<int>(std::clamp<long>(pixels, kMinPixels, kMaxPixels));
+    auto file = resolve(lowered, spec.style & kBold, spec.style & kItalic);
+    if (!file) return;
+    e.file = *file;
+    e.face = openFace(*file, ppem);
+    if (!e.face) return;
+    FT_Face face = e.face;
+    double scale = double(ppem) / (face->units_per_EM ? face->units_per_EM : 2048);
+    auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    auto* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
+    double asc = face->ascender, desc = -face->descender, gap = 0;
+    if (hhea) gap = hhea->Line_Gap;
+    if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
+      asc = os2->usWinAscent;
+      desc = os2->usWinDescent;
+      // The external leading GDI reports: the line gap less what the Windows metrics
+      // already add over the typographic ones.
+      if (hhea) gap -= (asc + desc) - (hhea->Ascender - hhea->Descender);
+    }
+    int ascent = std::max(1, roundHalfUp(asc * scale));
+    int descent = std::max(0, roundHalfUp(desc * scale));
+    e.metrics.ascent = ascent;
+    e.metrics.cellHeight = ascent + descent;
+    e.metrics.lineHeight = e.metrics.cellHeight + std::max(0, roundHalfUp(gap * scale));
+
+    int cell = e.metrics.cellHeight;
+    int thick = std::max(1, roundHalfUp(face->underline_thickness * scale));
+    int under = ascent - roundHalfUp(face->underline_position * scale) - thick / 2;
+    if (face->underline_position == 0) under = ascent + 1;
+    e.underlineThickness = thick;
+    e.underlineTop = std::clamp(under, 0, std::max(0, cell - thick));
+    int sThick = thick, sPos = roundHalfUp(ascent * 0.3);
+    if (os2 && os2->version != 0xFFFF && os2->yStrikeoutSize > 0) {
+      sThick = std::max(1, roundHalfUp(os2->yStrikeoutSize * scale));
+      sPos = roundHalfUp(os2->yStrikeoutPosition * scale);
+    }
+    e.strikeThickness = sThick;
+    e.strikeTop = std::clamp(ascent - sPos, 0, std::max(0, cell - sThick));
+  }
+
+  const Glyph& glyph(FontEntry& e, std::uint8_t byte) {
+    auto& slot = e.glyphs[byte];
+    if (slot) return *slot;
+    slot.emplace();
+    Glyph& g = *slot;
+    if (!e.face) return g;
+    FT_Face face = e.face;
+    FT_Set_Transform(face, e.file.transform ? &e.file.matrix : nullptr, nullptr);
+    FT_UInt index = FT_Get_Char_Index(face, cp1252ToUnicode(byte));
+    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_NORMAL) !=
+        0)
+      return g;
+    FT_GlyphSlot s = face->glyph;
+    if (e.file.embolden) FT_GlyphSlot_Embolden(s);
+    g.advance = static_cast<int>((s->advance.x + 32) >> 6);
+    if (FT_Render_Glyph(s, FT_RENDER_MODE_NORMAL) != 0) return g;
+    const FT_Bitmap& bm = s->bitmap;
+    g.left = s->bitmap_left;
+    g.top = s->bitmap_top;
+    g.width = static_cast<int>(bm.width);
+    g.height = static_cast<int>(bm.rows);
+    g.coverage.resize(std::size_t(g.width) * g.height);
+    for (int y = 0; y < g.height; ++y) {
+      const unsigned char* row =
+          bm.pitch >= 0 ? bm.buffer + y * bm.pitch : bm.buffer + (g.height - 1 - y) * -bm.pitch;
+      for (int x = 0; x < g.width; ++x) {
+        std::uint8_t a = 0;
+        if (bm.pixel_mode == FT_PIXEL_MODE_GRAY)
+          a = row[x];
+        else if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
+          a = (row[x / 8] & (0x80 >> (x % 8))) ? 255 : 0;
+        g.coverage[std::size_t(y) * g.width + x] = a;
+      }
+    }
+    return g;
+  }
+
+  bool setUpConsole() {
+    auto file = matchFirst(kConsoleFamilies, false, false);
+    if (!file) return false;
+    // The largest size whose cell fits 8 x 12.
+    for (int ppem = 16; ppem >= 6; --ppem) {
+      FT_Face face = openFace(*file, ppem);
+      if (!face) return false;
+      double scale = double(ppem) / (face->units_per_EM ? face->units_per_EM : 2048);
+      auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+      double asc = face->ascender, desc = -face->descender;
+      if (os2 && os2->version != 0xFFFF) {
+        asc = os2->usWinAscent;
+        desc = os2->usWinDescent;
+      }
+      int a = roundHalfUp(asc * scale), d = roundHalfUp(desc * scale);
+      int advance = kCellWidth + 1;
+      if (FT_Load_Char(face, 'M', FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL) == 0)
+        advance = static_cast<int>((face->glyph->advance.x + 32) >> 6);
+      if ((a + d <= kCellHeight && advance <= kCellWidth) || ppem == 6) {
+        consoleFace = face;
+        consoleBaseline = a + (kCellHeight - a - d) / 2;
+        consoleLeft = std::max(0, (kCellWidth - advance) / 2);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  using Mask = std::array<std::uint8_t, kCellWidth * kCellHeight>;
+
+  static void line(Mask& m, int x0, int y0, int x1, int y1) {
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x)
+        if (x >= 0 && x < kCellWidth && y >= 0 && y < kCellHeight) m[y * kCellWidth + x] = 255;
+  }
+
+  // Double lines run at rows 4 and 7 and columns 2 and 5 of the cell, so that neighbouring
+  // cells continue each other's strokes.
+  static bool boxMask(std::uint8_t c, Mask& m) {
+    constexpr int h1 = 4, h2 = 7, v1 = 2, v2 = 5, r = kCellWidth - 1, b = kCellHeight - 1;
+    switch (c) {
+      case 205:
+        line(m, 0, h1, r, h1);
+        line(m, 0, h2, r, h2);
+        return true;
+      case 186:
+        line(m, v1, 0, v1, b);
+        line(m, v2, 0, v2, b);
+        return true;
+      case 201:
+        line(m, v1, h1, r, h1);
+        line(m, v1, h1, v1, b);
+        line(m, v2, h2, r, h2);
+        line(m, v2, h2, v2, b);
+        return true;
+      case 187:
+        line(m, 0, h1, v2, h1);
+        line(m, v2, h1, v2, b);
+        line(m, 0, h2, v1, h2);
+        line(m, v1, h2, v1, b);
+        return true;
+      case 200:
+        line(m, v1, 0, v1, h2);
+        line(m, v1, h2, r, h2);
+        line(m, v2, 0, v2, h1);
+        line(m, v2, h1, r, h1);
+        return true;
+      case 188:
+        line(m, v2, 0, v2, h2);
+        line(m, 0, h2, v2, h2);
+        line(m, v1, 0, v1, h1);
+        line(m, 0, h1, v1, h1);
+        return true;
+      case 219:
+        m.fill(255);
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  const Mask& consoleMask(std::uint8_t c) {
+    auto& slot = consoleMasks[c];
+    if (slot) return *slot;
+    slot.emplace();
+    Mask& m = *slot;
+    m.fill(0);
+    if (boxMask(c, m) || !consoleFace) return m;
+    char32_t u = cp437ToUnicode(c);
+    if (u == 0 || u == ' ' || u == 0xA0) return m;
+    FT_Set_Transform(consoleFace, nullptr, nullptr);
+    FT_UInt index = FT_Get_Char_Index(consoleFace, u);
+    if (index == 0) return m;
+    if (FT_Load_Glyph(consoleFace, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL) != 0 ||
+        FT_Render_Glyph(consoleFace->glyph, FT_RENDER_MODE_NORMAL) != 0)
+      return m;
+    FT_GlyphSlot s = consoleFace->glyph;
+    const FT_Bitmap& bm = s->bitmap;
+    for (int y = 0; y < int(bm.rows); ++y) {
+      int cy = consoleBaseline - s->bitmap_top + y;
+      if (cy < 0 || cy >= kCellHeight) continue;
+      const unsigned char* row =
+          bm.pitch >= 0 ? bm.buffer + y * bm.pitch : bm.buffer + (int(bm.rows) - 1 - y) * -bm.pitch;
+      for (int x = 0; x < int(bm.width); ++x) {
+        int cx = consoleLeft + s->bitmap_left + x;
+        if (cx < 0 || cx >= kCellWidth) continue;
+        std::uint8_t a = bm.pixel_mode == FT_PIXEL_MODE_MONO
+                             ? ((row[x / 8] & (0x80 >> (x % 8))) ? 255 : 0)
+                             : row[x];
+        m[cy * kCellWidth + cx] = std::max(m[cy * kCellWidth + cx], a);
+      }
+    }
+    return m;
+  }
+};
+
+namespace {
+
+Rgb blend(Rgb fg, Rgb under, int a) {
+  auto mix = [a](int f, int b) { return static_cast<std::uint8_t>(b + ((f - b) * a + 127) / 255); };
+  return {mix(fg.r, under.r), mix(fg.g, under.g), mix(fg.b, under.b)};
+}
+
+}  // namespace
+
+Fonts::Fonts(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Fonts::~Fonts() = default;
+
+std::unique_ptr<Fonts> Fonts::create(std::string& error) {
+  auto impl = std::make_unique<Impl>();
+  if (FT_Init_FreeType(&impl->ft) != 0) {
+    impl->ft = nullptr;
+    error = "ventrask: cannot start FreeType";
+    return nullptr;
+  }
+  impl->fc = FcInitLoadConfigAndFonts();
+  if (!impl->fc) {
+    error = "ventrask: cannot load the fontconfig configuration";
+    return nullptr;
+  }
+  if (!impl->matchFirst(familiesFor("arial"), false, false)) {
+    error = "ventrask: no font for \"arial\": install Arial or Liberation Sans (fonts-liberation2)";
+    return nullptr;
+  }
+  if (!impl->matchFirst(familiesFor("calibri"), false, false)) {
+    error =
+        "ventrask: no font for \"calibri\": install Calibri or Carlito (fonts-crosextra-carlito)";
+    return nullptr;
+  }
+  if (!impl->setUpConsole()) {
+    error =
+        "ventrask: no console font: install DejaVu Sans Mono (fonts-dejavu-core) or Liberation "
+        "Mono (fonts-liberation2)";
+    return nullptr;
+  }
+  return std::unique_ptr<Fonts>(new Fonts(std::move(impl)));
+}
+
+FontMetrics Fonts::metrics(const FontSpec& font) {
+  return impl_->entry(font)->metrics;
+}
+
+int Fonts::textWidth(const FontSpec& font, std::string_view text) {
+  FontEntry* e = impl_->entry(font);
+  int w = 0;
+  for (char c : text) w += impl_->glyph(*e, static_cast<std::uint8_t>(c)).advance;
+  return w;
+}
+
+int Fonts::drawText(Image& image, int x, int y, const FontSpec& font, std::string_view text, Rgb fg,
+                    Rgb bg) {
+  if (text.empty()) return 0;
+  FontEntry* e = impl_->entry(font);
+  int width = textWidth(font, text);
+  const FontMetrics& m = e->metrics;
+  image.fill({x, y, width, m.cellHeight}, bg);
+  int baseline = y + m.ascent;
+  int pen = x;
+  for (char c : text) {
+    const Glyph& g = impl_->glyph(*e, static_cast<std::uint8_t>(c));
+    int gx = pen + g.left, gy = baseline - g.top;
+    // Glyphs wholly outside the image are skipped; the rest are clipped per pixel.
+    if (gx < image.width() && gy < image.height() && gx + g.width > 0 && gy + g.height > 0) {
+      for (int row = 0; row < g.height; ++row) {
+        int py = gy + row;
+        if (py < 0 || py >= image.height()) continue;
+        const std::uint8_t* cov = g.coverage.data() + std::size_t(row) * g.width;
+        for (int col = 0; col < g.width; ++col) {
+          int px = gx + col;
+          if (cov[col] == 0 || px < 0 || px >= image.width()) continue;
+          image.set(px, py, cov[col] == 255 ? fg : blend(fg, image.at(px, py), cov[col]));
+        }
+      }
+    }
+    pen += g.advance;
+  }
+  if (font.style & kUnderline)
+    image.fill({x, y + e->underlineTop, width, e->underlineThickness}, fg);
+  if (font.style & kStrikeOut) image.fill({x, y + e->strikeTop, width, e->strikeThickness}, fg);
+  return width;
+}
+
+void Fonts::drawConsoleGlyph(Image& image, int x, int y, unsigned char cp437, Rgb fg, Rgb bg) {
+  const auto& mask = impl_->consoleMask(cp437);
+  bool inside =
+      x >= 0 && y >= 0 && x + kCellWidth <= image.width() && y + kCellHeight <= image.height();
+  for (int row = 0; row < kCellHeight; ++row) {
+    if (inside) {
+      Rgb* out = image.data() + std::size_t(y + row) * image.width() + x;
+      for (int col = 0; col < kCellWidth; ++col) {
+        int a = mask[row * kCellWidth + col];
+        out[col] = a == 0 ? bg : a == 255 ? fg : blend(fg, bg, a);
+      }
+    } else {
+      for (int col = 0; col < kCellWidth; ++col) {
+        int a = mask[row * kCellWidth + col];
+        image.set(x + col, y + row, a == 0 ? bg : a == 255 ? fg : blend(fg, bg, a));
+      }
+    }
+  }
+}
+
+}  // namespace ventrask
