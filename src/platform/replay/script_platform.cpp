@@ -1,0 +1,98 @@
+// The scripted platform. Its position in the script is the next line not yet started plus,
+// for an input line with several events (type, dclick), the next of its events; each ask
+// hands out one event. The time from handing out a line's first event to the program's next
+// ask is that line's timing.
+#include "platform/replay/script_platform.h"
+
+#include <fstream>
+#include <ostream>
+
+#include "display/program_end.h"
+#include "platform/replay/dump_writer.h"
+#include "platform/replay/png_writer.h"
+
+namespace ventrask {
+
+ScriptPlatform::ScriptPlatform(const Script& script, Display& display, std::ostream& err)
+    : script_(script), display_(display), err_(err) {}
+
+ScriptPlatform::~ScriptPlatform() = default;
+
+InputEvent ScriptPlatform::waitEvent() {
+  return next();
+}
+
+// Every poll is the program asking for input, so it gets the script's next event just as a
+// wait does; the script never leaves the program waiting.
+std::optional<InputEvent> ScriptPlatform::pollEvent() {
+  return next();
+}
+
+InputEvent ScriptPlatform::next() {
+  stopClock();
+  for (;;) {
+    if (current_ && event_ < current_->events.size()) return current_->events[event_++];
+    current_ = nullptr;
+    while (line_ < script_.lines.size() && script_.lines[line_].kind != ScriptLine::Kind::Input)
+      runOutput(script_.lines[line_++]);
+    if (line_ == script_.lines.size()) {
+      ended_ = true;
+      throw ProgramEnd{};
+    }
+    const ScriptLine& line = script_.lines[line_++];
+    if (droppedClick(line)) {
+      // Consumed at this very ask: it took the program no time.
+      timings_.emplace_back(line.lineNumber, 0.0);
+      continue;
+    }
+    current_ = &line;
+    event_ = 0;
+    if (current_->events.empty()) continue;
+    timings_.emplace_back(line.lineNumber, 0.0);
+    clockStart_ = std::chrono::steady_clock::now();
+  }
+}
+
+void ScriptPlatform::stopClock() {
+  if (!clockStart_) return;
+  std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - *clockStart_;
+  timings_.back().second = ms.count();
+  clockStart_.reset();
+}
+
+bool ScriptPlatform::droppedClick(const ScriptLine& line) const {
+  if (line.events.empty() || line.events.front().kind == InputEvent::Kind::Key) return false;
+  CellPoint cell = line.events.front().cell;
+  return display_.coversPixel(cellCentreX(cell.column), cellCentreY(cell.row));
+}
+
+void ScriptPlatform::finish() {
+  stopClock();
+  if (ended_) return;
+  ended_ = true;
+  current_ = nullptr;
+  for (; line_ < script_.lines.size(); ++line_)
+    if (script_.lines[line_].kind != ScriptLine::Kind::Input) runOutput(script_.lines[line_]);
+}
+
+void ScriptPlatform::runOutput(const ScriptLine& line) {
+  bool written = false;
+  if (line.kind == ScriptLine::Kind::Dump) {
+    if (input_) {
+      std::ofstream out(line.file, std::ios::binary | std::ios::trunc);
+      std::string text = dumpState(display_, *input_);
+      out.write(text.data(), static_cast<std::streamsize>(text.size()));
+      out.close();
+      written = static_cast<bool>(out);
+    }
+  } else {
+    if (!renderer_) renderer_ = std::make_unique<Renderer>(display_.fonts());
+    written = writePng(renderer_->compose(display_), line.file);
+  }
+  if (!written) {
+    err_ << "line " << line.lineNumber << ": cannot write " << line.file << '\n';
+    outputsWritten_ = false;
+  }
+}
+
+}  // namespace ventrask
