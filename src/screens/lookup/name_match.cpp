@@ -1,0 +1,20 @@
+// The name search's pass reads every one of the RecordCount positions into the current
+// record, the empty records beyond the end of a short file included.
+#include "screens/lookup/name_match.h"
+
+#include "main/app.h"
+
+namespace ventrask {
+
+void findNames(App& app, std::string_view text) {
+  app.hits.clear();
+  app.db.open();
+  for (int position = 1; position <= kRecordCount; ++position) {
+    app.db.next(app.record);
+    if (nameMatches(app.record.name, text)) app.hits.add(position);
+    if (position % 500 == 0) app.input.progress();
+  }
+  app.db.close();
+}
+
+}  // namespace ventrask
