@@ -16,8 +16,8 @@ inline constexpr int kRecordCount = 8479;
 struct LineRecord {
   std::string name;
   std::string origin;
-  std::array<std::string, 7> alleles;  // 1..6 by Locus
-  std::int16_t sourceCount = 0;
+  std::array<std::string, 7> alleles;        // 1..6 by Locus
+  std::int16_t sourceCount = 0;              // 0..7; a count outside it reads as the nearer bound
   std::array<std::int16_t, 8> sourceRefs{};  // 1..7
   float rmax = 0;
   float ext = 0;
@@ -39,6 +39,7 @@ class LineDatabase {
   std::filesystem::path file_;
   std::vector<char> bytes_;  // the open pass's data
   std::size_t pos_ = 0;
+  int recordsRead_ = 0;  // in the open pass; reads beyond RecordCount give empty records
   bool open_ = false;
 };
 
