@@ -268,24 +268,25 @@ struct Fonts::Impl {
   bool setUpConsole() {
     auto file = matchFirst(kConsoleFamilies, false, false);
     if (!file) return false;
-    // The largest size whose cell fits 8 x 12.
+    // The largest size whose letters fit the 8 x 12 cell with a blank row above the capitals
+    // and room for the descenders; accents above capitals are clipped, as on a console.
     for (int ppem = 16; ppem >= 6; --ppem) {
       FT_Face face = openFace(*file, ppem);
       if (!face) return false;
-      double scale = double(ppem) / (face->units_per_EM ? face->units_per_EM : 2048);
-      auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-      double asc = face->ascender, desc = -face->descender;
-      if (os2 && os2->version != 0xFFFF) {
-        asc = os2->usWinAscent;
-        desc = os2->usWinDescent;
-      }
-      int a = roundHalfUp(asc * scale), d = roundHalfUp(desc * scale);
-      int advance = kCellWidth + 1;
-      if (FT_Load_Char(face, 'M', FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL) == 0)
-        advance = static_cast<int>((face->glyph->advance.x + 32) >> 6);
-      if ((a + d <= kCellHeight && advance <= kCellWidth) || ppem == 6) {
+      auto load = [&](char c) {
+        return FT_Load_Char(face, c, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL) == 0;
+      };
+      if (!load('M')) continue;
+      int advance = static_cast<int>((face->glyph->advance.x + 32) >> 6);
+      int capTop = face->glyph->metrics.horiBearingY >> 6;
+      int descent = 0;
+      for (char c : {'g', 'p', 'y', 'j'})
+        if (load(c))
+          descent = std::max<int>(
+              descent, (face->glyph->metrics.height - face->glyph->metrics.horiBearingY + 63) >> 6);
+      if ((advance <= kCellWidth && 1 + capTop + descent <= kCellHeight) || ppem == 6) {
         consoleFace = face;
-        consoleBaseline = a + (kCellHeight - a - d) / 2;
+        consoleBaseline = 1 + capTop;
         consoleLeft = std::max(0, (kCellWidth - advance) / 2);
         return true;
       }

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+
+#include "display/console_controls.h"
+#include "display/display.h"
+#include "display/renderer.h"
+
+namespace ventrask {
+namespace {
+
+constexpr Rgb kNavy{0, 0, 0x80};
+
+class RendererTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string error;
+    fonts = Fonts::create(error).release();
+    ASSERT_NE(fonts, nullptr) << error;
+  }
+  static void TearDownTestSuite() {
+    delete fonts;
+    fonts = nullptr;
+  }
+  void SetUp() override {
+    display = std::make_unique<Display>(*fonts);
+    display->console.setColours(0, 15);
+    display->console.clear();
+  }
+  // The frame a fresh renderer makes: the reference for the patched frames.
+  Image fresh() {
+    Renderer r(*fonts);
+    return r.compose(*display);
+  }
+  static bool same(const Image& a, const Image& b) {
+    if (a.width() != b.width() || a.height() != b.height()) return false;
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x)
+        if (!(a.at(x, y) == b.at(x, y))) return false;
+    return true;
+  }
+
+  static Fonts* fonts;
+  std::unique_ptr<Display> display;
+};
+Fonts* RendererTest::fonts = nullptr;
+
+TEST_F(RendererTest, WhiteConsoleUnderAWhiteBand) {
+  Renderer r(*fonts);
+  const Image& f = r.compose(*display);
+  ASSERT_EQ(f.width(), 1600);
+  ASSERT_EQ(f.height(), 814);
+  for (int y = 0; y < 814; y += 7)
+    for (int x = 0; x < 1600; x += 5) ASSERT_EQ(f.at(x, y), kWhite) << x << "," << y;
+}
+
+TEST_F(RendererTest, CellsUseTheConsolePalette) {
+  const Rgb palette[16] = {{0, 0, 0},       {0, 0, 128},   {0, 128, 0},   {0, 128, 128},
+                           {128, 0, 0},     {128, 0, 128}, {128, 128, 0}, {192, 192, 192},
+                           {128, 128, 128}, {0, 0, 255},   {0, 255, 0},   {0, 255, 255},
+                           {255, 0, 0},     {255, 0, 255}, {255, 255, 0}, {255, 255, 255}};
+  for (int c = 0; c < 16; ++c) {
+    display->console.setColours(c, 15);
+    display->console.locate(3, 1 + c);
+    display->console.print("\xdb");  // a block in the foreground
+    display->console.setColours(0, c);
+    display->console.locate(66, 185 + c);
+    display->console.print(" ");  // a blank in the background
+  }
+  Renderer r(*fonts);
+  const Image& f = r.compose(*display);
+  for (int c = 0; c < 16; ++c) {
+    EXPECT_EQ(f.at(8 * c + 3, 22 + 24 + 5), palette[c]) << c;
+    EXPECT_EQ(f.at(8 * c, 22 + 24), palette[c]) << c;
+    EXPECT_EQ(f.at(8 * (184 + c) + 7, 813), palette[c]) << c << ": row 66 is the last shown";
+  }
+}
+
+TEST_F(RendererTest, MenuMarkerCellsLieWhereTheGeometrySays) {
+  filledButton(display->console, 1, 11, 48, 1, 2);
+  Renderer r(*fonts);
+  const Image& f = r.compose(*display);
+  // Blocks at columns 50 and 51 of row 12: pixels x 392..407, y 154..165.
+  for (int y = 154; y <= 165; ++y)
+    for (int x = 392; x <= 407; ++x) ASSERT_EQ(f.at(x, y), kNavy) << x << "," << y;
+  // The frame's left line in column 49 (x 384..391), the margin in column 48 is white.
+  int ink = 0;
+  for (int x = 384; x < 392; ++x) ink += f.at(x, 160) == kNavy;
+  EXPECT_EQ(ink, 2) << "double vertical line";
+  for (int y = 142; y < 178; ++y) EXPECT_EQ(f.at(380, y), kWhite);
+}
+
+TEST_F(RendererTest, PanelsHaveABorderAndShowTheirImage) {
+  int plain = display->openPanel("", 430, 137, 510, 480);
+  display->setTarget(plain);
+  display->box(10, 10, 20, 20, kRed, kRed);
+  int titled = display->openPanel("Sources", 100, 600, 200, 100);
+  Renderer r(*fonts);
+  const Image& f = r.compose(*display);
+  // Border at the outer rectangle, client from (x + 1, y + 1).
+  EXPECT_EQ(f.at(430, 137), kBlack);
+  EXPECT_EQ(f.at(430 + 511, 137 + 481), kBlack);
+  EXPECT_EQ(f.at(700, 137), kBlack);
+  EXPECT_EQ(f.at(430, 400), kBlack);
+  EXPECT_EQ(f.at(431, 138), kFaceGrey);
+  EXPECT_EQ(f.at(431 + 509, 138 + 479), kFaceGrey);
+  EXPECT_EQ(f.at(431 + 10, 138 + 10), kRed);
+  EXPECT_EQ(f.at(431 + 19, 138 + 19), kRed);
+  EXPECT_EQ(f.at(431 + 20, 138 + 20), kFaceGrey);
+  EXPECT_EQ(f.at(429, 300), kWhite);
+  EXPECT_EQ(f.at(942, 300), kWhite);
+  // A caption puts a title bar with its text between the border and the client area.
+  const Panel& p = *display->panel(titled);
+  EXPECT_EQ(p.clientTop(), 600 + 1 + kTitleBarHeight);
+  Rgb bar = f.at(101 + 150, 601);
+  EXPECT_NE(bar, kFaceGrey);
+  EXPECT_NE(bar, kWhite);
+  int text = 0;
+  for (int y = 601; y < 601 + kTitleBarHeight; ++y)
+    for (int x = 101; x < 101 + 60; ++x) text += !(f.at(x, y) == bar);
+  EXPECT_GT(text, 10) << "the caption is written";
+  EXPECT_EQ(f.at(101, p.clientTop()), kFaceGrey);
+  EXPECT_EQ(f.at(100, 600 + 100 + 2 + kTitleBarHeight - 1), kBlack);
+}
+
+TEST_F(RendererTest, NewerPanelsLieOnTop) {
+  int a = display->openPanel("", 100, 100, 200, 200);
+  display->setTarget(a);
+  display->box(0, 0, 200, 200, kRed, kRed);
+  int b = display->openPanel("", 150, 150, 200, 200);
+  display->setTarget(b);
+  display->box(0, 0, 200, 200, kBlue, kBlue);
+  Renderer r(*fonts);
+  const Image& f = r.compose(*display);
+  EXPECT_EQ(f.at(120, 120), kRed);
+  EXPECT_EQ(f.at(200, 200), kBlue);
+  // Drawing on the lower panel does not show through the upper one.
+  display->setTarget(a);
+  display->box(0, 0, 200, 200, kWhite, kWhite);
+  const Image& g = r.compose(*display);
+  EXPECT_EQ(g.at(120, 120), kWhite);
+  EXPECT_EQ(g.at(200, 200), kBlue);
+}
+
+TEST_F(RendererTest, PatchedFramesEqualFreshOnes) {
+  // Random console writes, panel openings, drawings and closings; after each step the frame
+  // the renderer patched equals the one a fresh renderer composes.
+  std::mt19937 rng(7);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  Renderer r(*fonts);
+  std::vector<int> open;
+  for (int step = 0; step < 60; ++step) {
+    switch (pick(0, 6)) {
+      case 0:
+      case 1:
+        display->console.setColours(pick(0, 15), pick(0, 15));
+        display->console.locate(pick(1, 70), pick(1, 200));
+        display->console.print(std::string(pick(1, 30), char(pick(32, 255))));
+        break;
+      case 2:
+        filledButton(display->console, pick(0, 15), pick(1, 64), pick(1, 190), 1, 2);
+        break;
+      case 3: {
+        int h = display->openPanel(pick(0, 1) ? "" : "Caption", pick(-50, 1500), pick(-50, 750),
+                                   pick(1, 500), pick(1, 300));
+        open.push_back(h);
+        break;
+      }
+      case 4:
+        if (!open.empty()) {
+          display->setTarget(open[pick(0, int(open.size()) - 1)]);
+          display->setFont(pick(0, 1) ? "arial" : "calibri", pick(8, 20), pick(0, 15));
+          display->setPosition(pick(0, 200), pick(0, 200));
+          display->setBackColour(kWhite);
+          display->print("Glu-A1 a b");
+          display->box(pick(0, 100), pick(0, 100), pick(0, 300), pick(0, 300), kBlack,
+                       pick(0, 1) ? std::optional<Rgb>(kRed) : std::nullopt);
+        }
+        break;
+      case 5:
+        if (!open.empty()) {
+          int i = pick(0, int(open.size()) - 1);
+          display->setTarget(open[i]);
+          display->closeTarget();
+          open.erase(open.begin() + i);
+        }
+        break;
+      case 6:
+        if (pick(0, 5) == 0) display->console.clear();
+        break;
+    }
+    if (pick(0, 2) == 0) continue;  // several changes between frames, too
+    const Image& patched = r.compose(*display);
+    ASSERT_TRUE(same(patched, fresh())) << "step " << step;
+  }
+}
+
+TEST_F(RendererTest, RowsBeyondASmallerConsoleAreWhite) {
+  display->console.setSize(10, 20);
+  display->console.setColours(0, 4);
+  display->console.clear();
+  Renderer r(*fonts);
+  const Image& f = r.compose(*display);
+  EXPECT_EQ(f.at(5, 22 + 5), (Rgb{128, 0, 0}));
+  EXPECT_EQ(f.at(8 * 20 + 3, 22 + 5), kWhite);
+  EXPECT_EQ(f.at(5, 22 + 12 * 10 + 3), kWhite);
+}
+
+}  // namespace
+}  // namespace ventrask
