@@ -1,0 +1,160 @@
+// The start prompt, the main menu and the termination notice, as a user sees them.
+#include <gtest/gtest.h>
+
+#include "scenario/harness.h"
+
+namespace ventrask::test {
+namespace {
+
+constexpr int kMarkerRows[] = {11, 15, 19, 27, 31, 35, 39, 43, 47};
+
+void expectMenu(const Dump& d) {
+  ASSERT_EQ(d.panels.size(), 2u);
+  const DumpPanel& banner = d.panels[0];
+  EXPECT_EQ(banner.x, 70);
+  EXPECT_EQ(banner.y, 50);
+  EXPECT_EQ(banner.w, 1200);
+  EXPECT_EQ(banner.h, 40);
+  EXPECT_EQ(banner.slots, "6");
+  ASSERT_EQ(banner.ops.size(), 2u);
+  EXPECT_EQ(banner.ops[0], "op box 0 0 1200 50 outline=000000 fill=ffffff");
+  EXPECT_EQ(banner.ops[1],
+            R"(op text 250 2 face="arial" pt=26 style=1 fg=000000 bg=ffffff "   Ventrask  ")");
+
+  const DumpPanel& menu = d.panels[1];
+  EXPECT_EQ(menu.x, 430);
+  EXPECT_EQ(menu.y, 137);
+  EXPECT_EQ(menu.w, 510);
+  EXPECT_EQ(menu.h, 480);
+  EXPECT_EQ(menu.slots, "-");
+  ASSERT_EQ(menu.boxes.size(), 1u);
+  ASSERT_EQ(menu.texts.size(), 10u);
+  const char* lines[] = {"About the database",
+                         "Allelic composition of an accession",
+                         "Searching to find accessions with certain alleles",
+                         "Contents:",
+                         "          - alphabetical list of lines",
+                         "          - list based on country origin",
+                         "          - list of alleles appearing in lines",
+                         "          - list of references",
+                         "Acknowledgements",
+                         "Terminate program"};
+  for (int i = 0; i < 10; ++i) {
+    const DumpText& t = menu.texts[i];
+    EXPECT_EQ(t.text, lines[i]);
+    EXPECT_EQ(t.x, 10);
+    EXPECT_EQ(t.y, i == 0 ? 10 : 11 + 48 * i);
+    EXPECT_EQ(t.face, "arial");
+    EXPECT_EQ(t.pt, 16);
+    EXPECT_EQ(t.style, 1);
+  }
+  for (int top : kMarkerRows) {
+    EXPECT_EQ(d.consoleText(top, 48, 6), " ╔══╗ ") << top;
+    EXPECT_EQ(d.consoleText(top + 1, 49, 4), "║██║") << top;
+    EXPECT_EQ(d.consoleText(top + 2, 48, 6), " ╚══╝ ") << top;
+    EXPECT_EQ(d.fgAt(top + 1, 50), 1);
+    EXPECT_EQ(d.bgAt(top + 1, 50), 15);
+  }
+  EXPECT_EQ(d.consoleText(23, 48, 6), "      ");  // the heading has no marker
+  EXPECT_EQ(d.consoleText(24, 49, 4), "    ");
+}
+
+TEST(Menu, StartPromptThenTheMenu) {
+  TempDir dir;
+  auto r = runScenario(dir.path(), "dump a\nkey x\ndump b\n");
+  ASSERT_EQ(r.dumps.size(), 2u);
+  const Dump& start = r.dumps[0];
+  EXPECT_EQ(start.consoleText(5, 20, 47), "Maximize the window, and press any key, please!");
+  EXPECT_EQ(start.fgAt(5, 20), 1);
+  EXPECT_EQ(start.bgAt(1, 1), 15);
+  EXPECT_EQ(start.bgAt(125, 200), 15);
+  EXPECT_EQ(start.cursorRow, 6);
+  EXPECT_EQ(start.cursorColumn, 1);
+  EXPECT_TRUE(start.panels.empty());
+  EXPECT_FALSE(start.mouseOn);
+  expectMenu(r.dumps[1]);
+  EXPECT_TRUE(r.dumps[1].mouseOn);
+  EXPECT_EQ(r.exitCode, 0);
+}
+
+TEST(Menu, SlashAtTheStartPromptEndsBeforeTheMenu) {
+  TempDir dir;
+  auto r = runScenario(dir.path(), "key /\ndump a\n");
+  ASSERT_EQ(r.dumps.size(), 1u);
+  EXPECT_TRUE(r.dumps[0].panels.empty());
+  EXPECT_EQ(r.dumps[0].consoleText(5, 20, 8), "Maximize");
+  EXPECT_EQ(r.exitCode, 0);
+}
+
+TEST(Menu, EscOnAFreshStartRedrawsTheMenuWithNoClick) {
+  TempDir dir;
+  auto r = runScenario(dir.path(), "key x\nkey Esc\ndump a\nkey Space\ndump b\n");
+  ASSERT_EQ(r.dumps.size(), 2u);
+  EXPECT_EQ(r.dumps[0].clickColumn, 0);
+  EXPECT_EQ(r.dumps[0].clickRow, 0);
+  expectMenu(r.dumps[0]);
+  // Keys other than ESC before any click are ignored: the same menu, still waiting.
+  expectMenu(r.dumps[1]);
+}
+
+TEST(Menu, ClickBands) {
+  TempDir dir;
+  const struct {
+    const char* clicks;
+    int panels;         // panels open at the next wait
+    const char* probe;  // a text on the top panel, or "" for the menu itself
+  } cases[] = {
+      {"click 29 11", 2, ""},                   // left of the band: the menu stays
+      {"click 30 10", 2, ""},                   // no line: rebuilt, no screen
+      {"click 53 51", 2, ""},                   // below the lines: rebuilt
+      {"click 45 50", 1, "For any comments on or additions to the database, please contact"},
+      {"click 30 47", 1, "For any comments on or additions to the database, please contact"},
+  };
+  for (const auto& c : cases) {
+    auto r = runScenario(dir.path(), std::string("key x\n") + c.clicks + "\ndump a\n");
+    ASSERT_EQ(r.dumps.size(), 1u) << c.clicks;
+    const Dump& d = r.dumps[0];
+    ASSERT_EQ(d.panels.size(), std::size_t(c.panels)) << c.clicks;
+    if (*c.probe)
+      EXPECT_NE(d.panels.back().text(c.probe), nullptr) << c.clicks;
+    else
+      expectMenu(d);
+  }
+}
+
+TEST(Menu, TerminationNoticeEndsAfterAKey) {
+  TempDir dir;
+  auto r = runScenario(dir.path(), "key x\nclick 50 48\ndump a\nkey q\ndump b\nkey x\n");
+  ASSERT_EQ(r.dumps.size(), 2u);
+  const Dump& d = r.dumps[0];
+  ASSERT_EQ(d.panels.size(), 1u);
+  const DumpPanel& notice = d.panels[0];
+  EXPECT_EQ(notice.x, 250);
+  EXPECT_EQ(notice.y, 250);
+  EXPECT_EQ(notice.w, 770);
+  EXPECT_EQ(notice.h, 60);
+  const DumpText* ask = notice.text("For any comments on or additions to the database, please contact");
+  ASSERT_NE(ask, nullptr);
+  EXPECT_EQ(ask->x, 122);
+  EXPECT_EQ(ask->y, 5);
+  EXPECT_EQ(ask->pt, 12);
+  EXPECT_EQ(ask->style, 2);
+  ASSERT_EQ(notice.texts.size(), 2u);
+  EXPECT_EQ(notice.texts[1].x, 52);
+  EXPECT_EQ(notice.texts[1].y, 32);
+  EXPECT_NE(notice.texts[1].text.find("Sample"), std::string::npos);
+  EXPECT_EQ(d.consoleText(5, 20, 8), "        ");  // the console was cleared
+  // After the key the program has ended: the last dump shows the final state.
+  EXPECT_EQ(r.exitCode, 0);
+}
+
+TEST(Menu, ReturningFromAScreenDrawsTheMenuAnew) {
+  TempDir dir;
+  // The acknowledgements wait for a key and return to the menu.
+  auto r = runScenario(dir.path(), "key x\nclick 50 44\nkey a\ndump a\n");
+  ASSERT_EQ(r.dumps.size(), 1u);
+  expectMenu(r.dumps[0]);
+}
+
+}  // namespace
+}  // namespace ventrask::test
