@@ -1,0 +1,113 @@
+#include "layout_check.h"
+
+#include <algorithm>
+#include <string>
+
+namespace ventrask {
+namespace {
+
+std::string plural(long n, std::string_view word) {
+  return std::to_string(n) + " " + std::string(word) + (n == 1 ? "" : "s");
+}
+
+void checkLines(const FileShape& shape, const LineIndex& lines, const RecordLayout& layout,
+                Findings& findings) {
+  const int wanted = layout.fieldsPerRecord;
+  for (std::size_t i = 0; i < shape.lines.size(); ++i) {
+    const LineShape& line = shape.lines[i];
+    const int fields = static_cast<int>(line.fieldStarts.size());
+    if (fields != wanted) {
+      findings.push_back(
+          {lines.lineOf(line.start),
+           plural(fields, "field") + " on this line, not " + std::to_string(wanted)});
+    }
+  }
+  // A run of LF-only ends is one finding: a file written with LF line ends gives one line.
+  for (std::size_t i = 0; i < shape.lines.size(); ++i) {
+    if (!shape.lines[i].lfOnlyEnd) continue;
+    std::size_t last = i;
+    while (last + 1 < shape.lines.size() && shape.lines[last + 1].lfOnlyEnd) ++last;
+    std::string message = last == i ? "this line ends with a LF alone"
+                                    : "this line and the " + plural(long(last - i), "line") +
+                                          " after it end with a LF alone";
+    message += " (no CR): the reader does not see the line end and runs on into the next line";
+    findings.push_back({lines.lineOf(shape.lines[i].start), message});
+    i = last;
+  }
+}
+
+void checkEnd(std::string_view bytes, const FileShape& shape, const LineIndex& lines,
+              Findings& findings) {
+  if (shape.ctrlZ && *shape.ctrlZ + 1 < bytes.size()) {
+    findings.push_back(
+        {lines.lineOf(*shape.ctrlZ), "a Ctrl-Z ends the data here: the " +
+                                         plural(long(bytes.size() - *shape.ctrlZ - 1), "byte") +
+                                         " after it are never read"});
+  }
+  if (shape.openQuote) {
+    findings.push_back({lines.lineOf(*shape.openQuote),
+                        "this quote is never closed: the field runs to the end of the file (" +
+                            plural(long(bytes.size() - *shape.openQuote - 1), "byte") + ")"});
+  }
+}
+
+void checkCount(std::string_view bytes, const FileShape& shape,
+                const std::vector<RecordSpan>& spans, const LineIndex& lines,
+                const RecordLayout& layout, Findings& findings) {
+  const long count = static_cast<long>(spans.size());
+  const long expected = layout.expectedRecords;
+  const std::string word(layout.record);
+  if (count < expected) {
+    // Reported where the data ends, after the last record.
+    const int line = spans.empty() ? 1 : lines.lineOf(shape.ctrlZ.value_or(bytes.size()));
+    findings.push_back({line, "the file holds " + plural(count, word) + ", not " +
+                                  std::to_string(expected) + ": " + word + "s " +
+                                  std::to_string(count + 1) + " to " + std::to_string(expected) +
+                                  " read as empty"});
+  } else if (count > expected) {
+    findings.push_back(
+        {lines.lineOf(spans[expected].start),
+         word + " " + std::to_string(expected + 1) +
+             (count > expected + 1 ? " and the " + plural(count - expected - 1, word) + " after it"
+                                   : "") +
+             " " + (count > expected + 1 ? "are" : "is") + " never read: the browser reads " +
+             plural(expected, word)});
+  }
+}
+
+}  // namespace
+
+std::vector<bool> checkLayout(std::string_view bytes, const FileShape& shape,
+                              const std::vector<RecordSpan>& spans, const LineIndex& lines,
+                              const RecordLayout& layout, Findings& findings) {
+  checkLines(shape, lines, layout, findings);
+  checkEnd(bytes, shape, lines, findings);
+  checkCount(bytes, shape, spans, lines, layout, findings);
+
+  const int read = std::min<int>(static_cast<int>(spans.size()), layout.expectedRecords);
+  std::vector<bool> shifted(read + 1, false);
+  for (int r = 1; r <= read; ++r) shifted[r] = !shape.lineStartingAt(spans[r - 1].start);
+  const std::string word(layout.record);
+  for (int r = 1; r <= read; ++r) {
+    if (!shifted[r]) continue;
+    int last = r;
+    while (last + 1 <= read && shifted[last + 1]) ++last;
+    const std::size_t start = spans[r - 1].start;
+    const LineShape& line = shape.lines[shape.lineHolding(start)];
+    const auto field = std::find(line.fieldStarts.begin(), line.fieldStarts.end(), start);
+    const std::string where =
+        field != line.fieldStarts.end()
+            ? "field " + std::to_string(field - line.fieldStarts.begin() + 1) + " of this line"
+            : "byte " + std::to_string(start - line.start + 1) + " of its line";
+    std::string message =
+        word + " " + std::to_string(r) + " starts at " + where + ", not at the start of a line: ";
+    message += last == r ? "it reads shifted fields"
+                         : "it and the " + plural(last - r, word) + " after it read shifted fields";
+    message += " (their contents are not checked)";
+    findings.push_back({lines.lineOf(start), message});
+    r = last;
+  }
+  return shifted;
+}
+
+}  // namespace ventrask

@@ -1,0 +1,29 @@
+// The findings about a file's layout, common to kincs.csv and glu.txt: lines whose field
+// count is not the record's, LF-only line ends, a Ctrl-Z before the end, a quote that never
+// closes, a record count other than the one the browser reads, and the records that the
+// reader takes from shifted fields.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "finding.h"
+#include "line_index.h"
+#include "line_shapes.h"
+#include "record_spans.h"
+
+namespace ventrask {
+
+struct RecordLayout {
+  int fieldsPerRecord = 0;
+  int expectedRecords = 0;
+  std::string_view record;  // "record" or "row"
+};
+
+// Adds the findings; returns, for records 1..min(count, expected) (index 0 unused), whether
+// the record starts somewhere other than the start of a line, its fields then being shifted.
+std::vector<bool> checkLayout(std::string_view bytes, const FileShape& shape,
+                              const std::vector<RecordSpan>& spans, const LineIndex& lines,
+                              const RecordLayout& layout, Findings& findings);
+
+}  // namespace ventrask

@@ -1,0 +1,209 @@
+#include "line_database_check.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "data/line_database.h"
+#include "data/locus.h"
+#include "data/numeric_value.h"
+#include "layout_check.h"
+#include "shown_text.h"
+
+namespace ventrask {
+namespace {
+
+constexpr int kTextFields = 8;
+constexpr int kNumberFields = 10;
+constexpr int kSourceSlots = 7;
+constexpr int kMaxAlternatives = 5;
+// Indices into RecordSpan::numberTexts.
+constexpr int kSourceCountText = 0, kRmaxText = 8, kExtText = 9;
+
+std::vector<std::string_view> alternatives(std::string_view field) {
+  std::vector<std::string_view> parts;
+  for (std::size_t start = 0;;) {
+    const std::size_t slash = field.find('/', start);
+    parts.push_back(field.substr(start, slash - start));
+    if (slash == std::string_view::npos) return parts;
+    start = slash + 1;
+  }
+}
+
+class RecordCheck {
+ public:
+  RecordCheck(const ReferenceData& refs, Findings& findings) : refs_(refs), findings_(findings) {}
+
+  void check(int position, int line, const LineRecord& record, const RecordSpan& span) {
+    line_ = line;
+    checkName(position, record.name);
+    checkOrigin(record.origin);
+    for (int locus = 1; locus <= kLocusCount; ++locus) checkAllele(locus, record.alleles[locus]);
+    checkSources(record, span.numberTexts[kSourceCountText]);
+    checkPss("rmax", span.numberTexts[kRmaxText]);
+    checkPss("ext", span.numberTexts[kExtText]);
+  }
+
+ private:
+  void add(std::string message) { findings_.push_back({line_, std::move(message)}); }
+
+  void checkName(int position, const std::string& name) {
+    if (name.empty()) {
+      add("the name is empty");
+      return;
+    }
+    if (!previousName_.empty() && name < previousName_) {
+      add("name " + shown(name) + " is out of alphabetical order: it comes after " +
+          shown(previousName_) + " (record " + std::to_string(previousPosition_) + ")");
+    }
+    previousName_ = name;
+    previousPosition_ = position;
+    auto [first, inserted] = firstOfName_.try_emplace(name, FirstName{position, line_});
+    if (!inserted) {
+      add("duplicate name " + shown(name) + ": record " + std::to_string(first->second.position) +
+          " (line " + std::to_string(first->second.line) + ") has it too");
+    }
+  }
+
+  void checkOrigin(const std::string& origin) {
+    for (int i = 1; i <= refs_.countryCount(); ++i) {
+      if (refs_.country(i) == origin) return;
+    }
+    if (origin.empty()) {
+      add("the origin is empty: the line belongs to no country of the list");
+    } else {
+      add("origin " + shown(origin) +
+          " is not in the country list (nearest: " + shown(nearestCountry(origin, refs_)) + ")");
+    }
+  }
+
+  void checkAllele(int locus, const std::string& field) {
+    const std::string name(locusName(locus));
+    if (field.empty()) {
+      add(name + " is empty: the allele search never finds this line");
+      return;
+    }
+    if (field == "-") return;  // the locus is absent
+    const std::vector<std::string_view> codes = alternatives(field);
+    if (codes.size() > kMaxAlternatives) {
+      add(name + " " + shown(field) + " has " + std::to_string(codes.size()) +
+          " alternatives, more than " + std::to_string(kMaxAlternatives));
+    }
+    for (std::string_view code : codes) {
+      if (refs_.findAllele(locus, code) != 0) continue;
+      if (codes.size() == 1) {
+        add(name + " allele " + shown(code) + " is not in the " + name + " catalogue");
+      } else {
+        add(name + " alternative " + shown(code) + " of " + shown(field) + " is not in the " +
+            name + " catalogue");
+      }
+    }
+  }
+
+  void checkSources(const LineRecord& record, std::string_view countText) {
+    if (!isNumberText(countText)) {
+      add("sourceCount " + shown(countText) + " is not a number");
+      return;
+    }
+    // LineDatabase holds the count to 0..7; the text shows what the file says.
+    const int count = toInt16(numericValue(countText));
+    if (count < 0 || count > kSourceSlots) {
+      add("sourceCount " + std::to_string(count) + " is outside 0 to 7");
+    }
+    for (int slot = 1; slot <= record.sourceCount; ++slot) {
+      const int number = record.sourceRefs[slot];
+      if (refs_.findReference(number) == 0) {
+        add("source " + std::to_string(slot) + " of " + std::to_string(record.sourceCount) +
+            ", number " + std::to_string(number) + ", has no bibliography entry");
+      }
+    }
+  }
+
+  void checkPss(std::string_view field, std::string_view text) {
+    if (isNumberText(text)) return;
+    const double value = numericValue(text);
+    std::string reads =
+        value > 0 ? "reads it as " + std::to_string(value) : "shows it as not available";
+    if (value > 0) {
+      reads.erase(reads.find_last_not_of('0') + 1);
+      if (reads.back() == '.') reads.pop_back();
+    }
+    add(std::string(field) + " " + shown(text) + " is not a number: the browser " + reads);
+  }
+
+  struct FirstName {
+    int position = 0;
+    int line = 0;
+  };
+
+  const ReferenceData& refs_;
+  Findings& findings_;
+  int line_ = 0;
+  std::string previousName_;
+  int previousPosition_ = 0;
+  std::unordered_map<std::string, FirstName> firstOfName_;
+};
+
+int editDistance(std::string_view a, std::string_view b) {
+  std::vector<int> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = static_cast<int>(j);
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    int diagonal = row[0];
+    row[0] = static_cast<int>(i);
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const int up = row[j];
+      const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                        std::tolower(static_cast<unsigned char>(b[j - 1]));
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+      diagonal = up;
+    }
+  }
+  return row[b.size()];
+}
+
+}  // namespace
+
+std::string nearestCountry(std::string_view origin, const ReferenceData& refs) {
+  std::string best;
+  int bestDistance = 0;
+  for (int i = 1; i <= refs.countryCount(); ++i) {
+    const int d = editDistance(origin, refs.country(i));
+    if (best.empty() || d < bestDistance) {
+      best = refs.country(i);
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
+FileCheck checkLineDatabase(const std::filesystem::path& file, std::string_view bytes,
+                            const ReferenceData& refs) {
+  FileCheck result;
+  const LineIndex lines(bytes);
+  const FileShape shape = scanShape(bytes, kTextFields + kNumberFields, kTextFields);
+  const std::vector<RecordSpan> spans = readRecordSpans(bytes, kTextFields, kNumberFields);
+  result.records = static_cast<int>(spans.size());
+  const std::vector<bool> shifted =
+      checkLayout(bytes, shape, spans, lines, {kTextFields + kNumberFields, kRecordCount, "record"},
+                  result.findings);
+
+  RecordCheck records(refs, result.findings);
+  LineDatabase db(file);
+  LineRecord record;
+  db.open();
+  const int shown = static_cast<int>(shifted.size()) - 1;
+  for (int position = 1; position <= shown; ++position) {
+    db.next(record);
+    if (shifted[position]) continue;
+    const RecordSpan& span = spans[position - 1];
+    records.check(position, lines.lineOf(span.start), record, span);
+  }
+  db.close();
+  std::stable_sort(result.findings.begin(), result.findings.end(),
+                   [](const Finding& a, const Finding& b) { return a.line < b.line; });
+  return result;
+}
+
+}  // namespace ventrask

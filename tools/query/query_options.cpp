@@ -1,0 +1,135 @@
+#include "query_options.h"
+
+#include <cctype>
+#include <string_view>
+
+#include "data/locus.h"
+#include "utf8_text.h"
+
+namespace ventrask {
+
+const char* const kQueryHelp =
+    "Usage: ventrask-query [--dir DIR] [FILTER...]\n"
+    "\n"
+    "Prints the lines of DIR/kincs.csv that match every filter given, as CSV (RFC 4180,\n"
+    "UTF-8, CR LF line ends) on standard output, with a header row. The file is read as the\n"
+    "browser reads it: 8479 records, positions counted from 1. Without filters every\n"
+    "position is printed.\n"
+    "\n"
+    "Filters (each at most once, --allele once per locus):\n"
+    "  --name PREFIX        the name begins with PREFIX, byte for byte and case-sensitive\n"
+    "                       (the accession lookup; it does not upper-case the text for you)\n"
+    "  --allele LOCUS=CODE  the allele field of LOCUS is exactly CODE, as a whole text (a\n"
+    "                       field \"b/c\" is found by b/c only); LOCUS is one of Glu-A1,\n"
+    "                       Glu-B1, Glu-D1, Glu-A3, Glu-B3, Glu-D3. As in the allele search,\n"
+    "                       only lines with all six allele fields filled can match.\n"
+    "  --country NAME       the origin is exactly NAME (the list by country)\n"
+    "  --names FILE         the name is exactly one of the lines of FILE (a pasted list;\n"
+    "                       CR LF or LF line ends, empty lines skipped)\n"
+    "\n"
+    "Other options:\n"
+    "  --dir DIR            the data folder holding kincs.csv (default: the current folder)\n"
+    "  -h, --help           this text\n"
+    "\n"
+    "Texts given in UTF-8 are matched in their Windows-1252 form, as the file stores them.\n"
+    "\n"
+    "Columns: position, name, origin, the six alleles (Glu-A1 ... Glu-D3), the subunits of\n"
+    "Glu-A1, Glu-B1 and Glu-D1, the Payne score (empty when it is not valid), rmax and ext\n"
+    "(empty when 0 or less), and the source numbers separated by blanks.\n"
+    "\n"
+    "Exit status: 0 done, 2 bad options or the file cannot be read.\n"
+    "\n"
+    "Example: ventrask-query --dir /usr/share/ventrask --allele Glu-D1=d --country Hungary\n";
+
+namespace {
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+int locusNamed(std::string_view name) {
+  for (int locus = 1; locus <= kLocusCount; ++locus) {
+    if (sameIgnoringCase(name, locusName(locus))) return locus;
+  }
+  return 0;
+}
+
+std::optional<OptionError> addAllele(QueryOptions& options, std::string_view value) {
+  const std::size_t equals = value.find('=');
+  if (equals == std::string_view::npos) {
+    return OptionError{"--allele wants LOCUS=CODE, for example Glu-B1=c, not '" +
+                       std::string(value) + "'"};
+  }
+  const std::string_view name = value.substr(0, equals);
+  const std::string_view code = value.substr(equals + 1);
+  const int locus = locusNamed(name);
+  if (locus == 0) {
+    return OptionError{"--allele: unknown locus '" + std::string(name) +
+                       "' (one of Glu-A1, Glu-B1, Glu-D1, Glu-A3, Glu-B3, Glu-D3)"};
+  }
+  if (code.empty()) {
+    return OptionError{"--allele: no code given for " + std::string(locusName(locus))};
+  }
+  if (!options.alleles[locus].empty()) {
+    return OptionError{"--allele: " + std::string(locusName(locus)) +
+                       " given twice (a locus takes one code)"};
+  }
+  options.alleles[locus] = typedText(code);
+  options.anyAllele = true;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::variant<QueryOptions, OptionError> parseQueryOptions(const std::vector<std::string>& args) {
+  QueryOptions options;
+  bool dirGiven = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string option = args[i];
+    std::optional<std::string> value;
+    if (option == "-h" || option == "--help") {
+      options.help = true;
+      continue;
+    }
+    if (!option.starts_with("--")) {
+      return OptionError{"unexpected argument '" + option + "' (filters start with --)"};
+    }
+    if (const std::size_t equals = option.find('='); equals != std::string::npos) {
+      value = option.substr(equals + 1);
+      option.resize(equals);
+    }
+    const bool known = option == "--name" || option == "--allele" || option == "--country" ||
+                       option == "--names" || option == "--dir";
+    if (!known) return OptionError{"unknown option '" + option + "'"};
+    if (!value) {
+      if (i + 1 >= args.size()) return OptionError{option + " needs a value"};
+      value = args[++i];
+    }
+    auto twice = [&] { return OptionError{option + " given twice"}; };
+    if (option == "--name") {
+      if (options.namePrefix) return twice();
+      options.namePrefix = typedText(*value);
+    } else if (option == "--allele") {
+      if (auto error = addAllele(options, *value)) return *error;
+    } else if (option == "--country") {
+      if (options.country) return twice();
+      options.country = typedText(*value);
+    } else if (option == "--names") {
+      if (options.namesFile) return twice();
+      options.namesFile = *value;
+    } else {
+      if (dirGiven) return twice();
+      dirGiven = true;
+      options.dir = *value;
+    }
+  }
+  return options;
+}
+
+}  // namespace ventrask

@@ -1,0 +1,34 @@
+// The command line of ventrask-query: each filter at most once (--allele once per locus),
+// given as "--option VALUE" or "--option=VALUE". Texts typed in UTF-8 are matched in their
+// Windows-1252 form, as the file stores them.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "main/app.h"
+
+namespace ventrask {
+
+struct QueryOptions {
+  std::filesystem::path dir = ".";
+  std::optional<std::string> namePrefix;
+  AlleleSelection alleles;  // by Locus; an empty text places no condition
+  bool anyAllele = false;
+  std::optional<std::string> country;
+  std::optional<std::filesystem::path> namesFile;
+  bool help = false;
+};
+
+struct OptionError {
+  std::string message;
+};
+
+std::variant<QueryOptions, OptionError> parseQueryOptions(const std::vector<std::string>& args);
+
+extern const char* const kQueryHelp;
+
+}  // namespace ventrask
