@@ -22,3 +22,16 @@ test: build
 
 clean:
 	rm -rf $(BUILD)
+
+# Installs the programs, the data folder, the desktop entry and the icon under PREFIX
+# (DESTDIR, when set, is put in front, as for staging a package).
+PREFIX ?= /usr/local
+
+.PHONY: install package
+
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# A Debian package of the same installation, under /usr, written to $(BUILD)/.
+package: build
+	@cd $(BUILD) && cpack -G DEB
