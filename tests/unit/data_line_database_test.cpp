@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "data/line_database.h"
+#include "scenario/harness.h"
+
+namespace ventrask {
+namespace {
+
+using test::TempDir;
+
+// One well-formed record line: name, origin, six alleles, count, seven refs, rmax, ext.
+std::string line(const std::string& name, const std::string& tail = "") {
+  return name + ",Hungary,a,b,c,d,e,f,2,77,35,0,0,0,0,0,412.5,20.5" + tail + "\r\n";
+}
+
+std::vector<LineRecord> readAll(const std::string& bytes, int count) {
+  TempDir dir;
+  dir.write("kincs.csv", bytes);
+  LineDatabase db(dir.path() / "kincs.csv");
+  std::vector<LineRecord> records(count);
+  db.open();
+  for (LineRecord& r : records) db.next(r);
+  db.close();
+  return records;
+}
+
+bool isEmpty(const LineRecord& r) {
+  for (int locus = 1; locus <= 6; ++locus)
+    if (!r.alleles[locus].empty()) return false;
+  for (int slot = 1; slot <= 7; ++slot)
+    if (r.sourceRefs[slot] != 0) return false;
+  return r.name.empty() && r.origin.empty() && r.sourceCount == 0 && r.rmax == 0 && r.ext == 0;
+}
+
+TEST(LineDatabase, ReadsTheEighteenFieldsInOrder) {
+  auto r = readAll(line("ABBONDANZA"), 1)[0];
+  EXPECT_EQ(r.name, "ABBONDANZA");
+  EXPECT_EQ(r.origin, "Hungary");
+  const char* codes[] = {"", "a", "b", "c", "d", "e", "f"};
+  for (int locus = 1; locus <= 6; ++locus) EXPECT_EQ(r.alleles[locus], codes[locus]);
+  EXPECT_EQ(r.sourceCount, 2);
+  EXPECT_EQ(r.sourceRefs[1], 77);
+  EXPECT_EQ(r.sourceRefs[2], 35);
+  EXPECT_EQ(r.sourceRefs[7], 0);
+  EXPECT_EQ(r.rmax, 412.5f);
+  EXPECT_EQ(r.ext, 20.5f);
+}
+
+// Cases on the first record's text fields.
+TEST(LineDatabase, TextFieldRules) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string name, origin, gluA1;
+  } cases[] = {
+      {"quoted comma", "\"KRAKA, SEL. 2\",Italy,a\r\n", "KRAKA, SEL. 2", "Italy", "a"},
+      {"leading blanks go, trailing stay", "   ABC  ,  Italy ,a\r\n", "ABC  ", "Italy ", "a"},
+      {"quote keeps CR LF", "\"A\r\nB\",Italy,a\r\n", "A\r\nB", "Italy", "a"},
+      {"no escape for a quote", "\"A\"\"B\",Italy,a\r\n", "A", "B", "Italy"},
+      {"blanks after the closing quote", "\"A\"  \t ,Italy,a\r\n", "A", "Italy", "a"},
+      {"text after the closing quote", "\"AB\"CD,Italy\r\n", "AB", "CD", "Italy"},
+      {"quote inside a plain field", "A\"B,Italy,a\r\n", "A\"B", "Italy", "a"},
+      {"tabs and LFs dropped", "A\tB\nC,Ita\tly,a\r\n", "ABC", "Italy", "a"},
+      {"other control bytes stay", "A\x01\x7f\xe9,Italy,a\r\n", "A\x01\x7f\xe9", "Italy", "a"},
+      {"CR alone ends a line", "A,Italy,a\rB", "A", "Italy", "a"},
+      {"LF alone separates nothing", "A\nB,Italy,a", "AB", "Italy", "a"},
+      {"empty line is one empty field", "\r\nA,Italy", "", "A", "Italy"},
+      {"empty fields", ",,a\r\n", "", "", "a"},
+      {"slash alternatives are one text", "A,Italy,a/b/c,x\r\n", "A", "Italy", "a/b/c"},
+      {"unterminated quote runs to the end", "\"A,Italy,a", "A,Italy,a", "", ""},
+      {"Ctrl-Z inside a quote is text", "\"A\x1a\",Italy,a\r\n", "A\x1a", "Italy", "a"},
+      {"Ctrl-Z ends the data",
+       "A,It\x1a"
+       "aly,a\r\n",
+       "A", "It", ""},
+      {"Ctrl-Z at the start",
+       "\x1a"
+       "A,Italy",
+       "", "", ""},
+  };
+  for (const Case& c : cases) {
+    auto r = readAll(c.bytes, 1)[0];
+    EXPECT_EQ(r.name, c.name) << c.what;
+    EXPECT_EQ(r.origin, c.origin) << c.what;
+    EXPECT_EQ(r.alleles[1], c.gluA1) << c.what;
+  }
+}
+
+// Cases on the numeric fields: the bytes stand in place of fields 9 onwards.
+TEST(LineDatabase, NumericFieldRules) {
+  struct Case {
+    const char* what;
+    std::string numbers;
+    int count, ref1, ref2;
+    float rmax = 0, ext = 0;
+  } cases[] = {
+      {"plain", "3,10,20,0,0,0,0,0,1.5,2.5", 3, 10, 20, 1.5f, 2.5f},
+      {"blanks around", "  3  ,  10 ,20", 3, 10, 20},
+      {"blank splits two numbers", "3 10,20", 3, 10, 20},
+      {"tabs and LFs dropped", "1\t2,3\n4,5", 7, 34, 5},
+      {"halves to even", "2.5,3.5,-2.5", 2, 4, -2},
+      {"saturated to 16 bits", "1,99999,-99999", 1, 32767, -32768},
+      {"count above seven", "9,1,2", 7, 1, 2},
+      {"negative count", "-3,1,2", 0, 1, 2},
+      {"not a number", "x,1e2,.5", 0, 100, 0},
+      {"number then text", "4abc,5", 4, 5, 0},
+      {"exponent", "2e1,1.5e1", 7, 15, 0},
+      {"single precision", "0,0,0,0,0,0,0,0,0.1,1e39", 0, 0, 0, 0.1f, 3.40282347e38f},
+      {"256th byte begins the next field", std::string(254, '0') + "35,6", 3, 5, 6},
+      {"255 bytes are one field", std::string(254, '0') + "3,5,6", 3, 5, 6},
+      {"quote is not special here", "\"3\",4", 0, 4, 0},
+      {"data ends inside", "2,5", 2, 5, 0},
+  };
+  for (const Case& c : cases) {
+    auto r = readAll("N,O,a,b,c,d,e,f," + c.numbers, 1)[0];
+    EXPECT_EQ(r.sourceCount, c.count) << c.what;
+    EXPECT_EQ(r.sourceRefs[1], c.ref1) << c.what;
+    EXPECT_EQ(r.sourceRefs[2], c.ref2) << c.what;
+    EXPECT_EQ(r.rmax, c.rmax) << c.what;
+    EXPECT_EQ(r.ext, c.ext) << c.what;
+  }
+}
+
+TEST(LineDatabase, LfOnlyLineEndsShiftTheRecords) {
+  std::string bytes =
+      "A,Hungary,a,b,c,d,e,f,1,77,0,0,0,0,0,0,400.5,20.5\n"
+      "B,Italy,a,b,c,d,e,f,1,77,0,0,0,0,0,0,300.5,10.5\n";
+  auto r = readAll(bytes, 2);
+  EXPECT_EQ(r[0].ext, 20.5f);  // "20.5" and "B" run together: the number is read
+  EXPECT_EQ(r[1].name, "Italy");
+  EXPECT_EQ(r[1].origin, "a");
+}
+
+TEST(LineDatabase, RecordAcrossTwoLinesAndExtraField) {
+  // A record with one field too many shifts the next one by a field.
+  std::string bytes = "A,Hungary,a,b,c,d,e,f,1,77,0,0,0,0,0,0,400.5,20.5,EXTRA\r\n" + line("B");
+  auto r = readAll(bytes, 2);
+  EXPECT_EQ(r[1].name, "EXTRA");
+  EXPECT_EQ(r[1].origin, "B");
+}
+
+TEST(LineDatabase, ShortFileGivesEmptyRecordsForEveryPosition) {
+  std::string bytes;
+  for (int i = 1; i <= 100; ++i) bytes += line("NAME" + std::to_string(1000 + i));
+  TempDir dir;
+  dir.write("kincs.csv", bytes);
+  LineDatabase db(dir.path() / "kincs.csv");
+  LineRecord r;
+  int named = 0, empty = 0;
+  db.open();
+  for (int position = 1; position <= kRecordCount; ++position) {
+    db.next(r);
+    if (position <= 100) {
+      EXPECT_EQ(r.name, "NAME" + std::to_string(1000 + position));
+      ++named;
+    } else {
+      EXPECT_TRUE(isEmpty(r)) << position;
+      ++empty;
+    }
+  }
+  db.close();
+  EXPECT_EQ(named, 100);
+  EXPECT_EQ(empty, kRecordCount - 100);
+}
+
+TEST(LineDatabase, FetchReadsByPosition) {
+  std::string bytes;
+  for (int i = 1; i <= kRecordCount + 1; ++i) bytes += line("N" + std::to_string(i));
+  TempDir dir;
+  dir.write("kincs.csv", bytes);
+  LineDatabase db(dir.path() / "kincs.csv");
+  LineRecord r;
+  db.fetch(3, r);
+  EXPECT_EQ(r.name, "N3");
+  db.fetch(0, r);
+  EXPECT_EQ(r.name, "N3");
+  db.fetch(-5, r);
+  EXPECT_EQ(r.name, "N3");
+  db.fetch(kRecordCount, r);
+  EXPECT_EQ(r.name, "N" + std::to_string(kRecordCount));
+  // Records after RecordCount are never read, in a fetch or in a pass.
+  db.fetch(kRecordCount + 1, r);
+  EXPECT_TRUE(isEmpty(r));
+  db.fetch(30000, r);
+  EXPECT_TRUE(isEmpty(r));
+  db.open();
+  for (int i = 1; i <= kRecordCount + 1; ++i) db.next(r);
+  db.close();
+  EXPECT_TRUE(isEmpty(r));
+}
+
+TEST(LineDatabase, EveryPassStartsAtTheFirstRecordAndKeepsNothing) {
+  TempDir dir;
+  dir.write("kincs.csv", line("FIRST") + line("SECOND"));
+  LineDatabase db(dir.path() / "kincs.csv");
+  LineRecord r;
+  db.open();
+  db.next(r);
+  db.open();  // a new pass restarts
+  db.next(r);
+  EXPECT_EQ(r.name, "FIRST");
+  db.close();
+  dir.write("kincs.csv", line("CHANGED"));
+  db.fetch(1, r);
+  EXPECT_EQ(r.name, "CHANGED");
+  db.next(r);  // not open: empty
+  EXPECT_TRUE(isEmpty(r));
+}
+
+TEST(LineDatabase, MissingFileReadsAsEmpty) {
+  TempDir dir;
+  LineDatabase db(dir.path() / "kincs.csv");
+  LineRecord r;
+  r.name = "OLD";
+  db.fetch(1, r);
+  EXPECT_TRUE(isEmpty(r));
+  LineDatabase folder(dir.path());  // a folder in place of the file
+  r.name = "OLD";
+  folder.fetch(5, r);
+  EXPECT_TRUE(isEmpty(r));
+}
+
+}  // namespace
+}  // namespace ventrask

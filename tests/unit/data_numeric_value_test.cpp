@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "data/numeric_value.h"
+
+namespace ventrask {
+namespace {
+
+TEST(NumericValue, LeadingDecimalNumber) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* text;
+    double value;
+  } cases[] = {
+      {"", 0},          {"abc", 0},     {"12", 12},       {"  12", 12}, {"-3.5", -3.5},
+      {"+4", 4},        {"1e3", 1000},  {"2.5E-1", 0.25}, {"1e", 1},    {"1e+", 1},
+      {"1ex", 1},       {".5", 0.5},    {"5.", 5},        {".", 0},     {"-", 0},
+      {"+.e5", 0},      {"12abc", 12},  {"1.5.3", 1.5},   {"3 4", 3},   {"1e400", inf},
+      {"-1e400", -inf}, {"1e-400", 0},  {"0x10", 0},      {"inf", 0},   {"nan", 0},
+      {"\t5", 0},       {"000.000", 0}, {"0.0001e4", 1},  {"219", 219}, {"1,5", 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(numericValue(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST(NumericValue, ToInt16RoundsHalvesToEvenAndSaturates) {
+  struct Case {
+    double value;
+    int expected;
+  } cases[] = {
+      {0.5, 0},
+      {1.5, 2},
+      {2.5, 2},
+      {3.5, 4},
+      {-0.5, 0},
+      {-1.5, -2},
+      {-2.5, -2},
+      {2.4999, 2},
+      {2.5001, 3},
+      {32767.4, 32767},
+      {32767.5, 32767},
+      {40000, 32767},
+      {-32768.4, -32768},
+      {-40000, -32768},
+      {std::numeric_limits<double>::infinity(), 32767},
+      {-std::numeric_limits<double>::infinity(), -32768},
+      {std::numeric_limits<double>::quiet_NaN(), 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(toInt16(c.value), c.expected) << c.value;
+}
+
+}  // namespace
+}  // namespace ventrask
