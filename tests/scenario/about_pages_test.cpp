@@ -26,6 +26,8 @@ std::string aboutFile() {
   rows[45] = "B00500100,14,Page two bold";
   rows[46] = "x,9,Running two";
   rows[86] = "1,0,Page three";
+  rows[87] = "A12,-20,Short code";   // y 12, x missing; a negative size
+  rows[88] = "B99999999,99999,Far";  // far outside the panel, an enormous size
   rows[107] = "1,10,Last row";
   std::string out;
   for (int r = 1; r <= 107; ++r) out += rows[r] + "\r\n";
@@ -101,6 +103,11 @@ TEST_F(AboutPages, LaterPagesShowTheirOwnRows) {
   ASSERT_NE(three, nullptr);
   expectText(*three, "Page three", 5, 20, 10, 1);  // size 0 means 10
   EXPECT_NE(three->text("Last row"), nullptr);
+  const DumpText* shortCode = three->text("Short code");
+  ASSERT_NE(shortCode, nullptr);
+  EXPECT_EQ(shortCode->x, 0);
+  EXPECT_EQ(shortCode->y, 32);
+  EXPECT_EQ(shortCode->style, 2);
 }
 
 TEST_F(AboutPages, ControlsAndCounterOfEachPage) {
