@@ -319,9 +319,10 @@ ScenarioResult runScenario(const std::filesystem::path& dataDir, std::string_vie
     script = end == std::string_view::npos ? std::string_view{} : script.substr(end + 1);
     std::string_view body = line;
     while (!body.empty() && (body.front() == ' ' || body.front() == '\t')) body.remove_prefix(1);
-    std::string_view file = body.substr(body.size() >= 5 ? 5 : body.size());
-    bool dumpLine = (body.substr(0, 5) == "dump " || body.substr(0, 5) == "dump\t") &&
-                    file.find_first_not_of(" \t\r") != std::string_view::npos;
+    while (!body.empty() && (body.back() == ' ' || body.back() == '\t' || body.back() == '\r'))
+      body.remove_suffix(1);
+    // "dump", with or without a file name, writes to the next numbered file.
+    const bool dumpLine = body == "dump" || body.starts_with("dump ") || body.starts_with("dump\t");
     if (dumpLine)
       rewritten +=
           "dump " + (folder.path() / ("dump-" + std::to_string(++dumps) + ".txt")).string();

@@ -53,8 +53,8 @@ struct Dump {
   int fgAt(int row, int column) const;
   int bgAt(int row, int column) const;
   const DumpPanel* panelWithCaption(std::string_view caption) const;
-  const DumpPanel* panelAt(int x, int y) const;  // first panel at that screen position
-  const DumpPanel* panelWithText(std::string_view text) const;
+  const DumpPanel* panelAt(int x, int y) const;  // first panel placed at that screen position
+  const DumpPanel* panelWithText(std::string_view text) const;  // first with a text containing it
 };
 
 struct ScenarioResult {
@@ -63,8 +63,9 @@ struct ScenarioResult {
   std::vector<Dump> dumps;  // one per dump line, in script order
 };
 
-// Runs script (replay syntax; each "dump" line may name any file: the harness redirects it)
-// with dataDir as the program's folder.
+// Runs script (replay syntax; each "dump" line may name any file or none: the harness
+// redirects it) with dataDir as the program's folder. A malformed script gives exit code 2,
+// its message in error and no dumps.
 ScenarioResult runScenario(const std::filesystem::path& dataDir, std::string_view script);
 
 // Parses dump text.

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+
+#include "platform/replay/replay.h"
+#include "scenario/harness.h"
+
+namespace ventrask::test {
+namespace {
+
+constexpr std::string_view kStartPrompt = "Maximize the window, and press any key, please!";
+
+bool atStartPrompt(const Dump& d) {
+  return d.consoleText(5, 20, int(kStartPrompt.size())) == kStartPrompt && !d.mouseOn &&
+         d.panels.empty();
+}
+
+std::string readText(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(ReplayFlow, DumpsShowTheStateWhenTheProgramNextAsks) {
+  ScenarioResult r = runScenario(sampleDir(), "dump a\nkey a\ndump b\n");
+  EXPECT_EQ(r.exitCode, 0) << r.error;
+  ASSERT_EQ(r.dumps.size(), 2u);
+  EXPECT_TRUE(atStartPrompt(r.dumps[0]));
+  // The key ended the prompt; the menu now waits for a click.
+  const Dump& menu = r.dumps[1];
+  EXPECT_TRUE(menu.mouseOn);
+  EXPECT_EQ(menu.panels.size(), 2u);
+  EXPECT_TRUE(menu.panelAt(430, 137));
+  EXPECT_EQ(menu.cell(11, 49), U'╔');
+}
+
+TEST(ReplayFlow, AClickOnAPanelIsDropped) {
+  // Cell (70, 20) has its centre on the menu panel; cell (10, 20) lies on the bare console.
+  ScenarioResult r = runScenario(sampleDir(), "key a\nclick 70 20\ndump\nclick 10 20\ndump\n");
+  EXPECT_EQ(r.exitCode, 0) << r.error;
+  ASSERT_EQ(r.dumps.size(), 2u);
+  EXPECT_EQ(r.dumps[0].clickColumn, 0);
+  EXPECT_EQ(r.dumps[0].clickRow, 0);
+  EXPECT_EQ(r.dumps[1].clickColumn, 10);
+  EXPECT_EQ(r.dumps[1].clickRow, 20);
+  EXPECT_EQ(r.dumps[1].panels.size(), 2u);  // outside the menu's columns: the menu stays
+}
+
+TEST(ReplayFlow, WhenTheScriptRunsOutTheProgramEnds) {
+  ScenarioResult r = runScenario(sampleDir(), "# only a look\ndump x\n");
+  EXPECT_EQ(r.exitCode, 0) << r.error;
+  ASSERT_EQ(r.dumps.size(), 1u);
+  EXPECT_TRUE(atStartPrompt(r.dumps[0]));
+  EXPECT_EQ(runScenario(sampleDir(), "").exitCode, 0);
+}
+
+TEST(ReplayFlow, AfterTheProgramEndsDumpsStillRunAndInputIsIgnored) {
+  ScenarioResult r = runScenario(sampleDir(), "key /\ndump\nkey a\nclick 50 15\ndump\n");
+  EXPECT_EQ(r.exitCode, 0) << r.error;
+  ASSERT_EQ(r.dumps.size(), 2u);
+  EXPECT_TRUE(atStartPrompt(r.dumps[0]));
+  EXPECT_TRUE(atStartPrompt(r.dumps[1]));
+  EXPECT_EQ(r.dumps[1].clickRow, 0);
+}
+
+TEST(ReplayFlow, AMalformedScriptRunsNothing) {
+  ScenarioResult r = runScenario(sampleDir(), "dump x\nkey a\r\nclick 3\n");
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.error, "script:3: click: expected a column and a row\n");
+  EXPECT_TRUE(r.dumps.empty());
+}
+
+TEST(ReplayFlow, TimingsAndShotsAreWritten) {
+  TempDir dir;
+  std::string error;
+  const std::string shot = (dir.path() / "menu.png").string();
+  auto script = parseScript("key a\n# the menu\ntype xy\nclick 70 20\nshot " + shot + "\nkey /\n",
+                            "t", error);
+  ASSERT_TRUE(script) << error;
+  ReplayOptions options;
+  options.dir = sampleDir();
+  options.timings = dir.path() / "timings.txt";
+  std::ostringstream err;
+  EXPECT_EQ(runReplay(*script, options, err), 0) << err.str();
+
+  // One line per input line handed out; the menu ignores "/" (it waits for a click), so the
+  // script runs out.
+  std::istringstream timings(readText(options.timings));
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(timings, l);) lines.push_back(l);
+  ASSERT_EQ(lines.size(), 4u);
+  const std::regex line(R"(^(\d+) \d+\.\d{3}$)");
+  const char* numbers[] = {"1", "3", "4", "6"};
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines[i], m, line)) << lines[i];
+    EXPECT_EQ(m[1], numbers[i]);
+  }
+  EXPECT_EQ(lines[2], "4 0.000");  // the dropped click
+
+  // An 8-bit RGB PNG of 1600 x 814.
+  const std::string png = readText(shot);
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+  auto be32 = [&](std::size_t at) {
+    return (unsigned char)png[at] << 24 | (unsigned char)png[at + 1] << 16 |
+           (unsigned char)png[at + 2] << 8 | (unsigned char)png[at + 3];
+  };
+  EXPECT_EQ(be32(16), 1600u);
+  EXPECT_EQ(be32(20), 814u);
+}
+
+TEST(ReplayFlow, CommandLineExitCodes) {
+  const std::filesystem::path exe = std::filesystem::path(VENTRASK_BINARY_DIR) / "ventrask-replay";
+  if (!std::filesystem::exists(exe)) GTEST_SKIP() << "ventrask-replay is not built";
+  TempDir dir;
+  dir.write("good.txt", "key a\ndump " + (dir.path() / "d.txt").string() + "\n");
+  dir.write("bad.txt", "key a\nnope\n");
+  const std::string d = dir.path().string() + "/";
+  const std::string sample = sampleDir().string();
+  struct Case {
+    std::string args;
+    int exit;
+  } cases[] = {
+      {"", 2},
+      {"--dir", 2},
+      {"--bogus " + d + "good.txt", 2},
+      {d + "good.txt " + d + "good.txt", 2},
+      {"--dir " + d + "missing " + d + "good.txt", 2},
+      {d + "missing.txt", 2},
+      {d + "bad.txt", 2},
+      {"--help", 0},
+      {"--dir " + sample + " --timings " + d + "t.txt " + d + "good.txt", 0},
+  };
+  for (const Case& c : cases) {
+    const std::string command = exe.string() + " " + c.args + " >" + d + "out 2>" + d + "err";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << c.args;
+    EXPECT_EQ(WEXITSTATUS(status), c.exit) << c.args << "\n" << readText(dir.path() / "err");
+  }
+  // The malformed script was reported as SCRIPT:LINE: message, before anything ran.
+  std::system((exe.string() + " " + d + "bad.txt 2>" + d + "err").c_str());
+  EXPECT_EQ(readText(dir.path() / "err"), d + "bad.txt:2: unknown command \"nope\"\n");
+  EXPECT_TRUE(parseDump(readText(dir.path() / "d.txt")));
+  EXPECT_NE(readText(dir.path() / "t.txt").find("1 "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ventrask::test
