@@ -15,7 +15,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: ventrask-replay [--dir DIR] [--timings FILE] SCRIPT\n"
     "  Runs Ventrask with input from SCRIPT. DIR holds kincs.csv and glu.txt (default: the\n"
-    "  current folder). --timings writes \"LINE MS\" for every input line handed out.\n";
+    "  current folder). --timings writes \"LINE MS\" for every input line handed out.\n"
+    "  The files that dump, shot and --timings name are relative to the current folder.\n";
 
 int usage(std::string_view problem) {
   std::cerr << "ventrask-replay: " << problem << '\n' << kUsage;
