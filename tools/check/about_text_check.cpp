@@ -43,13 +43,13 @@ FileCheck checkAboutText(const std::filesystem::path& file, std::string_view byt
   const FileShape shape = scanShape(bytes, kFieldsPerRow, kFieldsPerRow);
   const std::vector<RecordSpan> spans = readRecordSpans(bytes, kFieldsPerRow, 0);
   result.records = static_cast<int>(spans.size());
-  const std::vector<bool> shifted = checkLayout(
+  const std::vector<bool> asWritten = checkLayout(
       bytes, shape, spans, lines, {kFieldsPerRow, kAboutRowsRead, "row"}, result.findings);
 
   AboutText about;
   about.read(file);
-  for (int r = 1; r < static_cast<int>(shifted.size()); ++r) {
-    if (shifted[r]) continue;
+  for (int r = 1; r < static_cast<int>(asWritten.size()); ++r) {
+    if (!asWritten[r]) continue;
     const AboutRow& row = about.row(r);
     const int line = lines.lineOf(spans[r - 1].start);
     if (std::string problem = codeProblem(row); !problem.empty()) {

@@ -16,7 +16,9 @@ void checkLines(const FileShape& shape, const LineIndex& lines, const RecordLayo
   for (std::size_t i = 0; i < shape.lines.size(); ++i) {
     const LineShape& line = shape.lines[i];
     const int fields = static_cast<int>(line.fieldStarts.size());
-    if (fields != wanted) {
+    // A quote that never closes ends the last line early; that is its own finding.
+    const bool openQuote = shape.openQuote && i + 1 == shape.lines.size();
+    if (fields != wanted && !openQuote) {
       findings.push_back(
           {lines.lineOf(line.start),
            plural(fields, "field") + " on this line, not " + std::to_string(wanted)});
@@ -86,7 +88,16 @@ std::vector<bool> checkLayout(std::string_view bytes, const FileShape& shape,
 
   const int read = std::min<int>(static_cast<int>(spans.size()), layout.expectedRecords);
   std::vector<bool> shifted(read + 1, false);
-  for (int r = 1; r <= read; ++r) shifted[r] = !shape.lineStartingAt(spans[r - 1].start);
+  std::vector<bool> asWritten(read + 1, false);
+  for (int r = 1; r <= read; ++r) {
+    const std::optional<std::size_t> line = shape.lineStartingAt(spans[r - 1].start);
+    shifted[r] = !line;
+    if (!line) continue;
+    const LineShape& shapeOfLine = shape.lines[*line];
+    const bool openQuote = shape.openQuote && *line + 1 == shape.lines.size();
+    asWritten[r] = static_cast<int>(shapeOfLine.fieldStarts.size()) == layout.fieldsPerRecord &&
+                   !shapeOfLine.lfOnlyEnd && !openQuote;
+  }
   const std::string word(layout.record);
   for (int r = 1; r <= read; ++r) {
     if (!shifted[r]) continue;
@@ -107,7 +118,7 @@ std::vector<bool> checkLayout(std::string_view bytes, const FileShape& shape,
     findings.push_back({lines.lineOf(start), message});
     r = last;
   }
-  return shifted;
+  return asWritten;
 }
 
 }  // namespace ventrask

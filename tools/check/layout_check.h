@@ -21,7 +21,9 @@ struct RecordLayout {
 };
 
 // Adds the findings; returns, for records 1..min(count, expected) (index 0 unused), whether
-// the record starts somewhere other than the start of a line, its fields then being shifted.
+// the reader reads the record as written: from the start of a line that holds exactly its
+// fields and ends where the reader sees a line end. The contents of the others are the
+// layout findings' consequences, not worth findings of their own.
 std::vector<bool> checkLayout(std::string_view bytes, const FileShape& shape,
                               const std::vector<RecordSpan>& spans, const LineIndex& lines,
                               const RecordLayout& layout, Findings& findings);

@@ -110,7 +110,9 @@ class RecordCheck {
     // LineDatabase holds the count to 0..7; the text shows what the file says.
     const int count = toInt16(numericValue(countText));
     if (count < 0 || count > kSourceSlots) {
+      // Which slots were meant is unclear then; the count is the finding.
       add("sourceCount " + std::to_string(count) + " is outside 0 to 7");
+      return;
     }
     for (int slot = 1; slot <= record.sourceCount; ++slot) {
       const int number = record.sourceRefs[slot];
@@ -185,7 +187,7 @@ FileCheck checkLineDatabase(const std::filesystem::path& file, std::string_view 
   const FileShape shape = scanShape(bytes, kTextFields + kNumberFields, kTextFields);
   const std::vector<RecordSpan> spans = readRecordSpans(bytes, kTextFields, kNumberFields);
   result.records = static_cast<int>(spans.size());
-  const std::vector<bool> shifted =
+  const std::vector<bool> asWritten =
       checkLayout(bytes, shape, spans, lines, {kTextFields + kNumberFields, kRecordCount, "record"},
                   result.findings);
 
@@ -193,10 +195,10 @@ FileCheck checkLineDatabase(const std::filesystem::path& file, std::string_view 
   LineDatabase db(file);
   LineRecord record;
   db.open();
-  const int shown = static_cast<int>(shifted.size()) - 1;
+  const int shown = static_cast<int>(asWritten.size()) - 1;
   for (int position = 1; position <= shown; ++position) {
     db.next(record);
-    if (shifted[position]) continue;
+    if (!asWritten[position]) continue;
     const RecordSpan& span = spans[position - 1];
     records.check(position, lines.lineOf(span.start), record, span);
   }

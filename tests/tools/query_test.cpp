@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "csv_row.h"
+#include "line_query.h"
+#include "query_options.h"
+#include "scratch_dir.h"
+#include "utf8_text.h"
+
+namespace ventrask {
+namespace {
+
+using test::scratchDir;
+using test::writeFile;
+
+TEST(QueryCsvRow, QuotesWhatRfc4180Quotes) {
+  struct Case {
+    std::string field, written;
+  } cases[] = {
+      {"plain", "plain"},
+      {"", ""},
+      {"A, B", "\"A, B\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"two\r\nlines", "\"two\r\nlines\""},
+      {"lf\n", "\"lf\n\""},
+      {" blanks ", " blanks "},
+  };
+  for (const Case& c : cases) {
+    CsvRow row;
+    row.add(c.field);
+    row.add("x");
+    EXPECT_EQ(row.take(), c.written + ",x\r\n") << c.field;
+  }
+}
+
+TEST(QueryText, Windows1252AndUtf8) {
+  EXPECT_EQ(windows1252ToUtf8("\xC1RP\xC1\x44"), "ÁRPÁD");
+  EXPECT_EQ(windows1252ToUtf8("\x80 \x9F \xFF"), "€ Ÿ ÿ");
+  EXPECT_EQ(windows1252ToUtf8("\x81"), "\xC2\x81");  // undefined in Windows-1252: as Latin-1
+  EXPECT_EQ(utf8ToWindows1252("ÁRPÁD"), "\xC1RP\xC1\x44");
+  EXPECT_EQ(utf8ToWindows1252("€"), "\x80");
+  EXPECT_EQ(utf8ToWindows1252("日本"), std::nullopt);
+  EXPECT_EQ(utf8ToWindows1252("\xC1RP"), std::nullopt);    // not UTF-8
+  EXPECT_EQ(utf8ToWindows1252("\xC0\x80"), std::nullopt);  // overlong
+  EXPECT_EQ(typedText("ÁRPÁD"), "\xC1RP\xC1\x44");
+  EXPECT_EQ(typedText("\xC1RP"), "\xC1RP");  // already Windows-1252: as given
+  EXPECT_EQ(typedText("KRAKA"), "KRAKA");
+}
+
+std::string parseError(std::vector<std::string> args) {
+  auto parsed = parseQueryOptions(args);
+  const auto* error = std::get_if<OptionError>(&parsed);
+  return error ? error->message : "";
+}
+
+TEST(QueryOptions, ValidForms) {
+  auto parsed = parseQueryOptions({"--name", "KR", "--allele=Glu-B1=c", "--allele", "glu-d1=d",
+                                   "--country=U.S.A.", "--names", "list.txt", "--dir", "data"});
+  ASSERT_TRUE(std::holds_alternative<QueryOptions>(parsed)) << parseError({});
+  const auto& o = std::get<QueryOptions>(parsed);
+  EXPECT_EQ(o.namePrefix, "KR");
+  EXPECT_EQ(o.alleles[2], "c");
+  EXPECT_EQ(o.alleles[3], "d");
+  EXPECT_TRUE(o.anyAllele);
+  EXPECT_EQ(o.country, "U.S.A.");
+  EXPECT_EQ(o.namesFile, std::filesystem::path("list.txt"));
+  EXPECT_EQ(o.dir, std::filesystem::path("data"));
+  EXPECT_FALSE(o.help);
+  EXPECT_TRUE(std::get<QueryOptions>(parseQueryOptions({"-h"})).help);
+  EXPECT_EQ(std::get<QueryOptions>(parseQueryOptions({"--allele", "Glu-A1=a=b"})).alleles[1],
+            "a=b");
+}
+
+TEST(QueryOptions, BadOptionsSayWhatIsWrong) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--colour", "red"}, "unknown option '--colour'"},
+      {{"-n", "KR"}, "unexpected argument '-n' (filters start with --)"},
+      {{"KR"}, "unexpected argument 'KR' (filters start with --)"},
+      {{"--name"}, "--name needs a value"},
+      {{"--name", "A", "--name", "B"}, "--name given twice"},
+      {{"--country", "Italy", "--country=Spain"}, "--country given twice"},
+      {{"--dir", "a", "--dir", "b"}, "--dir given twice"},
+      {{"--allele", "c"}, "--allele wants LOCUS=CODE, for example Glu-B1=c, not 'c'"},
+      {{"--allele", "Glu-X1=a"},
+       "--allele: unknown locus 'Glu-X1' (one of Glu-A1, Glu-B1, Glu-D1, Glu-A3, Glu-B3, Glu-D3)"},
+      {{"--allele", "Glu-A1="}, "--allele: no code given for Glu-A1"},
+      {{"--allele", "Glu-A1=a", "--allele", "GLU-A1=b"},
+       "--allele: Glu-A1 given twice (a locus takes one code)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parseError(c.args), c.message);
+}
+
+// Positions 1 to 7 of a small file; the rest of the 8479 read as empty records.
+const char* const kLines =
+    "KRAKA,Hungary,a,b,d,a,b,a,2,1,35,0,0,0,0,0,11.5,3\r\n"
+    "\"KR, SEL\",Italy,b/c,c,a,b,c,b,1,77,0,0,0,0,0,0,0,-2\r\n"
+    "kraka,Hungary,a,b,d,a,b,,0,0,0,0,0,0,0,0,0,0\r\n"
+    "K,Hungary,a,b,d,a,b,a,9,1,2,3,4,5,6,7,8,9\r\n"
+    "\xC1RP\xC1\x44,Hungary ,zz,b,d,a,b,a,0,0,0,0,0,0,0,0,0,0\r\n"
+    "SAY \"HI\",Hungary,a,b/c,d,a,b,a,0,0,0,0,0,0,0,0,0,0\r\n"
+    "ZED,Hungary,d,b,d,a,b,a,0,0,0,0,0,0,0,0,0,0\r\n";
+
+struct QueryRun {
+  int status = 0;
+  std::string out, err;
+  // The first field of each row after the header.
+  std::vector<std::string> positions() const {
+    std::vector<std::string> found;
+    for (std::size_t at = out.find("\r\n"); at != std::string::npos && at + 2 < out.size();
+         at = out.find("\r\n", at + 2)) {
+      const std::size_t comma = out.find(',', at + 2);
+      found.push_back(out.substr(at + 2, comma - at - 2));
+    }
+    return found;
+  }
+};
+
+QueryRun query(std::vector<std::string> args, const std::string& names = "") {
+  const auto dir = scratchDir();
+  writeFile(dir / "kincs.csv", kLines);
+  if (!names.empty()) writeFile(dir / "names.txt", names);
+  args.push_back("--dir=" + dir.string());
+  for (auto& a : args) {
+    if (a == "NAMES") a = (dir / "names.txt").string();
+  }
+  auto parsed = parseQueryOptions(args);
+  QueryRun run;
+  if (!std::holds_alternative<QueryOptions>(parsed)) {
+    run.status = -1;
+    return run;
+  }
+  std::ostringstream out, err;
+  run.status = runQuery(std::get<QueryOptions>(parsed), out, err);
+  run.out = out.str();
+  run.err = err.str();
+  return run;
+}
+
+using Positions = std::vector<std::string>;
+
+TEST(Query, FiltersMatchAsTheScreensDo) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string names;
+    Positions positions;
+  } cases[] = {
+      {{"--name", "KR"}, "", {"1", "2"}},  // case-sensitive; "K" is shorter than the prefix
+      {{"--name", "kr"}, "", {"3"}},
+      {{"--name", "ÁR"}, "", {"5"}},                    // typed in UTF-8, matched in Windows-1252
+      {{"--allele", "Glu-A1=a"}, "", {"1", "4", "6"}},  // 3 has an empty Glu-D3
+      {{"--allele", "Glu-B1=b/c"}, "", {"6"}},          // the whole field
+      {{"--allele", "Glu-B1=b"}, "", {"1", "4", "5", "7"}},
+      {{"--allele", "Glu-A1=a", "--allele", "Glu-D3=a"}, "", {"1", "4", "6"}},
+      {{"--allele", "Glu-A1=A"}, "", {}},
+      {{"--country", "Hungary"}, "", {"1", "3", "4", "6", "7"}},  // 5 has a trailing blank
+      {{"--country", "Italy", "--name", "KR"}, "", {"2"}},
+      {{"--names", "NAMES"}, "K\r\nKR, SEL\n\nnobody\nÁRPÁD\n", {"2", "4", "5"}},
+      {{"--names", "NAMES", "--country", "Hungary"}, "K\nKR, SEL\n", {"4"}},
+  };
+  for (const Case& c : cases) {
+    const QueryRun run = query(c.args, c.names);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.positions(), c.positions) << c.args[0] << " " << c.args[1];
+  }
+}
+
+TEST(Query, EveryPositionOfAFullPass) {
+  const QueryRun all = query({});
+  ASSERT_EQ(all.positions().size(), 8479u);
+  EXPECT_EQ(all.positions().back(), "8479");
+  // An empty prefix matches the empty records beyond a short file, as the name search does.
+  EXPECT_EQ(query({"--name", ""}).positions().size(), 8479u);
+}
+
+TEST(Query, RowsCarryTheRecordAndItsScores) {
+  const QueryRun run = query({});
+  std::istringstream rows(run.out);
+  std::vector<std::string> lines;
+  for (std::string line; lines.size() < 8 && std::getline(rows, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[0],
+            "position,name,origin,Glu-A1,Glu-B1,Glu-D1,Glu-A3,Glu-B3,Glu-D3,Glu-A1 subunits,"
+            "Glu-B1 subunits,Glu-D1 subunits,Payne score,rmax,ext,sources\r");
+  EXPECT_EQ(lines[1], "1,KRAKA,Hungary,a,b,d,a,b,a,1,7+8,5+10,10,11.5,3,1 35\r");
+  // b/c at Glu-A1 adds (3 + 1) / 2 and shows both subunits; PSS values 0 and -2 are missing.
+  EXPECT_EQ(lines[2], "2,\"KR, SEL\",Italy,b/c,c,a,b,c,b,2*/null,7+9,2+12,7,,,77\r");
+  EXPECT_EQ(lines[3], "3,kraka,Hungary,a,b,d,a,b,,1,7+8,5+10,10,,,\r");
+  // A source count above seven names seven sources.
+  EXPECT_EQ(lines[4], "4,K,Hungary,a,b,d,a,b,a,1,7+8,5+10,10,8,9,1 2 3 4 5 6 7\r");
+  // Windows-1252 in UTF-8; a code not in the catalogue: no subunits, no score.
+  EXPECT_EQ(lines[5], "5,ÁRPÁD,Hungary ,zz,b,d,a,b,a,,7+8,5+10,,,,\r");
+  EXPECT_EQ(lines[6], "6,\"SAY \"\"HI\"\"\",Hungary,a,b/c,d,a,b,a,1,7+8/7+9,5+10,10,,,\r");
+  // Glu-A1 d has no Payne score of its own, so the line has none.
+  EXPECT_EQ(lines[7], "7,ZED,Hungary,d,b,d,a,b,a,,7+8,5+10,,,,\r");
+}
+
+TEST(Query, UnreadableFilesExitTwo) {
+  const auto dir = scratchDir();
+  std::ostringstream out, err;
+  QueryOptions options;
+  options.dir = dir / "nowhere";
+  EXPECT_EQ(runQuery(options, out, err), 2);
+  EXPECT_EQ(err.str(),
+            "ventrask-query: cannot read " + (options.dir / "kincs.csv").string() + "\n");
+  EXPECT_EQ(out.str(), "");
+
+  writeFile(dir / "kincs.csv", kLines);
+  options.dir = dir;
+  options.namesFile = dir / "no-list.txt";
+  std::ostringstream err2;
+  EXPECT_EQ(runQuery(options, out, err2), 2);
+  EXPECT_NE(err2.str().find("cannot read the names file"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ventrask
