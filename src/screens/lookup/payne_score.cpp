@@ -1,76 +1,14 @@
-// The Payne score sums, over Glu-A1, Glu-B1 and Glu-D1, the score of each allele's first
-// catalogue row with exactly its code. A field of three characters or more that holds "/"
-// is a heterogeneous locus: its alternatives' scores are averaged over all alternatives,
-// found or not, and their subunit texts joined by "/". The score stands only when every
-// alternative was found and each found one has a score: a catalogue score below zero ("-1")
-// marks an allele without one, and adding it would show a wrong score.
+// The Payne score of a line over the embedded allele catalogue; the rules are in
+// payne_score_rules.h.
 #include "screens/lookup/payne_score.h"
 
-#include <string_view>
-#include <vector>
-
-#include "data/line_database.h"
-#include "data/numeric_value.h"
 #include "data/reference_data.h"
+#include "screens/lookup/payne_score_rules.h"
 
 namespace ventrask {
-namespace {
-
-constexpr int kSubunitField = 2;
-constexpr int kScoreField = 3;
-
-std::vector<std::string_view> alternativesOf(std::string_view field) {
-  if (field.size() < 3 || field.find('/') == std::string_view::npos) return {field};
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t slash = field.find('/', start);
-    parts.push_back(field.substr(start, slash - start));
-    if (slash == std::string_view::npos) return parts;
-    start = slash + 1;
-  }
-}
-
-// First row of the locus's filled rows with exactly this code; 0 when none. Only the filled
-// rows count, so an empty field never matches an unused row of the table.
-int rowOf(const ReferenceData& refs, int locus, std::string_view code) {
-  for (int row = 1; row <= refs.rowCount(locus); ++row) {
-    if (refs.allele(locus, row, 1) == code) return row;
-  }
-  return 0;
-}
-
-}  // namespace
 
 PayneResult payneScore(const LineRecord& record, const ReferenceData& refs) {
-  PayneResult result;
-  for (int locus = kGluA1; locus <= kGluD1; ++locus) {
-    const std::vector<std::string_view> alternatives = alternativesOf(record.alleles[locus]);
-    std::string subunits;
-    float locusSum = 0;
-    for (std::string_view code : alternatives) {
-      const int row = rowOf(refs, locus, code);
-      if (row == 0) continue;
-      const float value = static_cast<float>(numericValue(refs.allele(locus, row, kScoreField)));
-      if (value < 0) result.unscored = true;
-      locusSum += value;
-      ++result.found;
-      if (alternatives.size() > 1) {
-        subunits += refs.allele(locus, row, kSubunitField);
-        subunits += '/';
-      } else {
-        subunits = refs.allele(locus, row, kSubunitField);
-      }
-    }
-    if (alternatives.size() > 1) {
-      if (!subunits.empty()) subunits.pop_back();
-      locusSum /= static_cast<float>(alternatives.size());
-    }
-    result.score += locusSum;
-    result.subunits[locus] = std::move(subunits);
-    result.alternatives += static_cast<int>(alternatives.size());
-  }
-  return result;
+  return payne::scoreOf(record, refs);
 }
 
 }  // namespace ventrask
