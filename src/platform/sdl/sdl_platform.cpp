@@ -1,0 +1,391 @@
+// The window keeps its own queue of program events, filled from SDL's queue only by the two
+// waits; progress() merely pumps SDL so the window stays alive and never takes an event.
+// Frames are composed by the Renderer into a streaming texture that SDL scales into the
+// window.
+#include "platform/sdl/sdl_platform.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "display/code_pages.h"
+#include "display/input.h"
+#include "display/keys.h"
+#include "display/program_end.h"
+
+namespace ventrask {
+namespace {
+
+constexpr auto kProgressInterval = std::chrono::milliseconds(30);
+constexpr int kIdleWaitMs = 10;
+
+// The key text of a key that brings no text input, or "" for keys that are not keys of the
+// program (modifiers, keys that come as text).
+std::string keyText(const SDL_Keysym& k) {
+  const bool numLock = (k.mod & KMOD_NUM) != 0;
+  switch (k.sym) {
+    case SDLK_RETURN:
+    case SDLK_RETURN2:
+    case SDLK_KP_ENTER:
+      return std::string(1, kEnter);
+    case SDLK_ESCAPE:
+      return std::string(1, kEscape);
+    case SDLK_BACKSPACE:
+      return std::string(1, kBackspace);
+    case SDLK_TAB:
+      return std::string(1, '\t');
+    default:
+      break;
+  }
+  auto scan = [](ScanKey s) { return scanKeyText(s); };
+  switch (k.sym) {
+    case SDLK_F1:
+      return scan(ScanKey::F1);
+    case SDLK_F2:
+      return scan(ScanKey::F2);
+    case SDLK_F3:
+      return scan(ScanKey::F3);
+    case SDLK_F4:
+      return scan(ScanKey::F4);
+    case SDLK_F5:
+      return scan(ScanKey::F5);
+    case SDLK_F6:
+      return scan(ScanKey::F6);
+    case SDLK_F7:
+      return scan(ScanKey::F7);
+    case SDLK_F8:
+      return scan(ScanKey::F8);
+    case SDLK_F9:
+      return scan(ScanKey::F9);
+    case SDLK_F10:
+      return scan(ScanKey::F10);
+    case SDLK_F11:
+      return scan(ScanKey::F11);
+    case SDLK_F12:
+      return scan(ScanKey::F12);
+    case SDLK_UP:
+      return scan(ScanKey::Up);
+    case SDLK_DOWN:
+      return scan(ScanKey::Down);
+    case SDLK_LEFT:
+      return scan(ScanKey::Left);
+    case SDLK_RIGHT:
+      return scan(ScanKey::Right);
+    case SDLK_HOME:
+      return scan(ScanKey::Home);
+    case SDLK_END:
+      return scan(ScanKey::End);
+    case SDLK_PAGEUP:
+      return scan(ScanKey::PageUp);
+    case SDLK_PAGEDOWN:
+      return scan(ScanKey::PageDown);
+    case SDLK_INSERT:
+      return scan(ScanKey::Insert);
+    case SDLK_DELETE:
+      return scan(ScanKey::Delete);
+    default:
+      break;
+  }
+  // Without Num Lock the keypad is the cursor block; with it, its digits come as text.
+  if (!numLock) switch (k.sym) {
+      case SDLK_KP_8:
+        return scan(ScanKey::Up);
+      case SDLK_KP_2:
+        return scan(ScanKey::Down);
+      case SDLK_KP_4:
+        return scan(ScanKey::Left);
+      case SDLK_KP_6:
+        return scan(ScanKey::Right);
+      case SDLK_KP_7:
+        return scan(ScanKey::Home);
+      case SDLK_KP_1:
+        return scan(ScanKey::End);
+      case SDLK_KP_9:
+        return scan(ScanKey::PageUp);
+      case SDLK_KP_3:
+        return scan(ScanKey::PageDown);
+      case SDLK_KP_0:
+        return scan(ScanKey::Insert);
+      case SDLK_KP_PERIOD:
+        return scan(ScanKey::Delete);
+      default:
+        break;
+    }
+  return {};
+}
+
+// Decodes UTF-8 text input; malformed bytes are skipped.
+std::vector<char32_t> codePoints(const char* text) {
+  std::vector<char32_t> out;
+  const auto* s = reinterpret_cast<const unsigned char*>(text);
+  while (*s) {
+    unsigned char b = *s;
+    int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
+    if (extra < 0) {
+      ++s;
+      continue;
+    }
+    char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
+    int i = 1;
+    for (; i <= extra; ++i) {
+      if ((s[i] & 0xC0) != 0x80) break;
+      c = (c << 6) | (s[i] & 0x3F);
+    }
+    if (i <= extra) {
+      s += i;
+      continue;
+    }
+    s += extra + 1;
+    out.push_back(c);
+  }
+  return out;
+}
+
+// The first size and place: the environment's geometry, else the frame's own size, scaled
+// down to fit the desktop.
+SDL_Rect initialGeometry() {
+  SDL_Rect r{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kFrameWidth, kFrameHeight};
+  if (const char* g = std::getenv("VENTRASK_WINDOW_GEOMETRY")) {
+    int w = 0, h = 0, x = 0, y = 0;
+    int n = std::sscanf(g, "%dx%d+%d+%d", &w, &h, &x, &y);
+    if (n >= 2 && w > 0 && h > 0 && w <= 16384 && h <= 16384) {
+      r.w = w;
+      r.h = h;
+      if (n == 4) {
+        r.x = x;
+        r.y = y;
+      }
+      return r;
+    }
+  }
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+    // Room for the window manager's frame and caption.
+    int w = usable.w - 16, h = usable.h - 48;
+    double scale = std::min({1.0, double(w) / kFrameWidth, double(h) / kFrameHeight});
+    if (scale > 0.2) {
+      r.w = int(kFrameWidth * scale);
+      r.h = int(kFrameHeight * scale);
+    }
+  }
+  return r;
+}
+
+}  // namespace
+
+SdlPlatform::SdlPlatform(Display& display) : display_(display), renderer_(display.fonts()) {}
+
+std::unique_ptr<SdlPlatform> SdlPlatform::create(Display& display, std::string& error) {
+  std::unique_ptr<SdlPlatform> p(new SdlPlatform(display));
+  if (!p->open(error)) return nullptr;
+  return p;
+}
+
+bool SdlPlatform::open(std::string& error) {
+  // SDL falls back to drivers that show nothing (offscreen, dummy) or take over the whole
+  // screen (KMSDRM); unless the user names a driver, only desktop ones count as a display.
+  if (!std::getenv("SDL_VIDEODRIVER")) {
+    std::string drivers;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+      std::string name = SDL_GetVideoDriver(i);
+      if (name == "offscreen" || name == "dummy" || name == "evdev" || name == "KMSDRM") continue;
+      // Wayland needs its runtime folder; without one it can only complain on stderr.
+      if (name == "wayland" && !std::getenv("XDG_RUNTIME_DIR")) continue;
+      drivers += (drivers.empty() ? "" : ",") + name;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  }
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::string why = SDL_GetError();
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+      why = "DISPLAY is not set: " + why;
+    error = "ventrask: cannot open a window: no display (" + why + ")";
+    return false;
+  }
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  SDL_Rect g = initialGeometry();
+  window_ = SDL_CreateWindow("Ventrask", g.x, g.y, g.w, g.h, SDL_WINDOW_RESIZABLE);
+  if (window_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (sdlRenderer_)
+    texture_ = SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                 kFrameWidth, kFrameHeight);
+  if (!texture_) {
+    error = std::string("ventrask: cannot open a window: ") + SDL_GetError();
+    return false;
+  }
+  SDL_StartTextInput();
+  return true;
+}
+
+SdlPlatform::~SdlPlatform() {
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_Quit();
+}
+
+SdlPlatform::Placement SdlPlatform::place(int w, int h) {
+  if (w <= 0 || h <= 0) return {};
+  double scale = std::min(double(w) / kFrameWidth, double(h) / kFrameHeight);
+  Placement p;
+  p.w = std::max(1, int(std::lround(kFrameWidth * scale)));
+  p.h = std::max(1, int(std::lround(kFrameHeight * scale)));
+  p.x = (w - p.w) / 2;
+  p.y = (h - p.h) / 2;
+  return p;
+}
+
+std::vector<std::uint64_t> SdlPlatform::displayStamp() const {
+  std::vector<std::uint64_t> s{display_.console.generation(), display_.layoutGeneration()};
+  for (const auto& p : display_.panels()) {
+    s.push_back(std::uint64_t(p->handle()));
+    s.push_back(p->generation());
+  }
+  return s;
+}
+
+void SdlPlatform::present(bool force) {
+  std::vector<std::uint64_t> stamp = displayStamp();
+  if (!force && !needsPresent_ && stamp == presentedStamp_) return;
+  const Image& frame = renderer_.compose(display_);
+  SDL_UpdateTexture(texture_, nullptr, frame.data(), frame.width() * int(sizeof(Rgb)));
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
+  Placement p = place(w, h);
+  SDL_SetRenderDrawColor(sdlRenderer_, 255, 255, 255, 255);
+  SDL_RenderClear(sdlRenderer_);
+  SDL_Rect dst{p.x, p.y, p.w, p.h};
+  SDL_RenderCopy(sdlRenderer_, texture_, nullptr, &dst);
+  SDL_RenderPresent(sdlRenderer_);
+  presentedStamp_ = std::move(stamp);
+  needsPresent_ = false;
+  lastPresent_ = std::chrono::steady_clock::now();
+}
+
+std::optional<CellPoint> SdlPlatform::clickCell(int windowX, int windowY) const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  Placement p = place(w, h);
+  if (p.w <= 0 || p.h <= 0) return std::nullopt;
+  // The frame pixel under the window pixel's centre.
+  int fx = int(std::floor((windowX - p.x + 0.5) * kFrameWidth / p.w));
+  int fy = int(std::floor((windowY - p.y + 0.5) * kFrameHeight / p.h));
+  if (fx < 0 || fx >= kFrameWidth || fy < kGridTop || fy >= kFrameHeight) return std::nullopt;
+  if (display_.coversPixel(fx, fy)) return std::nullopt;
+  return cellAt(fx, fy);
+}
+
+void SdlPlatform::translate(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      quit_ = true;
+      break;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          quit_ = true;
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+          needsPresent_ = true;
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      needsPresent_ = true;
+      break;
+    case SDL_TEXTINPUT:
+      for (char32_t c : codePoints(e.text.text)) {
+        // Control characters are keys (they come as key presses below), never text.
+        if (c < 0x20 || c == 0x7F) continue;
+        if (auto b = unicodeToCp437(c)) {
+          InputEvent ev;
+          ev.key = std::string(1, static_cast<char>(*b));
+          queue_.push_back(std::move(ev));
+        }
+      }
+      break;
+    case SDL_KEYDOWN: {
+      std::string text = keyText(e.key.keysym);
+      if (!text.empty()) {
+        InputEvent ev;
+        ev.key = std::move(text);
+        queue_.push_back(std::move(ev));
+      }
+      break;
+    }
+    case SDL_MOUSEBUTTONDOWN: {
+      int button = e.button.button == SDL_BUTTON_LEFT    ? 1
+                   : e.button.button == SDL_BUTTON_RIGHT ? 2
+                                                         : 0;
+      if (button == 0 || e.button.which == SDL_TOUCH_MOUSEID) break;
+      auto cell = clickCell(e.button.x, e.button.y);
+      if (!cell) break;
+      InputEvent press;
+      press.kind = InputEvent::Kind::MousePress;
+      press.cell = *cell;
+      press.button = button;
+      queue_.push_back(press);
+      // Every second click of a series is a double click: a press and then the double.
+      if (e.button.clicks >= 2 && e.button.clicks % 2 == 0) {
+        InputEvent twice = press;
+        twice.kind = InputEvent::Kind::MouseDouble;
+        queue_.push_back(twice);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+InputEvent SdlPlatform::waitEvent() {
+  for (;;) {
+    if (quit_) throw ProgramEnd{};
+    present();
+    if (!queue_.empty()) {
+      InputEvent e = std::move(queue_.front());
+      queue_.pop_front();
+      return e;
+    }
+    SDL_Event e;
+    if (SDL_WaitEvent(&e)) translate(e);
+  }
+}
+
+std::optional<InputEvent> SdlPlatform::pollEvent() {
+  if (quit_) throw ProgramEnd{};
+  present();
+  SDL_Event e;
+  while (queue_.empty() && !quit_ && SDL_PollEvent(&e)) translate(e);
+  if (queue_.empty() && !quit_ && SDL_WaitEventTimeout(&e, kIdleWaitMs)) {
+    translate(e);
+    while (queue_.empty() && !quit_ && SDL_PollEvent(&e)) translate(e);
+  }
+  if (quit_) throw ProgramEnd{};
+  if (needsPresent_) present();
+  if (queue_.empty()) return std::nullopt;
+  InputEvent ev = std::move(queue_.front());
+  queue_.pop_front();
+  return ev;
+}
+
+void SdlPlatform::progress() {
+  auto now = std::chrono::steady_clock::now();
+  if (now - lastPresent_ < kProgressInterval) return;
+  SDL_PumpEvents();
+  present();
+  lastPresent_ = now;
+}
+
+}  // namespace ventrask
