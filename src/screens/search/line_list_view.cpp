@@ -1,5 +1,7 @@
 #include "screens/search/line_list_view.h"
 
+#include <chrono>
+
 #include "data/line_database.h"
 #include "data/locus.h"
 #include "display/console_controls.h"
@@ -29,8 +31,11 @@ constexpr int kListFirst = 30, kListLast = 32;
 constexpr int kLabelColumn = 154;
 
 constexpr int kColumnWidth = 400;
-// The window shows the progress counter at its own pace; asking it this often costs nothing.
+// The counter is offered to the window every 64 records, but only once the pass has taken
+// longer than a frame: a page built within that time shows whole at once, with no frame spent
+// on the way.
 constexpr int kProgressEvery = 64;
+constexpr auto kQuietPass = std::chrono::milliseconds(16);
 
 void drawNotice(TextConsole& console, int colour) {
   console.setColours(colour, kWhiteInk);
@@ -146,11 +151,13 @@ void LineListView::drawLines() {
   LineDatabase& db = app_.db;
   int j = 0;
   int wanted = app_.hits.at(e);
+  const auto started = std::chrono::steady_clock::now();
   db.open();
   for (int r = 1; r <= kRecordCount; ++r) {
     console.locate(settings_.progressRow, 1);
     console.printNumber(static_cast<float>(r));
-    if (r % kProgressEvery == 0) app_.input.progress();
+    if (r % kProgressEvery == 0 && std::chrono::steady_clock::now() - started >= kQuietPass)
+      app_.input.progress();
     db.next(record);
     if (r != wanted) continue;
 
