@@ -85,12 +85,15 @@ LookupStep noHitScreen(App& app) {
 LookupStep runSearch(App& app, LookupSession& session) {
   drawSearchScreen(app);
   readSearchText(app, session);
-  findNames(app, session.searchText);
+  LineRecord firstMatch;
+  findNames(app, session.searchText, &firstMatch);
 
   const int hits = app.hits.count();
   if (hits == 0) return noHitScreen(app);
   if (hits == 1) {
-    app.db.fetch(app.hits.at(1), app.record);
+    // The search pass has just read that very record: keeping it spares a second pass to
+    // fetch it again.
+    app.record = std::move(firstMatch);
     return recordView(app, session);
   }
   return LookupStep::HitList;

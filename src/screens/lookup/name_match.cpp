@@ -6,12 +6,15 @@
 
 namespace ventrask {
 
-void findNames(App& app, std::string_view text) {
+void findNames(App& app, std::string_view text, LineRecord* firstMatch) {
   app.hits.clear();
   app.db.open();
   for (int position = 1; position <= kRecordCount; ++position) {
     app.db.next(app.record);
-    if (nameMatches(app.record.name, text)) app.hits.add(position);
+    if (nameMatches(app.record.name, text)) {
+      if (firstMatch && app.hits.count() == 0) *firstMatch = app.record;
+      app.hits.add(position);
+    }
     if (position % 500 == 0) app.input.progress();
   }
   app.db.close();
