@@ -204,7 +204,8 @@ TEST_F(Catalogue, TableLayoutAndCitationsFoundByNumberText) {
 }
 
 TEST_F(Catalogue, GluD1IsShownInTableOrderStartingWithAh) {
-  const DumpPanel& p = *menuPanel(run(clickRow(21) + "dump d\n").dumps.at(0));
+  const ScenarioResult r = run(clickRow(21) + "dump d\n");
+  const DumpPanel& p = *menuPanel(r.dumps.at(0));
   ASSERT_NE(at(p, 25, 40), nullptr);
   EXPECT_EQ(at(p, 25, 40)->text, "ah");
   ASSERT_NE(at(p, 100, 40), nullptr);
