@@ -10,6 +10,7 @@
 #include "display/number_text.h"
 #include "main/app.h"
 #include "screens/lookup/hit_list_layout.h"
+#include "screens/lookup/pass_progress.h"
 #include "screens/lookup/record_view.h"
 
 namespace ventrask {
@@ -50,6 +51,7 @@ void showPage(App& app, LookupSession& session, int page, int pages) {
   const int first = kHitsPerPage * (page - 1) + 1;
   const int entries = std::min(kHitsPerPage, count - first + 1);
   int b = 1;
+  PassProgress progress(app.input);
   app.db.open();
   for (int position = 1; position <= kRecordCount && b <= entries; ++position) {
     app.db.next(app.record);
@@ -58,7 +60,7 @@ void showPage(App& app, LookupSession& session, int page, int pages) {
       session.lastDrawnGroup = entryPlace(b).group;
       ++b;
     }
-    if (position % 500 == 0) app.input.progress();
+    progress.at(position);
   }
   app.db.close();
   if (pages > 1) drawPagingControls(app, page, pages);

@@ -3,11 +3,13 @@
 #include "screens/lookup/name_match.h"
 
 #include "main/app.h"
+#include "screens/lookup/pass_progress.h"
 
 namespace ventrask {
 
 void findNames(App& app, std::string_view text, LineRecord* firstMatch) {
   app.hits.clear();
+  PassProgress progress(app.input);
   app.db.open();
   for (int position = 1; position <= kRecordCount; ++position) {
     app.db.next(app.record);
@@ -15,7 +17,7 @@ void findNames(App& app, std::string_view text, LineRecord* firstMatch) {
       if (firstMatch && app.hits.count() == 0) *firstMatch = app.record;
       app.hits.add(position);
     }
-    if (position % 500 == 0) app.input.progress();
+    progress.at(position);
   }
   app.db.close();
 }
