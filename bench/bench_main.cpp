@@ -1,0 +1,96 @@
+// ventrask_bench [--data DIR] [benchmark flags]: runs the benchmarks on DIR (default the
+// sample), prints a short table (medians when repeated) and the reader's ratio to the raw
+// scan with its target; every figure goes to --benchmark_out as usual.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "bench_data.h"
+
+namespace ventrask::bench {
+
+namespace {
+std::filesystem::path gDataDir = VENTRASK_SAMPLE_DIR;
+
+// Passes only the medians (or the single runs without repetitions) to the console table, as
+// one table without the counters (they stay in the JSON output), and keeps each benchmark's
+// figure in milliseconds for the summary.
+class MedianReporter : public benchmark::ConsoleReporter {
+ public:
+  explicit MedianReporter(OutputOptions options) : ConsoleReporter(options) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    std::vector<Run> shown;
+    for (const Run& run : runs) {
+      const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (!single && !median) continue;
+      shown.push_back(run);
+      shown.back().counters.clear();
+      if (!run.error_occurred)
+        ms_[run.run_name.function_name] = run.GetAdjustedRealTime() * toMilliseconds(run.time_unit);
+    }
+    if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
+  }
+
+  const std::map<std::string, double>& figures() const { return ms_; }
+
+ private:
+  static double toMilliseconds(benchmark::TimeUnit unit) {
+    switch (unit) {
+      case benchmark::kNanosecond:
+        return 1e-6;
+      case benchmark::kMicrosecond:
+        return 1e-3;
+      case benchmark::kMillisecond:
+        return 1.0;
+      case benchmark::kSecond:
+        return 1e3;
+    }
+    return 1.0;
+  }
+
+  std::map<std::string, double> ms_;
+};
+
+}  // namespace
+
+const std::filesystem::path& dataDir() {
+  return gDataDir;
+}
+
+}  // namespace ventrask::bench
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc) {
+      ventrask::bench::gDataDir = argv[++i];
+    } else {
+      std::fprintf(stderr, "ventrask_bench: unknown argument %s\n", argv[i]);
+      return 2;
+    }
+  }
+  if (!std::filesystem::is_regular_file(ventrask::bench::gDataDir / "kincs.csv")) {
+    std::fprintf(stderr, "ventrask_bench: no kincs.csv in %s\n", ventrask::bench::gDataDir.c_str());
+    return 2;
+  }
+  using Options = benchmark::ConsoleReporter::OutputOptions;
+  ventrask::bench::MedianReporter reporter(isatty(STDOUT_FILENO) ? Options::OO_ColorTabular
+                                                                 : Options::OO_Tabular);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  const auto& ms = reporter.figures();
+  auto raw = ms.find("BM_RawScan"), full = ms.find("BM_FullPass");
+  if (raw != ms.end() && full != ms.end() && raw->second > 0) {
+    const double ratio = full->second / raw->second;
+    std::printf("\nBM_FullPass / BM_RawScan = %.2f (target: at most 8): %s\n", ratio,
+                ratio <= 8 ? "met" : "NOT met");
+  }
+  return 0;
+}
