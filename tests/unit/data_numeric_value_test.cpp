@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <string>
 
 #include "data/numeric_value.h"
 
@@ -22,6 +25,23 @@ TEST(NumericValue, LeadingDecimalNumber) {
       {"\t5", 0},       {"000.000", 0}, {"0.0001e4", 1},  {"219", 219}, {"1,5", 1},
   };
   for (const Case& c : cases) EXPECT_EQ(numericValue(c.text), c.value) << '"' << c.text << '"';
+}
+
+// Short plain numbers are converted without from_chars; they must give the very same double.
+TEST(NumericValue, ShortDecimalsMatchFromChars) {
+  std::uint64_t state = 12345;
+  for (int round = 0; round < 100000; ++round) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    int digits = 1 + static_cast<int>((state >> 33) % 17);
+    std::string text;
+    for (int d = 0; d < digits; ++d) text += static_cast<char>('0' + (state >> (d * 3 % 60)) % 10);
+    int point = static_cast<int>((state >> 20) % (digits + 2));
+    if (point <= digits) text.insert(static_cast<std::size_t>(point), ".");
+    double expected = 0;
+    std::from_chars(text.data(), text.data() + text.size(), expected);
+    ASSERT_EQ(numericValue(text), expected) << text;
+    ASSERT_EQ(numericValue("-" + text), -expected) << text;
+  }
 }
 
 TEST(NumericValue, ToInt16RoundsHalvesToEvenAndSaturates) {
