@@ -1,17 +1,36 @@
-// The country rule of the list by country: a line belongs to a country when its origin is
-// exactly that name, same length and bytes, so case and blanks count. The name prefix rule
-// (screens/lookup/name_match.h) and the allele rule (screens/search/allele_search.h) live
-// with their screens; this one is shared here so the screen and the tools cannot drift.
+// The matching rules of the searches over the line database, as plain functions of one
+// record, so the screens and the curator tools apply the very same rules:
+// - origin (the list by country): the origin is exactly that name, same length and bytes, so
+//   case and blanks count;
+// - alleles (the allele search): all six allele fields are filled, and each locus with a
+//   code given holds exactly that code as its whole field; loci without a code place no
+//   condition, and with no code at all every complete line matches.
+// The name rule lives with its screen (screens/lookup/name_match.h, nameMatches).
 #pragma once
 
+#include <array>
+#include <string>
 #include <string_view>
 
 #include "data/line_database.h"
+#include "data/locus.h"
 
 namespace ventrask {
 
 inline bool originMatches(const LineRecord& record, std::string_view country) {
   return record.origin == country;
+}
+
+// codes: by Locus (1..6), the AlleleSelection of the allele search; an empty text places no
+// condition.
+inline bool allelesMatch(const LineRecord& record, const std::array<std::string, 7>& codes) {
+  for (int locus = 1; locus <= kLocusCount; ++locus) {
+    if (record.alleles[locus].empty()) return false;
+  }
+  for (int locus = 1; locus <= kLocusCount; ++locus) {
+    if (!codes[locus].empty() && record.alleles[locus] != codes[locus]) return false;
+  }
+  return true;
 }
 
 }  // namespace ventrask

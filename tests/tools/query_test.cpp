@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,7 +20,7 @@ namespace {
 using test::scratchDir;
 using test::writeFile;
 
-TEST(QueryCsvRow, QuotesWhatRfc4180Quotes) {
+TEST(QueryCsv, QuotesWhatRfc4180Quotes) {
   struct Case {
     std::string field, written;
   } cases[] = {
@@ -29,11 +33,21 @@ TEST(QueryCsvRow, QuotesWhatRfc4180Quotes) {
       {" blanks ", " blanks "},
   };
   for (const Case& c : cases) {
-    CsvRow row;
-    row.add(c.field);
-    row.add("x");
-    EXPECT_EQ(row.take(), c.written + ",x\r\n") << c.field;
+    std::string out;
+    CsvWriter csv(out);
+    csv.field(c.field);
+    csv.field("x");
+    csv.endRow();
+    csv.windows1252Field(c.field);
+    csv.endRow();
+    EXPECT_EQ(out, c.written + ",x\r\n" + c.written + "\r\n") << c.field;
   }
+  std::string out;
+  CsvWriter csv(out);
+  csv.windows1252Field("\xC1, \x93Q\x94");
+  csv.plainField() += "12";
+  csv.endRow();
+  EXPECT_EQ(out, "\"Á, “Q”\",12\r\n");
 }
 
 TEST(QueryText, Windows1252AndUtf8) {
@@ -54,6 +68,28 @@ std::string parseError(std::vector<std::string> args) {
   auto parsed = parseQueryOptions(args);
   const auto* error = std::get_if<OptionError>(&parsed);
   return error ? error->message : "";
+}
+
+// The quick way to seven digits gives printf's text for every kind of value.
+TEST(QueryNumbers, SevenDigitsAsPrintfWritesThem) {
+  std::vector<float> values = {0.5f,  1,          10,    100000,          1e7f,     9999999.5f,
+                               1e-4f, 9.9999e-5f, 0.1f,  20.1f,           187,      7.3333335f,
+                               -2.5f, 1048576.5f, 3e38f, 1.17549435e-38f, 123456.7f};
+  std::uint32_t bits = 12345;
+  for (int i = 0; i < 200000; ++i) {
+    bits = bits * 1664525u + 1013904223u;
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    if (std::isfinite(value)) values.push_back(value);
+    values.push_back(static_cast<float>(bits % 100000) / 10.0f);
+  }
+  for (float value : values) {
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%.7g", static_cast<double>(value));
+    std::string got;
+    appendSevenDigits(got, value);
+    ASSERT_EQ(got, expected) << "bits of the value " << std::hexfloat << value;
+  }
 }
 
 TEST(QueryOptions, ValidForms) {

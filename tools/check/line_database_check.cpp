@@ -81,11 +81,8 @@ class RecordCheck {
 
   void checkAllele(int locus, const std::string& field) {
     const std::string name(locusName(locus));
-    if (field.empty()) {
-      add(name + " is empty: the allele search never finds this line");
-      return;
-    }
-    if (field == "-") return;  // the locus is absent
+    // An empty field is an allele not determined; "-" marks an absent locus.
+    if (field.empty() || field == "-") return;
     const std::vector<std::string_view> codes = alternatives(field);
     if (codes.size() > kMaxAlternatives) {
       add(name + " " + shown(field) + " has " + std::to_string(codes.size()) +

@@ -1,28 +1,63 @@
 #include "csv_row.h"
 
+#include "utf8_text.h"
+
 namespace ventrask {
 
-void CsvRow::add(std::string_view field) {
-  if (!first_) text_ += ',';
+void CsvWriter::separate() {
+  if (!first_) out_ += ',';
   first_ = false;
-  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
-    text_ += field;
-    return;
-  }
-  text_ += '"';
-  for (char c : field) {
-    if (c == '"') text_ += '"';
-    text_ += c;
-  }
-  text_ += '"';
 }
 
-std::string CsvRow::take() {
-  std::string row = std::move(text_);
-  row += "\r\n";
-  text_.clear();
+namespace {
+
+bool needsQuotes(char c) {
+  return c == ',' || c == '"' || c == '\r' || c == '\n';
+}
+
+void appendQuoted(std::string& out, std::string_view text) {
+  out += '"';
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+}  // namespace
+
+void CsvWriter::field(std::string_view utf8) {
+  separate();
+  for (char c : utf8) {
+    if (needsQuotes(c)) {
+      appendQuoted(out_, utf8);
+      return;
+    }
+  }
+  out_ += utf8;
+}
+
+void CsvWriter::windows1252Field(std::string_view bytes) {
+  bool quote = false;
+  for (char c : bytes) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      field(windows1252ToUtf8(bytes));
+      return;
+    }
+    quote |= needsQuotes(c);
+  }
+  // ASCII is the same in both.
+  separate();
+  if (quote) {
+    appendQuoted(out_, bytes);
+  } else {
+    out_ += bytes;
+  }
+}
+
+void CsvWriter::endRow() {
+  out_ += "\r\n";
   first_ = true;
-  return row;
 }
 
 }  // namespace ventrask

@@ -11,6 +11,7 @@
 #include "data/line_database.h"
 #include "data/reference_data.h"
 #include "query_options.h"
+#include "screens/lookup/payne_score.h"
 
 namespace ventrask {
 
@@ -28,9 +29,13 @@ class LineQuery {
   std::unordered_set<std::string> names_;
 };
 
-// The header row, then one row per match: the CSV text, UTF-8.
-std::string csvHeader();
-std::string csvRow(int position, const LineRecord& record, const ReferenceData& refs);
+// A single-precision value with seven significant digits, as printf's %.7g writes it.
+void appendSevenDigits(std::string& out, float value);
+
+// The header row, then one row per match, appended to out (UTF-8).
+void appendCsvHeader(std::string& out);
+void appendCsvRow(std::string& out, int position, const LineRecord& record,
+                  const PayneResult& payne);
 
 // Runs the whole query, printing the CSV on out; problems go to err. Returns the exit status:
 // 0 done, 2 when the options are bad or a file cannot be read.

@@ -3,20 +3,19 @@
 // Windows-1252 form, as the file stores them.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
-#include "main/app.h"
-
 namespace ventrask {
 
 struct QueryOptions {
   std::filesystem::path dir = ".";
   std::optional<std::string> namePrefix;
-  AlleleSelection alleles;  // by Locus; an empty text places no condition
+  std::array<std::string, 7> alleles;  // by Locus, as an AlleleSelection; empty: no condition
   bool anyAllele = false;
   std::optional<std::string> country;
   std::optional<std::filesystem::path> namesFile;
