@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "csv_row.h"
+#include "data/line_match.h"
 #include "line_query.h"
 #include "query_options.h"
 #include "scratch_dir.h"
+#include "screens/search/allele_search.h"
 #include "utf8_text.h"
 
 namespace ventrask {
@@ -68,6 +70,39 @@ std::string parseError(std::vector<std::string> args) {
   auto parsed = parseQueryOptions(args);
   const auto* error = std::get_if<OptionError>(&parsed);
   return error ? error->message : "";
+}
+
+// The query's allele rule is the allele search's.
+TEST(QueryRules, AllelesMatchAsTheAlleleSearch) {
+  auto record = [](std::array<const char*, 6> codes) {
+    LineRecord r;
+    for (int locus = 1; locus <= 6; ++locus) r.alleles[locus] = codes[locus - 1];
+    return r;
+  };
+  const LineRecord records[] = {
+      record({"a", "b", "d", "a", "b", "a"}),  record({"a", "b/c", "d", "a", "b", "a"}),
+      record({"a", "b", "-", "a", "b", "-"}),  record({"a", "", "d", "a", "b", "a"}),
+      record({"A", "b", "d", "a", "b ", "a"}), record({"", "", "", "", "", ""}),
+  };
+  auto selection = [](std::array<const char*, 6> codes) {
+    AlleleSelection s;
+    for (int locus = 1; locus <= 6; ++locus) s[locus] = codes[locus - 1];
+    return s;
+  };
+  const AlleleSelection selections[] = {
+      selection({"", "", "", "", "", ""}),   selection({"a", "", "", "", "", ""}),
+      selection({"", "b", "", "", "", ""}),  selection({"", "b/c", "", "", "", ""}),
+      selection({"a", "", "d", "", "", ""}), selection({"", "", "-", "", "", ""}),
+      selection({"", "", "", "", "b", ""}),  selection({"A", "b", "d", "a", "b ", "a"}),
+  };
+  int hits = 0;
+  for (const LineRecord& r : records) {
+    for (const AlleleSelection& s : selections) {
+      EXPECT_EQ(allelesMatch(r, s), matchesSelection(r, s));
+      hits += allelesMatch(r, s);
+    }
+  }
+  EXPECT_EQ(hits, 18);
 }
 
 // The quick way to seven digits gives printf's text for every kind of value.
