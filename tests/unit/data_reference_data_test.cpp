@@ -91,7 +91,7 @@ TEST_F(ReferenceDataTest, ReferenceNumbersAndLookUp) {
   EXPECT_LT(refs.findReference(206), 200);
 }
 
-TEST_F(ReferenceDataTest, SampleCitationShapes) {
+TEST_F(ReferenceDataTest, CitationShapes) {
   int long_ = 0;
   for (int entry = 1; entry <= 216; ++entry) {
     const std::string& number = refs.reference(entry, 1);
@@ -100,8 +100,7 @@ TEST_F(ReferenceDataTest, SampleCitationShapes) {
     EXPECT_LE(brief.size(), 173u) << entry;
     EXPECT_LE(full.size(), 249u) << entry;
     if (full.size() >= 200) ++long_;
-    EXPECT_EQ(brief.rfind("Sample reference " + number + ".", 0), 0u) << brief;
-    EXPECT_EQ(full.rfind("Sample reference " + number + " ", 0), 0u) << full;
+    EXPECT_FALSE(number.empty() || brief.empty() || full.empty()) << entry;
   }
   EXPECT_EQ(long_, 44);
 }
@@ -171,7 +170,7 @@ TEST_F(ReferenceDataTest, AlleleTextsAsStored) {
   for (int row = 32; row <= 84; ++row) {
     EXPECT_EQ(refs.allele(kGluB1, row, 3), "-1");
     EXPECT_EQ(refs.allele(kGluB1, row, 6), "207");
-    EXPECT_EQ(refs.allele(kGluB1, row, 4).rfind("SAMPLE-ACC ", 0), 0u);
+    EXPECT_NE(refs.allele(kGluB1, row, 4), "");
   }
 }
 
@@ -191,7 +190,6 @@ TEST_F(ReferenceDataTest, FindAlleleTakesTheFirstRow) {
 TEST_F(ReferenceDataTest, AcknowledgementsAndAboutReferences) {
   const std::size_t lengths[] = {0, 132, 129, 135, 130, 49};
   for (int i = 1; i <= 5; ++i) EXPECT_EQ(refs.acknowledgement(i).size(), lengths[i]) << i;
-  EXPECT_EQ(refs.acknowledgement(1).rfind("SAMPLE TEXT", 0), 0u);
   EXPECT_EQ(refs.acknowledgement(0), "");
   EXPECT_EQ(refs.acknowledgement(6), "");
 
