@@ -152,16 +152,24 @@ int runQuery(const QueryOptions& options, std::ostream& out, std::ostream& err) 
   PayneScores scores(refs);
   LineDatabase db(file);
   LineRecord record;
+  // Written out in pieces, so the buffer's pages are reused rather than new ones touched.
+  constexpr std::size_t kPiece = 1 << 16;
   std::string text;
-  text.reserve(1 << 20);
+  text.reserve(2 * kPiece);
+  auto write = [&] {
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    text.clear();
+  };
   appendCsvHeader(text);
   db.open();
   for (int position = 1; position <= kRecordCount; ++position) {
     db.next(record);
-    if (query.matches(record)) appendCsvRow(text, position, record, scores.of(record));
+    if (!query.matches(record)) continue;
+    appendCsvRow(text, position, record, scores.of(record));
+    if (text.size() >= kPiece) write();
   }
   db.close();
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  write();
   out.flush();
   if (!out) {
     err << "ventrask-query: cannot write the output\n";
