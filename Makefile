@@ -35,3 +35,16 @@ install: build
 # A Debian package of the same installation, under /usr, written to $(BUILD)/.
 package: build
 	@cd $(BUILD) && cpack -G DEB
+
+# Benchmarks and the tour's figures on the sample, from a Release build in $(BUILD)/release.
+.PHONY: bench fuzz
+
+bench: deps
+	@VENTRASK_JOBS=$(JOBS) scripts/bench $(BUILD)
+
+# The fuzz targets of the sanitizer build ($(BUILD)/sanitize), FUZZ_SECONDS each.
+FUZZ_SECONDS ?= 60
+
+fuzz: deps
+	@VENTRASK_JOBS=$(JOBS) scripts/sanitize-build $(BUILD)/sanitize
+	@scripts/fuzz --seconds $(FUZZ_SECONDS) $(BUILD)/sanitize
