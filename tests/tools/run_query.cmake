@@ -19,7 +19,8 @@ execute_process(COMMAND ${QUERY} --dir ${DATA} OUTPUT_VARIABLE out RESULT_VARIAB
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the query without filters gave exit ${rc}")
 endif()
-string(REGEX MATCHALL "\r\n[0-9]+," rows "${out}")
+# execute_process hands CR LF over as LF.
+string(REGEX MATCHALL "\n[0-9]+," rows "${out}")
 list(LENGTH rows count)
 if(NOT out MATCHES "^position,name,origin,Glu-A1," OR NOT count EQUAL 8479)
   message(FATAL_ERROR "the query without filters printed ${count} rows, not 8479")
