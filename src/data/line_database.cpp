@@ -52,11 +52,14 @@ void LineDatabase::open() {
 }
 
 void LineDatabase::next(LineRecord& record) {
-  FieldScanner scanner;
+  const char* begin = nullptr;
+  const char* end = nullptr;
   if (open_ && recordsRead_ < kRecordCount) {
-    scanner = FieldScanner(bytes_.data() + pos_, bytes_.data() + bytes_.size());
+    begin = bytes_.data() + pos_;
+    end = bytes_.data() + bytes_.size();
     ++recordsRead_;
   }
+  FieldScanner scanner(begin, end);
   scanner.readText(record.name);
   scanner.readText(record.origin);
   for (int locus = 1; locus <= 6; ++locus) scanner.readText(record.alleles[locus]);
@@ -66,7 +69,7 @@ void LineDatabase::next(LineRecord& record) {
     record.sourceRefs[slot] = toInt16(numericValue(scanner.readNumberText()));
   record.rmax = toSingle(numericValue(scanner.readNumberText()));
   record.ext = toSingle(numericValue(scanner.readNumberText()));
-  if (scanner.position()) pos_ = static_cast<std::size_t>(scanner.position() - bytes_.data());
+  if (begin) pos_ = static_cast<std::size_t>(scanner.position() - bytes_.data());
 }
 
 void LineDatabase::close() {
