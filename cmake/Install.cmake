@@ -25,6 +25,7 @@ alleles, browse them by country and browse the allele catalogue. Ships with a sy
 database.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES TRUE)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 # A placeholder: whoever publishes the package puts their own name and address here.
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Ventrask packager (placeholder) <packager@example.invalid>")

@@ -1,7 +1,7 @@
 # Installs the build into a scratch prefix, as `make install PREFIX=...` does, and runs the
 # installed programs from the installed data folder: the replay opens the main menu, the
 # checker finds the installed data clean, the query reads it.
-#   -DBUILD=build folder -DPREFIX=scratch prefix
+#   -DBUILD=build folder -DPREFIX=scratch prefix -DWINDOW=1 when the window program is built
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
   OUTPUT_QUIET RESULT_VARIABLE rc)
@@ -10,7 +10,11 @@ if(NOT rc EQUAL 0)
 endif()
 
 set(share ${PREFIX}/share/ventrask)
-foreach(f bin/ventrask-replay bin/ventrask-check bin/ventrask-query bin/ventrask-desktop
+set(programs bin/ventrask-replay)
+if(WINDOW)
+  list(APPEND programs bin/ventrask)
+endif()
+foreach(f ${programs} bin/ventrask-check bin/ventrask-query bin/ventrask-desktop
           share/ventrask/kincs.csv share/ventrask/glu.txt share/applications/ventrask.desktop
           share/icons/hicolor/scalable/apps/ventrask.svg)
   if(NOT EXISTS ${PREFIX}/${f})
