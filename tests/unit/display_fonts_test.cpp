@@ -191,8 +191,11 @@ TEST(CodePages, MapBytesBothWays) {
   EXPECT_EQ(unicodeToCp437(U'\u20AC'), std::nullopt);
   EXPECT_EQ(unicodeToCp437(U'\u263A'), std::nullopt) << "glyph of a control code";
   EXPECT_EQ(unicodeToCp437(U'\n'), std::nullopt);
-  for (int b = 32; b < 256; ++b)
-    if (b != 127) EXPECT_EQ(unicodeToCp437(cp437ToUnicode(b)), b) << b;
+  for (int b = 32; b < 256; ++b) {
+    if (b != 127) {
+      EXPECT_EQ(unicodeToCp437(cp437ToUnicode(b)), b) << b;
+    }
+  }
 }
 
 TEST_F(FontsTest, ConsoleBoxCharactersJoinAcrossCells) {

@@ -5,16 +5,20 @@
 # Run twice: once with the window at exactly the frame's size at 0,0, once at the size the
 # program picks itself, where the frame is scaled.
 #
-#   run_window_test.sh VENTRASK WINDOW_CHECK DATA_DIR      (exit 77: tools missing)
+#   run_window_test.sh VENTRASK WINDOW_CHECK DATA_DIR      (exit 77: no Xvfb here)
 set -u
 prog=$(realpath "$1")
 check=$(realpath "$2")
 data=$(realpath "$3")
 
-for tool in Xvfb xdotool xwd; do
+if ! command -v Xvfb >/dev/null 2>&1; then
+  echo "window test skipped: Xvfb is not installed (scripts/install-deps installs it)"
+  exit 77
+fi
+for tool in xdotool xwd; do
   if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "window test skipped: $tool is not installed (scripts/install-deps installs it)"
-    exit 77
+    echo "window test: $tool is not installed (scripts/install-deps installs it)"
+    exit 1
   fi
 done
 
