@@ -31,6 +31,8 @@ namespace {
 // sensible size.
 constexpr int kMinPixels = 1;
 constexpr int kMaxPixels = 400;
+// Widths are capped far beyond any screen so that sums of them cannot overflow.
+constexpr int kMaxTextWidth = 1 << 24;
 
 std::string lower(std::string_view s) {
   std::string out(s);
@@ -430,48 +432,71 @@ FontMetrics Fonts::metrics(const FontSpec& font) {
 
 int Fonts::textWidth(const FontSpec& font, std::string_view text) {
   FontEntry* e = impl_->entry(font);
-  int w = 0;
-  for (char c : text) w += impl_->glyph(*e, static_cast<std::uint8_t>(c)).advance;
-  return w;
+  long long w = 0;
+  for (char c : text) {
+    w += impl_->glyph(*e, static_cast<std::uint8_t>(c)).advance;
+    if (w >= kMaxTextWidth) return kMaxTextWidth;
+  }
+  return static_cast<int>(w);
 }
+
+namespace {
+
+// r clipped to the image, computed without overflow for any position and size.
+Rect clipped(long long x, long long y, long long w, long long h, const Image& image) {
+  long long x0 = std::max(0LL, x), y0 = std::max(0LL, y);
+  long long x1 = std::min<long long>(image.width(), x + w);
+  long long y1 = std::min<long long>(image.height(), y + h);
+  if (x1 <= x0 || y1 <= y0) return {};
+  return {int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
+}
+
+}  // namespace
 
 int Fonts::drawText(Image& image, int x, int y, const FontSpec& font, std::string_view text, Rgb fg,
                     Rgb bg) {
   if (text.empty()) return 0;
   FontEntry* e = impl_->entry(font);
-  int width = textWidth(font, text);
+  const int width = textWidth(font, text);
   const FontMetrics& m = e->metrics;
-  image.fill({x, y, width, m.cellHeight}, bg);
-  int baseline = y + m.ascent;
-  int pen = x;
+  image.fill(clipped(x, y, width, m.cellHeight, image), bg);
+  const long long baseline = static_cast<long long>(y) + m.ascent;
+  long long pen = x;
   for (char c : text) {
+    // Glyphs reach at most a cell's height beyond their advance (italics); none further
+    // right can show.
+    if (pen >= image.width() + m.cellHeight) break;
     const Glyph& g = impl_->glyph(*e, static_cast<std::uint8_t>(c));
-    int gx = pen + g.left, gy = baseline - g.top;
-    // Glyphs wholly outside the image are skipped; the rest are clipped per pixel.
-    if (gx < image.width() && gy < image.height() && gx + g.width > 0 && gy + g.height > 0) {
-      for (int row = 0; row < g.height; ++row) {
-        int py = gy + row;
-        if (py < 0 || py >= image.height()) continue;
-        const std::uint8_t* cov = g.coverage.data() + std::size_t(row) * g.width;
-        for (int col = 0; col < g.width; ++col) {
-          int px = gx + col;
-          if (cov[col] == 0 || px < 0 || px >= image.width()) continue;
-          image.set(px, py, cov[col] == 255 ? fg : blend(fg, image.at(px, py), cov[col]));
-        }
+    long long gx = pen + g.left, gy = baseline - g.top;
+    pen += g.advance;
+    if (gx >= image.width() || gy >= image.height() || gx + g.width <= 0 || gy + g.height <= 0)
+      continue;
+    for (int row = 0; row < g.height; ++row) {
+      long long py = gy + row;
+      if (py < 0 || py >= image.height()) continue;
+      const std::uint8_t* cov = g.coverage.data() + std::size_t(row) * g.width;
+      for (int col = 0; col < g.width; ++col) {
+        long long px = gx + col;
+        if (cov[col] == 0 || px < 0 || px >= image.width()) continue;
+        int ix = int(px), iy = int(py);
+        image.set(ix, iy, cov[col] == 255 ? fg : blend(fg, image.at(ix, iy), cov[col]));
       }
     }
-    pen += g.advance;
   }
   if (font.style & kUnderline)
-    image.fill({x, y + e->underlineTop, width, e->underlineThickness}, fg);
-  if (font.style & kStrikeOut) image.fill({x, y + e->strikeTop, width, e->strikeThickness}, fg);
+    image.fill(clipped(x, static_cast<long long>(y) + e->underlineTop, width, e->underlineThickness,
+                       image),
+               fg);
+  if (font.style & kStrikeOut)
+    image.fill(
+        clipped(x, static_cast<long long>(y) + e->strikeTop, width, e->strikeThickness, image), fg);
   return width;
 }
 
 void Fonts::drawConsoleGlyph(Image& image, int x, int y, unsigned char cp437, Rgb fg, Rgb bg) {
   const auto& mask = impl_->consoleMask(cp437);
   bool inside =
-      x >= 0 && y >= 0 && x + kCellWidth <= image.width() && y + kCellHeight <= image.height();
+      x >= 0 && y >= 0 && x <= image.width() - kCellWidth && y <= image.height() - kCellHeight;
   for (int row = 0; row < kCellHeight; ++row) {
     if (inside) {
       Rgb* out = image.data() + std::size_t(y + row) * image.width() + x;

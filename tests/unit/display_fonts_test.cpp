@@ -98,6 +98,25 @@ TEST_F(FontsTest, UnknownFacesAndOddSizesStillDraw) {
   }
 }
 
+TEST_F(FontsTest, HugeTextsAndPositionsStaySafe) {
+  // A field of millions of characters at the largest size: its width is capped, not wrapped
+  // round, and drawing it anywhere only paints what lies in the image.
+  std::string text(3'000'000, 'W');
+  FontSpec big{"arial", 30000, 0};
+  int w = fonts->textWidth(big, text);
+  EXPECT_GT(w, 1'000'000);
+  EXPECT_LT(w, 1 << 30);
+  Image img(64, 64, kPaper);
+  constexpr int kFar = 2'147'483'000;
+  for (auto [x, y] : {std::pair{kFar, kFar}, std::pair{-kFar, -kFar}, std::pair{-kFar, 0},
+                      std::pair{0, 0}, std::pair{-w + 30, 10}}) {
+    EXPECT_EQ(fonts->drawText(img, x, y, {"arial", 12, kUnderline | kStrikeOut}, text, kFg, kBg),
+              fonts->textWidth({"arial", 12, 0}, text));
+    fonts->drawConsoleGlyph(img, x, y, 'A', kFg, kBg);
+  }
+  EXPECT_EQ(img.at(0, 0), kBg) << "the text drawn at (0, 0) covers the image";
+}
+
 TEST_F(FontsTest, DrawTextPaintsEachCellThenTheGlyphs) {
   Image img(300, 60, kPaper);
   FontSpec f{"arial", 16, 0};
