@@ -7,6 +7,6 @@
 namespace ventrask {
 
 inline constexpr std::string_view kContactLine =
-    "Sample Curator One (curator.one@example.org) or Sample Curator Two (curator.two@example.org)";
+    "Sample Curator A (a@example.org) or Sample Curator B (b@example.org)";
 
 }  // namespace ventrask
