@@ -52,7 +52,15 @@ void TextConsole::put(std::uint8_t ch) {
 }
 
 void TextConsole::print(std::string_view text) {
-  for (char c : text) put(static_cast<std::uint8_t>(c));
+  std::size_t i = 0;
+  for (; i < text.size() && !(row_ == rows_ && column_ == 1); ++i)
+    put(static_cast<std::uint8_t>(text[i]));
+  // From the start of the last row each full row of text scrolls the console by one, so of a
+  // text with more full rows than the console has, only the last rows_ of them can show: the
+  // ones before would be scrolled away unseen, at the cost of a scroll each.
+  const std::size_t fullRows = (text.size() - i) / std::size_t(columns_);
+  if (fullRows > std::size_t(rows_)) i += (fullRows - rows_) * std::size_t(columns_);
+  for (; i < text.size(); ++i) put(static_cast<std::uint8_t>(text[i]));
 }
 
 void TextConsole::endLine() {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "display/console_controls.h"
 #include "display/text_console.h"
 
@@ -47,6 +49,44 @@ TEST(TextConsole, PrintWrapsAtTheRightEdge) {
   EXPECT_EQ(c.text(3, 1, 1), "c");
   EXPECT_EQ(c.cursorRow(), 3);
   EXPECT_EQ(c.cursorColumn(), 2);
+}
+
+// A text longer than the console (a name of megabytes in a broken kincs.csv) leaves exactly
+// what printing it character by character leaves, whatever the cursor's start.
+TEST(TextConsole, LongTextEndsAsPrintedCharacterByCharacter) {
+  const struct {
+    int row, column;
+    std::size_t length;
+  } cases[] = {{1, 1, 0},
+               {1, 1, 25000},
+               {1, 1, 25001},
+               {125, 1, 200},
+               {125, 1, 25200},
+               {125, 1, 25400},
+               {60, 37, 3 * 25000 + 77},
+               {125, 200, 1000003}};
+  for (const auto& k : cases) {
+    std::string text(k.length, ' ');
+    for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>(33 + i * 7 % 90);
+    TextConsole whole, single;
+    for (TextConsole* c : {&whole, &single}) {
+      c->setColours(1, 15);
+      c->clear();
+      c->locate(k.row, k.column);
+      c->print("start");
+      c->setColours(2, 14);
+    }
+    whole.print(text);
+    for (char ch : text) single.print(std::string_view(&ch, 1));
+    SCOPED_TRACE(testing::Message() << "from " << k.row << "," << k.column << ", " << k.length);
+    EXPECT_EQ(whole.cursorRow(), single.cursorRow());
+    EXPECT_EQ(whole.cursorColumn(), single.cursorColumn());
+    bool same = true;
+    for (int r = 1; r <= whole.rows() && same; ++r)
+      for (int col = 1; col <= whole.columns() && same; ++col)
+        same = whole.cell(r, col) == single.cell(r, col);
+    EXPECT_TRUE(same);
+  }
 }
 
 // The menu's marker: colour 1, top row 11, left column 48, one inner row, two columns.
