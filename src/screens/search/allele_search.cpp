@@ -1,18 +1,12 @@
 #include "screens/search/allele_search.h"
 
-#include "data/locus.h"
+#include "data/line_match.h"
 #include "screens/search/line_list_view.h"
 
 namespace ventrask {
 
 bool matchesSelection(const LineRecord& record, const AlleleSelection& selection) {
-  for (int k = 1; k <= kLocusCount; ++k) {
-    if (record.alleles[k].empty()) return false;
-  }
-  for (int k = 1; k <= kLocusCount; ++k) {
-    if (!selection[k].empty() && record.alleles[k] != selection[k]) return false;
-  }
-  return true;
+  return allelesMatch(record, selection);
 }
 
 void findAlleleHits(App& app) {

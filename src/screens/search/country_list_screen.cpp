@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "data/line_database.h"
+#include "data/line_match.h"
 #include "display/console_controls.h"
 #include "main/app.h"
 #include "screens/screens.h"
@@ -114,7 +115,7 @@ void CountryListScreen::countLines(const std::string& country) {
   app_.db.open();
   for (int r = 1; r <= kRecordCount; ++r) {
     app_.db.next(app_.record);
-    if (app_.record.origin == country) app_.hits.add(r);
+    if (originMatches(app_.record, country)) app_.hits.add(r);
   }
   app_.db.close();
 }
