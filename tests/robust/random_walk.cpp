@@ -9,7 +9,10 @@
 //
 //   ventrask_random_walk (--data DIR | --sample DIR --bad CASE) [--seed N] [--events N]
 //       [--watchdog-ms MS] [--max-panels N] [--compose-every N] [--repro FILE]
-//       [--require-screens] [--memory-factor F --memory-base-mb MB] [--inject FAULT]
+//       [--require-screens] [--memory-factor F --memory-base-mb MB] [--prelude SCRIPT]
+//       [--inject FAULT]
+// --prelude hands out a replay script's input lines (the tour of every screen) before the
+// random ones, so even a short walk over bad data reaches every screen's slowest pages.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -32,6 +35,7 @@
 #include "display/program_end.h"
 #include "main/app.h"
 #include "main/program.h"
+#include "platform/replay/replay.h"
 #include "walk_events.h"
 #include "walk_log.h"
 #include "walk_platform.h"
@@ -62,7 +66,8 @@ struct Options {
   bool requireScreens = false;
   double memoryFactor = 0;  // 0: no memory bound
   double memoryBaseMb = 0;
-  std::string inject;  // a fault the walk must catch: out-of-range, panels, hang
+  std::string inject;             // a fault the walk must catch: out-of-range, panels, hang
+  std::filesystem::path prelude;  // a replay script whose input lines come first
 };
 
 // The panels by which a walk is known to have reached every screen (x, y, width, height;
@@ -120,6 +125,8 @@ bool parse(int argc, char** argv, Options& o) {
       o.memoryBaseMb = std::stod(value());
     else if (arg == "--inject")
       o.inject = value();
+    else if (arg == "--prelude")
+      o.prelude = value();
     else {
       std::fprintf(stderr, "unknown argument %s\n", arg.c_str());
       return false;
@@ -144,6 +151,32 @@ std::vector<std::string> namesIn(const std::filesystem::path& kincs) {
     if (!name.empty() && name.find('\r') == std::string::npos) names.push_back(name);
   }
   return names;
+}
+
+// The input lines of a replay script, each with its text for the reproduction script.
+bool preludeSteps(const std::filesystem::path& file, std::vector<WalkStep>& steps) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string error;
+  auto script = parseScript(text, file.string(), error);
+  if (!in.good() && text.empty()) error = "cannot read " + file.string();
+  if (!script || !error.empty()) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return false;
+  }
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    start = end + 1;
+  }
+  for (const ScriptLine& l : script->lines)
+    if (l.kind == ScriptLine::Kind::Input) steps.push_back({lines[l.lineNumber - 1], l.events});
+  return true;
 }
 
 std::uintmax_t dataBytes(const std::filesystem::path& dir) {
@@ -230,6 +263,11 @@ int walk(const Options& o) {
 #endif
   Watchdog watchdog(log, std::chrono::milliseconds(o.watchdogMs));
   EventGenerator generator(o.seed, namesIn(dir / "kincs.csv"));
+  if (!o.prelude.empty()) {
+    std::vector<WalkStep> steps;
+    if (!preludeSteps(o.prelude, steps)) return 2;
+    generator.prepend(std::move(steps));
+  }
   long handed = 0;
   int runs = 0;
   std::map<PanelShape, long> seen;

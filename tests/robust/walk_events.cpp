@@ -1,6 +1,7 @@
 #include "walk_events.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "display/geometry.h"
 #include "display/keys.h"
@@ -199,6 +200,11 @@ WalkStep EventGenerator::clickAnywhere() {
   // Mostly the rows the window shows; sometimes the console's hidden rows below them.
   const int lastRow = chance(90) ? 66 : kConsoleRows;
   return click(between(1, kConsoleColumns), between(1, lastRow));
+}
+
+void EventGenerator::prepend(std::vector<WalkStep> steps) {
+  queued_.insert(queued_.begin(), std::make_move_iterator(steps.begin()),
+                 std::make_move_iterator(steps.end()));
 }
 
 WalkStep EventGenerator::next() {

@@ -30,6 +30,8 @@ class EventGenerator {
   EventGenerator(std::uint64_t seed, std::vector<std::string> names);
 
   WalkStep next();
+  // Steps to hand out before any random one (a replay script's input lines, in order).
+  void prepend(std::vector<WalkStep> steps);
   // True with probability percent / 100.
   bool chance(int percent) { return below(100) < percent; }
 

@@ -53,7 +53,8 @@ void WalkLog::fail(const std::string& message) {
     }
   }
   std::fflush(stderr);
-  std::abort();
+  // A plain exit status, not a signal: the tests of the walk's own checks read its message.
+  std::_Exit(3);
 }
 
 }  // namespace ventrask::walk

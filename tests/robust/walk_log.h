@@ -1,6 +1,7 @@
 // The walk's record of the program run under way, as a replay script from its start, so a
 // failure can be reproduced with ventrask-replay. fail() reports the failure with the seed,
-// the event count and the last lines, writes the script to the reproduction file, and aborts.
+// the event count and the last lines, writes the script to the reproduction file, and exits with
+// status 3.
 #pragma once
 
 #include <cstdint>
