@@ -1,8 +1,9 @@
-// ventrask_tour_report --replay PATH [--data DIR] [--timings FILE] SCRIPT: the figures of a
-// replay tour. It runs the tour twice. First in-process with every frame composed, as the
-// window presents it at each ask: this gives the start-up to the first menu frame and each
-// action with its frame. Then through ventrask-replay as a child with --timings, whose peak
-// resident memory comes from wait4 and whose timings give the slowest action.
+// ventrask_tour_report --replay PATH [--data DIR] [--timings FILE] [--repetitions N] SCRIPT:
+// the figures of a replay tour, each the median of N runs (default 5). Each repetition runs
+// the tour twice, each time in a fresh process. First in-process (a forked child) with every
+// frame composed, as the window presents it at each ask: this gives the start-up to the first
+// menu frame and each action with its frame. Then through ventrask-replay with --timings,
+// whose peak resident memory comes from wait4 and whose timings give each action.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,6 +85,49 @@ InProcess runInProcess(const Script& script, const std::filesystem::path& dir,
   return result;
 }
 
+// Runs the in-process tour in a forked child, so that every repetition starts as a new
+// process does (no fonts found yet), and reads its figures back through a pipe.
+bool runInProcessChild(const Script& script, const std::filesystem::path& dir, InProcess& result) {
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  const pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    close(fds[0]);
+    const InProcess r = runInProcess(script, dir, Clock::now());
+    std::vector<double> out = {r.ok ? 1.0 : 0.0, r.startupMs};
+    for (const LineTime& t : r.events) {
+      out.push_back(t.line);
+      out.push_back(t.ms);
+    }
+    const char* p = reinterpret_cast<const char*>(out.data());
+    std::size_t left = out.size() * sizeof(double);
+    while (left > 0) {
+      const ssize_t n = write(fds[1], p, left);
+      if (n <= 0) _exit(1);
+      p += n;
+      left -= static_cast<std::size_t>(n);
+    }
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string bytes;
+  char buffer[65536];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::vector<double> in(bytes.size() / sizeof(double));
+  std::memcpy(in.data(), bytes.data(), in.size() * sizeof(double));
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || in.size() < 2) return false;
+  result.ok = in[0] != 0;
+  result.startupMs = in[1];
+  result.events.clear();
+  for (std::size_t i = 2; i + 1 < in.size(); i += 2)
+    result.events.push_back({static_cast<int>(in[i]), in[i + 1]});
+  return true;
+}
+
 struct Child {
   bool ok = false;
   long maxRssKb = 0;
@@ -114,6 +158,21 @@ Child runReplayChild(const std::string& replay, const std::filesystem::path& dir
   return child;
 }
 
+// Each action's median over the repetitions (all of them time the same actions in the same
+// order); false when they do not agree on the actions.
+bool medianTimes(const std::vector<std::vector<LineTime>>& runs, std::vector<LineTime>& out) {
+  out.clear();
+  if (runs.empty()) return false;
+  for (const auto& r : runs)
+    if (r.size() != runs.front().size()) return false;
+  for (std::size_t i = 0; i < runs.front().size(); ++i) {
+    std::vector<double> ms;
+    for (const auto& r : runs) ms.push_back(r[i].ms);
+    out.push_back({runs.front()[i].line, median(ms)});
+  }
+  return true;
+}
+
 void printSlowest(const char* what, std::vector<LineTime> times,
                   const std::vector<std::string>& lines) {
   std::vector<double> all;
@@ -130,7 +189,7 @@ void printSlowest(const char* what, std::vector<LineTime> times,
 int usage() {
   std::fprintf(stderr,
                "usage: ventrask_tour_report --replay PATH [--data DIR] [--timings FILE] "
-               "SCRIPT\n");
+               "[--repetitions N] SCRIPT\n");
   return 2;
 }
 
@@ -140,16 +199,18 @@ int usage() {
 int main(int argc, char** argv) {
   using namespace ventrask;
   using namespace ventrask::bench;
-  const Clock::time_point started = Clock::now();
   std::string replay, scriptFile;
   std::filesystem::path dir = ".", timings = "tour-timings.txt";
+  int repetitions = 5;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if ((arg == "--replay" || arg == "--data" || arg == "--timings") && i + 1 < argc) {
+    if ((arg == "--replay" || arg == "--data" || arg == "--timings" || arg == "--repetitions") &&
+        i + 1 < argc) {
       const std::string value = argv[++i];
       if (arg == "--replay") replay = value;
       if (arg == "--data") dir = value;
       if (arg == "--timings") timings = value;
+      if (arg == "--repetitions") repetitions = std::max(1, std::atoi(value.c_str()));
     } else if (!arg.empty() && arg[0] != '-' && scriptFile.empty()) {
       scriptFile = arg;
     } else {
@@ -173,23 +234,37 @@ int main(int argc, char** argv) {
     lines.push_back(l);
   }
 
-  const InProcess composed = runInProcess(*script, dir, started);
-  const Child child = runReplayChild(replay, dir, timings, scriptFile);
-
-  std::printf("Tour %s on %s\n", scriptFile.c_str(), dir.c_str());
-  if (composed.startupMs >= 0)
-    std::printf("start-up to the first menu frame: %.1f ms (target: under 200 ms): %s\n",
-                composed.startupMs, verdict(composed.startupMs < 200));
-  else
-    std::printf("start-up to the first menu frame: the tour never reached the menu\n");
-  if (!child.ok) {
-    std::printf("ventrask-replay did not run the tour cleanly\n");
+  std::vector<double> startups, rssMb;
+  std::vector<std::vector<LineTime>> composedRuns, replayRuns;
+  bool ok = true;
+  for (int r = 0; r < repetitions && ok; ++r) {
+    InProcess composed;
+    ok = runInProcessChild(*script, dir, composed) && composed.ok;
+    if (composed.startupMs >= 0) startups.push_back(composed.startupMs);
+    composedRuns.push_back(composed.events);
+    const Child child = runReplayChild(replay, dir, timings, scriptFile);
+    ok = ok && child.ok;
+    rssMb.push_back(child.maxRssKb / 1024.0);
+    replayRuns.push_back(child.timings);
+  }
+  std::vector<LineTime> composedTimes, replayTimes;
+  if (!ok || !medianTimes(composedRuns, composedTimes) || !medianTimes(replayRuns, replayTimes)) {
+    std::printf("the tour did not run cleanly\n");
     return 1;
   }
-  const double rssMb = child.maxRssKb / 1024.0;
-  std::printf("peak resident memory of the replay tour: %.1f MB (target: under 64 MB): %s\n", rssMb,
-              verdict(rssMb < 64));
-  printSlowest("replay --timings", child.timings, lines);
-  printSlowest("in-process, frame composed", composed.events, lines);
-  return composed.ok ? 0 : 1;
+
+  std::printf("Tour %s on %s, medians of %d runs\n", scriptFile.c_str(), dir.c_str(), repetitions);
+  if (!startups.empty()) {
+    const double startup = median(startups);
+    std::printf("start-up to the first menu frame: %.1f ms (target: under 200 ms): %s\n", startup,
+                verdict(startup < 200));
+  } else {
+    std::printf("start-up to the first menu frame: the tour never reached the menu\n");
+  }
+  const double rss = median(rssMb);
+  std::printf("peak resident memory of the replay tour: %.1f MB (target: under 64 MB): %s\n", rss,
+              verdict(rss < 64));
+  printSlowest("replay --timings", replayTimes, lines);
+  printSlowest("in-process, frame composed", composedTimes, lines);
+  return 0;
 }
