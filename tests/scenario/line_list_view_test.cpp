@@ -127,6 +127,13 @@ TEST(LineListView, HeadersAllelesAndLabelsOfALine) {
   const DumpPanel* panel = linesPanel(result.dumps[0]);
   ASSERT_NE(panel, nullptr);
 
+  // The three "Line" headers first, then the three allele headers.
+  ASSERT_GE(panel->texts.size(), 6u);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(panel->texts[i].text,
+              i < 3 ? "Line" : "GluA1   GluB1  GluD1     GluA3   GluB3   GluD3");
+    EXPECT_EQ(panel->texts[i].x, (i < 3 ? 30 : 165) + 400 * (i % 3));
+  }
   for (int x : {30, 430, 830}) {
     bool found = false;
     for (const DumpText& t : panel->texts)

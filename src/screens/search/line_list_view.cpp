@@ -107,11 +107,13 @@ void LineListView::drawPage() {
 
   display.setTextColour(kBlack);
   display.setBackColour(kWhite);
+  display.setFont("calibri", 10, kBold);
   for (int c = 0; c < 3; ++c) {
-    display.setFont("calibri", 10, kBold);
     display.setPosition(kColumnWidth * c + 30, 1);
     display.print("Line");
-    display.setFont("calibri", 8, kBold | kItalic);
+  }
+  display.setFont("calibri", 8, kBold | kItalic);
+  for (int c = 0; c < 3; ++c) {
     display.setPosition(kColumnWidth * c + 165, 1);
     display.print("GluA1   GluB1  GluD1     GluA3   GluB3   GluD3");
   }
