@@ -99,27 +99,45 @@ TEST(Menu, EscOnAFreshStartRedrawsTheMenuWithNoClick) {
 
 TEST(Menu, ClickBands) {
   TempDir dir;
+  constexpr int kMenu = 430;  // the menu panel's x: the menu is drawn again
+  constexpr const char* kNotice =
+      "For any comments on or additions to the database, please contact";
   const struct {
     const char* clicks;
     int panels;         // panels open at the next wait
-    const char* probe;  // a text on the top panel, or "" for the menu itself
+    int topX;           // screen x of the top panel
+    const char* probe;  // a text on the top panel, or "" for none
   } cases[] = {
-      {"click 29 11", 2, ""},                   // left of the band: the menu stays
-      {"click 30 10", 2, ""},                   // no line: rebuilt, no screen
-      {"click 53 51", 2, ""},                   // below the lines: rebuilt
-      {"click 45 50", 1, "For any comments on or additions to the database, please contact"},
-      {"click 30 47", 1, "For any comments on or additions to the database, please contact"},
+      {"click 29 11", 2, kMenu, ""},      // left of the band: the menu stays
+      {"click 30 10", 2, kMenu, ""},      // no line: rebuilt, no screen
+      {"click 53 51", 2, kMenu, ""},      // below the lines: rebuilt
+      {"click 55 11", 2, kMenu, ""},      // under the menu panel: not input
+      {"click 30 11", 1, 20, ""},         // the about pages' panel
+      {"click 50 20", 2, 300, "GLU-A1"},  // the allele selection
+      {"click 50 24", 2, 300, "GLU-A1"},  // the heading's rows: the same
+      {"click 45 50", 1, 250, kNotice},   // the termination notice
+      {"click 30 47", 1, 250, kNotice},
   };
   for (const auto& c : cases) {
     auto r = runScenario(dir.path(), std::string("key x\n") + c.clicks + "\ndump a\n");
     ASSERT_EQ(r.dumps.size(), 1u) << c.clicks;
     const Dump& d = r.dumps[0];
     ASSERT_EQ(d.panels.size(), std::size_t(c.panels)) << c.clicks;
-    if (*c.probe)
+    EXPECT_EQ(d.panels.back().x, c.topX) << c.clicks;
+    if (c.topX == kMenu) expectMenu(d);
+    if (*c.probe) {
       EXPECT_NE(d.panels.back().text(c.probe), nullptr) << c.clicks;
-    else
-      expectMenu(d);
+    }
   }
+}
+
+TEST(Menu, ADoubleClickOnAMarkerIsTwoClicks) {
+  TempDir dir;
+  // The press opens the acknowledgements; the double-click event is the key that ends them.
+  auto r = runScenario(dir.path(), "key x\ndclick 50 44\ndump a\n");
+  ASSERT_EQ(r.dumps.size(), 1u);
+  expectMenu(r.dumps[0]);
+  EXPECT_GT(r.dumps[0].panels[0].handle, 3);  // banner and menu were opened anew
 }
 
 TEST(Menu, TerminationNoticeEndsAfterAKey) {
@@ -133,7 +151,8 @@ TEST(Menu, TerminationNoticeEndsAfterAKey) {
   EXPECT_EQ(notice.y, 250);
   EXPECT_EQ(notice.w, 770);
   EXPECT_EQ(notice.h, 60);
-  const DumpText* ask = notice.text("For any comments on or additions to the database, please contact");
+  const DumpText* ask =
+      notice.text("For any comments on or additions to the database, please contact");
   ASSERT_NE(ask, nullptr);
   EXPECT_EQ(ask->x, 122);
   EXPECT_EQ(ask->y, 5);
