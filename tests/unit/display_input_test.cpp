@@ -93,12 +93,25 @@ TEST(Input, KeyAfterAClickActsOnTheLastClickCell) {
   EXPECT_TRUE(p.events.empty());
 }
 
+TEST(Input, MouseOffMakesTheNextWaitForAClickEscOnlyAgain) {
+  QueuePlatform p;
+  Input in(p);
+  p.click(50, 15);
+  in.waitClick();
+  in.mouseOff();
+  p.key(" ");
+  p.key("\x1b");
+  p.key("z");
+  in.waitClick();
+  EXPECT_EQ(in.lastClick(), CellPoint{});
+  EXPECT_EQ(p.events.size(), 1u);  // the blank was ignored, ESC returned
+}
+
 TEST(MainMenu, ChoiceBands) {
   const struct {
     int row, choice;
-  } cases[] = {{10, 0},  {11, 1}, {14, 1}, {15, 2}, {19, 3}, {22, 3}, {23, 3}, {26, 3},
-               {27, 4},  {31, 5}, {35, 6}, {39, 7}, {43, 8}, {47, 9}, {50, 9}, {51, 10},
-               {0, -2}};
+  } cases[] = {{10, 0}, {11, 1}, {14, 1}, {15, 2}, {19, 3}, {22, 3}, {23, 3},  {26, 3}, {27, 4},
+               {31, 5}, {35, 6}, {39, 7}, {43, 8}, {47, 9}, {50, 9}, {51, 10}, {0, -2}};
   for (const auto& c : cases) EXPECT_EQ(menuChoiceForRow(c.row), c.choice) << c.row;
 }
 
