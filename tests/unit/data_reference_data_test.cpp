@@ -47,14 +47,52 @@ TEST(EmbeddedItems, LayoutOfTheList) {
 }
 
 TEST_F(ReferenceDataTest, Countries) {
+  // The stored spellings, "Iran" twice (33 and 34), "Litvania", "Tunesia".
+  const char* const names[] = {
+      "Afghanistan",    "Algeria",
+      "Argentina",      "Armenia",
+      "Australia",      "Austria",
+      "Azerbaijan",     "Belgium",
+      "Bolivia",        "Brazil",
+      "Bulgaria",       "Canada",
+      "Chile",          "China",
+      "CIMMYT",         "Colombia",
+      "Croatia",        "Cyprus",
+      "Czech Republic", "Denmark",
+      "Ecuador",        "Egypt",
+      "Estonia",        "Ethiopia",
+      "Finland",        "France",
+      "Georgia",        "Germany",
+      "Greece",         "Guatemala",
+      "Hungary",        "India",
+      "Iran",           "Iran",
+      "Iraq",           "Israel",
+      "Italy",          "Japan",
+      "Jordan",         "Kazakhstan",
+      "Kenya",          "Korea",
+      "Kyrgyzstan",     "Latvia",
+      "Lebanon",        "Libya",
+      "Litvania",       "Macedonia",
+      "Mexico",         "Morocco",
+      "Nepal",          "Netherlands",
+      "New Zealand",    "Norway",
+      "Pakistan",       "Paraguay",
+      "Peru",           "Poland",
+      "Portugal",       "Romania",
+      "Russia",         "Slovak Republic",
+      "Slovenia",       "South Africa",
+      "Spain",          "Sweden",
+      "Switzerland",    "Syria",
+      "Tajikistan",     "Tunesia",
+      "Turkey",         "Turkmenistan",
+      "U.K.",           "U.S.A.",
+      "Ukraine",        "Uruguay",
+      "Uzbekistan",     "Yemen",
+      "Yugoslavia",     "Zimbabwe",
+  };
+  ASSERT_EQ(std::size(names), 80u);
   EXPECT_EQ(refs.countryCount(), 80);
-  EXPECT_EQ(refs.country(1), "Afghanistan");
-  EXPECT_EQ(refs.country(15), "CIMMYT");
-  EXPECT_EQ(refs.country(33), "Iran");
-  EXPECT_EQ(refs.country(34), "Iran");
-  EXPECT_EQ(refs.country(47), "Litvania");
-  EXPECT_EQ(refs.country(74), "U.S.A.");
-  EXPECT_EQ(refs.country(80), "Zimbabwe");
+  for (int i = 1; i <= 80; ++i) EXPECT_EQ(refs.country(i), names[i - 1]) << i;
   for (int i : {0, 81, 100, 101, -1}) EXPECT_EQ(refs.country(i), "") << i;
 }
 
@@ -171,6 +209,29 @@ TEST_F(ReferenceDataTest, AlleleTextsAsStored) {
     EXPECT_EQ(refs.allele(kGluB1, row, 3), "-1");
     EXPECT_EQ(refs.allele(kGluB1, row, 6), "207");
     EXPECT_NE(refs.allele(kGluB1, row, 4), "");
+  }
+}
+
+TEST_F(ReferenceDataTest, AlleleCodesInStoredOrder) {
+  // Every code of every table, blank-separated, repeats included ("ag", "N-52", "b").
+  const char* const codes[] = {
+      "",
+      "a b c d e f g h i j k m n o p q r s t u w x IV",
+      "a b c d e f g h i j k l n o p r s u w x y z aa ae ag ag ah aj al an aq N-1 N-2 N-3 "
+      "N-4 N-5 N-6 N-8 N-9 N-10 N-11 N-12 N-14 N-15 N-16 N-17 N-18 N-19 N-20 N-21 N-22 "
+      "N-23 N-24 N-25 N-26 N-27 N-28 N-29 N-30 N-31 N-32 N-33 N-35 N-36 N-37 N-38 N-39 "
+      "N-40 N-41 N-42 N-43 N-44 N-45 N-46 N-47 N-48 N-49 N-50 N-52 N-52 N-53 N-54 N-55 "
+      "N-56 N-57",
+      "ah a b ag aj al b c d e f g h i j k l m n nx q s u",
+      "a b c d e f g h j k",
+      "a b c d e f g h i j l m s",
+      "a b c d e f g i j k l m",
+  };
+  for (int locus = 1; locus <= 6; ++locus) {
+    std::string stored;
+    for (int row = 1; row <= refs.rowCount(locus); ++row)
+      stored += (row > 1 ? " " : "") + refs.allele(locus, row, 1);
+    EXPECT_EQ(stored, codes[locus]) << locusName(locus);
   }
 }
 
