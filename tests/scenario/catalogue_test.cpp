@@ -139,6 +139,16 @@ TEST_F(Catalogue, MenuClicksAreReadByRowOnly) {
   }
 }
 
+TEST_F(Catalogue, EveryOpeningDrawsItsFirstMenuOnTheNewPanelsBackground) {
+  // Open a table, leave it and the screen, then open the screen again.
+  Dump d = run(clickRow(13) + clickRow(41) + clickRow(60) + "click 50 36\ndump d\n").dumps.at(0);
+  const DumpPanel* menu = menuPanel(d);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(menu->boxes.empty());
+  ASSERT_NE(menu->text("GLU-A1"), nullptr);
+  EXPECT_EQ(menu->text("GLU-A1")->bg, "f0f0f0");
+}
+
 TEST_F(Catalogue, RowsAboveFortyLeaveToTheMainMenu) {
   for (int row : {41, 60}) {
     Dump d = run(clickRow(row) + "dump d\n").dumps.at(0);
@@ -203,6 +213,21 @@ TEST_F(Catalogue, TableLayoutAndCitationsFoundByNumberText) {
   }
 }
 
+TEST_F(Catalogue, ACitationIsTheEntryWithThatNumberTextWhereverItStands) {
+  // Glu-A1's first row cites "77"; the entry numbered "77" does not stand at position 77.
+  ASSERT_EQ(refs().allele(1, 1, 6), "77");
+  int entry = 0;
+  for (int i = 1; i <= refs().referenceCount() && entry == 0; ++i)
+    if (refs().reference(i, 1) == "77") entry = i;
+  ASSERT_GT(entry, 0);
+  ASSERT_NE(entry, 77);
+  const ScenarioResult r = run(clickRow(13) + "dump d\n");
+  const DumpText* cite = at(*menuPanel(r.dumps.at(0)), 305, 40);
+  ASSERT_NE(cite, nullptr);
+  EXPECT_EQ(cite->text, refs().reference(entry, 2));
+  EXPECT_NE(cite->text, refs().reference(77, 2));
+}
+
 TEST_F(Catalogue, GluD1IsShownInTableOrderStartingWithAh) {
   const ScenarioResult r = run(clickRow(21) + "dump d\n");
   const DumpPanel& p = *menuPanel(r.dumps.at(0));
@@ -213,12 +238,17 @@ TEST_F(Catalogue, GluD1IsShownInTableOrderStartingWithAh) {
 }
 
 TEST_F(Catalogue, OnlyRow41LeavesATable) {
-  ScenarioResult r = run(clickRow(13) + "click 1 13\n" + clickRow(40) + clickRow(42) + "dump d\n" +
-                         clickRow(41) + "dump d\n");
-  ASSERT_EQ(r.dumps.size(), 2u);
-  ASSERT_NE(at(*menuPanel(r.dumps[0]), 10, 1), nullptr);
-  EXPECT_EQ(at(*menuPanel(r.dumps[0]), 10, 1)->text, "GLU-1A  23 alleles");
-  const Dump& back = r.dumps[1];
+  // Rows 11 and 21 page only the Glu-B1 table; here they are ignored like any other row.
+  ScenarioResult r = run(clickRow(13) + "dump d\n" + "click 1 13\n" + clickRow(11) + clickRow(21) +
+                         clickRow(40) + clickRow(42) + "dump d\n" + clickRow(41) + "dump d\n");
+  ASSERT_EQ(r.dumps.size(), 3u);
+  const DumpPanel& opened = *menuPanel(r.dumps[0]);
+  const DumpPanel& waited = *menuPanel(r.dumps[1]);
+  ASSERT_NE(at(waited, 10, 1), nullptr);
+  EXPECT_EQ(at(waited, 10, 1)->text, "GLU-1A  23 alleles");
+  EXPECT_EQ(waited.ops, opened.ops);  // nothing drawn again
+  EXPECT_EQ(r.dumps[1].console, r.dumps[0].console);
+  const Dump& back = r.dumps[2];
   const DumpPanel* menu = menuPanel(back);
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(at(*menu, 10, 1), nullptr);
