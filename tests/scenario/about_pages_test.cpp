@@ -7,6 +7,7 @@
 
 #include "data/reference_data.h"
 #include "scenario/harness.h"
+#include "screens/info/citation_printer.h"
 
 namespace ventrask::test {
 namespace {
@@ -164,27 +165,33 @@ TEST_F(AboutPages, ReferencesViewListsTheAboutReferencesUntilAKey) {
   EXPECT_EQ(refsPanel->h, 315);
   EXPECT_EQ(refsPanel->slots, "1");
   EXPECT_EQ(d.target, refsPanel->handle);
+  // The full citations of these reference numbers, in this order, as the citation printer
+  // breaks them: first line at x 0, continuations after five blanks.
   ReferenceData refs;
   refs.load();
-  ASSERT_EQ(refs.aboutReferenceCount(), 20);
-  // Each citation's first line is a text at x 0 holding the start of its full citation.
-  std::vector<std::string> starts;
+  std::vector<std::string> expected;
+  for (int number : {23,  212, 213, 208, 35,  214, 215, 209, 210, 75,
+                     216, 76,  87,  217, 104, 108, 211, 218, 140, 219}) {
+    std::string_view full = fullCitation(refs, number);
+    ASSERT_FALSE(full.empty()) << number;
+    for (const CitationLine& line : citationLines(full)) {
+      if (line.indented) expected.emplace_back("     ");
+      if (!line.text.empty()) expected.emplace_back(line.text);
+    }
+  }
+  std::vector<std::string> shown;
   for (const DumpText& t : refsPanel->texts) {
-    if (t.x != 0) continue;
-    starts.push_back(t.text);
+    shown.push_back(t.text);
     EXPECT_EQ(t.face, "MS Sans Serif");
     EXPECT_EQ(t.pt, 8);
     EXPECT_EQ(t.style, 0);
     EXPECT_EQ(t.fg, "000000");
     EXPECT_EQ(t.bg, "f0f0f0");
   }
+  EXPECT_EQ(shown, expected);
   ASSERT_FALSE(refsPanel->texts.empty());
+  EXPECT_EQ(refsPanel->texts[0].x, 0);
   EXPECT_EQ(refsPanel->texts[0].y, 0);
-  int entry = refs.findReference(refs.aboutReference(1));
-  ASSERT_GT(entry, 0);
-  const std::string& first = refs.reference(entry, 3);
-  ASSERT_FALSE(starts.empty());
-  EXPECT_EQ(first.compare(0, starts[0].size(), starts[0]), 0);
   EXPECT_EQ(d.consoleText(65, 120, 23), "press any key to return");
   EXPECT_EQ(d.cell(64, 118), U'╔');
   EXPECT_EQ(d.cell(66, 144), U'╝');
