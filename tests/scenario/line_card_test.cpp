@@ -138,6 +138,11 @@ TEST_F(LineCard, ShowsNameAllelesSubunitsMarksAndScores) {
   EXPECT_NE(p.text(numberText(3.25f) + " "), nullptr);
   expectText(at(p, 345, 185), "PSS", 8, 1, "ff0000", "ffffff");
   expectText(at(p, 333, 210), "PSS", 8, 1, "ff0000", "ffffff");
+  // The record view's reference marks and scores panel are not part of the card.
+  EXPECT_EQ(p.textContaining("[1]"), nullptr);
+  EXPECT_EQ(p.textContaining("[2]"), nullptr);
+  EXPECT_EQ(d.panelWithCaption("Quality scores"), nullptr);
+  EXPECT_EQ(d.panels.size(), 2u);  // the list's panel and the card
 }
 
 TEST_F(LineCard, ScoreAndSubunitsAreThoseOfThePayneCalculation) {
