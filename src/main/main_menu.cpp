@@ -10,7 +10,6 @@ namespace ventrask {
 
 namespace {
 
-constexpr int kBannerSlot = 6;
 constexpr int kMenuLines = 10;
 constexpr int kHeadingLine = 4;  // "Contents:": no marker
 constexpr int kLineSpacing = 48;  // four console rows

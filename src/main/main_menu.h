@@ -7,6 +7,8 @@ namespace ventrask {
 struct App;
 
 inline constexpr int kTerminateChoice = 9;
+// PanelSlots slot of the title banner.
+inline constexpr int kBannerSlot = 6;
 
 // Draws the banner and the menu, waits for a click beside it and returns the choice (1..9,
 // or a value outside that range for a click above or below the lines). For choice 9 the

@@ -3,13 +3,14 @@
 #include "display/program_end.h"
 #include "main/app.h"
 #include "main/contact.h"
+#include "main/main_menu.h"
 
 namespace ventrask {
 
 void terminateProgram(App& app) {
   Display& d = app.display;
   app.console.clear();
-  d.setTarget(d.slot(6));
+  d.setTarget(d.slot(kBannerSlot));
   d.closeTarget();
   const int notice = d.openPanel("", 250, 250, 770, 60);
   d.setTarget(notice);
