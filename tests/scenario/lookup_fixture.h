@@ -32,7 +32,7 @@ inline std::string numbered(std::string_view prefix, int n) {
   return std::string(prefix) + std::string(3 - digits.size(), '0') + digits;
 }
 
-// Records 1..9 by name; then CTR (4), AA (36), AB (37), AC (144), AD (145).
+// Records 1..10 by name; then CTR (4), AA (36), AB (37), AC (144), AD (145).
 inline std::vector<FixtureRecord> lookupRecords() {
   std::vector<FixtureRecord> v;
   v.push_back(
@@ -45,6 +45,7 @@ inline std::vector<FixtureRecord> lookupRecords() {
   v.push_back({"BETA LINE", "Spain", {"a/c", "b", "d", "a", "j/b", "-"}, 2, {141, 208}, "1", "1"});
   v.push_back({"HALF DURUM", "Chile", {"x", "g", "-", "a", "b", "a"}, 9, {1, 1, 1, 1, 1, 1, 1}});
   v.push_back({"NEG SOURCES", "Chile", {"a", "b", "d", "a", "b", "a"}, -2, {1, 1, 1, 1, 1, 1, 1}});
+  v.push_back({"NOB1 LINE", "Chile", {"a", "zz", "d", "a", "b", "a"}});
   // Entry texts ("name  origin") of 9, 33, 35 and 40 characters.
   v.push_back({"CTR123", "I"});
   v.push_back({"CTR" + std::string(23, 'X'), "Chile"});

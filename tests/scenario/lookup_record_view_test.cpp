@@ -170,6 +170,19 @@ TEST_F(LookupRecordView, MarksCompareWholeFields) {
   EXPECT_EQ(lastTextAt(*p, 670, 105)->text, "j/b");
 }
 
+TEST_F(LookupRecordView, SubunitsComeFromTheRecordShownOnly) {
+  // DURUM ONE shows Glu-B1 "b" with its subunits; NOB1 LINE's Glu-B1 "zz" has no row.
+  ScenarioResult r = open("DURUM", "dump a\nclick 150 24\ntype NOB1\nkey Enter\ndump b\n");
+  ASSERT_EQ(r.dumps.size(), 2u) << r.error;
+  EXPECT_EQ(lastTextAt(*recordPanel(r.dumps[0]), 230, 105)->text, "7+8");
+  const DumpPanel* p = recordPanel(r.dumps[1]);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(lastTextAt(*p, 170, 105)->text, "zz");
+  const DumpText* b1 = lastTextAt(*p, 230, 105);
+  EXPECT_TRUE(b1 == nullptr || b1->text.empty());
+  EXPECT_EQ(lastTextAt(*p, 230, 85)->text, "1");
+}
+
 TEST_F(LookupRecordView, SourcePanelIsSizedByItsCitationLines) {
   // Sources 1, 141 and 32 (no entry has 32: nothing printed, one line counted).
   ScenarioResult r = open("DURUM", "click 150 16\ndump a\nkey x\ndump b\nkey x\ndump c\n");
