@@ -83,7 +83,9 @@ TEST_F(ReferenceList, FirstPageInTheNewPanelsFont) {
   // Every line starts at x 0 (or after the five blanks of a continuation), one below another.
   for (std::size_t i = 1; i < p->texts.size(); ++i) {
     const DumpText& t = p->texts[i];
-    if (t.x == 0) EXPECT_GT(t.y, p->texts[i - 1].y) << i;
+    if (t.x == 0) {
+      EXPECT_GT(t.y, p->texts[i - 1].y) << i;
+    }
   }
 
   EXPECT_EQ(d.consoleText(5, 130, 15), "Page  1  of  6 ");
@@ -105,18 +107,20 @@ TEST_F(ReferenceList, PagesAndTheirClickRows) {
   // and row 17 page back; next on page 6 stays.
   ScenarioResult r =
       run("click 150 12\ndump a\nclick 150 5\nclick 150 18\ndump b\nclick 150 30\ndump c\n"
-          "click 150 19\nclick 150 19\ndump d\nclick 150 17\nclick 150 11\ndump e\n"
+          "click 150 19\ndump p3\nclick 150 19\ndump d\nclick 150 17\nclick 150 11\ndump e\n"
           "click 150 25\nclick 150 25\nclick 150 25\nclick 150 25\ndump f\n");
-  ASSERT_EQ(r.dumps.size(), 6u) << r.error;
+  ASSERT_EQ(r.dumps.size(), 7u) << r.error;
   EXPECT_EQ(texts(r.dumps[0]), pageTexts(1, 40));
   EXPECT_EQ(panel(r.dumps[0])->ops[0], "op box 0 0 990 800 outline=ffffff fill=ffffff");
   EXPECT_EQ(texts(r.dumps[1]), pageTexts(1, 40));
   EXPECT_EQ(r.dumps[2].consoleText(5, 130, 15), "Page  2  of  6 ");
   EXPECT_EQ(texts(r.dumps[2]), pageTexts(41, 80));
-  EXPECT_EQ(r.dumps[3].consoleText(5, 130, 15), "Page  4  of  6 ");
-  EXPECT_EQ(texts(r.dumps[4]), pageTexts(41, 80));
-  EXPECT_EQ(r.dumps[5].consoleText(5, 130, 15), "Page  6  of  6 ");
-  EXPECT_EQ(texts(r.dumps[5]), pageTexts(201, 216));
+  EXPECT_EQ(r.dumps[3].consoleText(5, 130, 15), "Page  3  of  6 ");
+  EXPECT_EQ(texts(r.dumps[3]), pageTexts(81, 120));
+  EXPECT_EQ(r.dumps[4].consoleText(5, 130, 15), "Page  4  of  6 ");
+  EXPECT_EQ(texts(r.dumps[5]), pageTexts(41, 80));
+  EXPECT_EQ(r.dumps[6].consoleText(5, 130, 15), "Page  6  of  6 ");
+  EXPECT_EQ(texts(r.dumps[6]), pageTexts(201, 216));
 }
 
 TEST_F(ReferenceList, RowThirtyOneLeavesForTheMenu) {
