@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -63,6 +64,21 @@ class FieldScanner {
     }
     skipSeparator();
     return std::string_view(number_, n);
+  }
+
+  // A numeric field of one to five plain digits, ended by a comma, blank, CR, Ctrl-Z or the
+  // end of the data, is read and returned as its value; otherwise nothing is consumed.
+  std::optional<int> readPlainDigits() {
+    const char* q = p_;
+    while (q < end_ && *q == ' ') ++q;
+    int value = 0, digits = 0;
+    for (; q < end_ && digits < 5 && static_cast<unsigned char>(*q - '0') < 10; ++q, ++digits)
+      value = value * 10 + (*q - '0');
+    if (digits == 0) return std::nullopt;
+    if (q < end_ && *q != ',' && *q != ' ' && *q != '\r' && *q != kCtrlZ) return std::nullopt;
+    p_ = q;
+    skipSeparator();
+    return value;
   }
 
   bool exhausted() const { return p_ >= end_ || *p_ == kCtrlZ; }

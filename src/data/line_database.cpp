@@ -33,6 +33,14 @@ void readWholeFile(const std::filesystem::path& path, std::vector<char>& bytes) 
   std::fclose(file);
 }
 
+// An integer field: plain digits ended where the field rules end a number (nearly every
+// field of the file) are converted on the spot; anything else takes the general conversion.
+// Both give the same value, saturated to 16 bits.
+std::int16_t readInt16(FieldScanner& scanner) {
+  if (auto plain = scanner.readPlainDigits()) return static_cast<std::int16_t>(std::min(*plain, 32767));
+  return toInt16(numericValue(scanner.readNumberText()));
+}
+
 float toSingle(double value) {
   // Converting a finite double beyond the float range is undefined; saturate instead.
   if (!(value <= FLT_MAX)) return value != value ? 0.0f : FLT_MAX;
@@ -63,10 +71,10 @@ void LineDatabase::next(LineRecord& record) {
   scanner.readText(record.name);
   scanner.readText(record.origin);
   for (int locus = 1; locus <= 6; ++locus) scanner.readText(record.alleles[locus]);
-  int count = toInt16(numericValue(scanner.readNumberText()));
+  int count = readInt16(scanner);
   record.sourceCount = static_cast<std::int16_t>(std::clamp(count, 0, kSourceSlots));
   for (int slot = 1; slot <= kSourceSlots; ++slot)
-    record.sourceRefs[slot] = toInt16(numericValue(scanner.readNumberText()));
+    record.sourceRefs[slot] = readInt16(scanner);
   record.rmax = toSingle(numericValue(scanner.readNumberText()));
   record.ext = toSingle(numericValue(scanner.readNumberText()));
   if (begin) pos_ = static_cast<std::size_t>(scanner.position() - bytes_.data());

@@ -113,6 +113,10 @@ TEST(LineDatabase, NumericFieldRules) {
       {"255 bytes are one field", std::string(254, '0') + "3,5,6", 3, 5, 6},
       {"quote is not special here", "\"3\",4", 0, 4, 0},
       {"data ends inside", "2,5", 2, 5, 0},
+      {"leading zeros, five and six digits", "00002,32768,123456", 2, 32767, 32767},
+      {"sign and point are not plain digits", "+2,-7,12.", 2, -7, 12},
+      {"digits ended by CR then the next record", "1\r\n", 1, 0, 0},
+      {"digits ended by Ctrl-Z", "1,5\x1a,7", 1, 5, 0},
   };
   for (const Case& c : cases) {
     auto r = readAll("N,O,a,b,c,d,e,f," + c.numbers, 1)[0];
