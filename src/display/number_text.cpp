@@ -16,6 +16,14 @@ std::string numberText(float value) {
   if (std::isinf(value)) return out + "INF";
   double a = std::fabs(double(value));
   if (a == 0) return out + "0";
+  // Whole numbers of up to seven digits (counters, counts, pages) need no rounding.
+  if (a < 1e7 && a == std::floor(a)) {
+    char digits[8];
+    int n = 0;
+    for (long v = long(a); v > 0; v /= 10) digits[n++] = char('0' + v % 10);
+    while (n > 0) out += digits[--n];
+    return out;
+  }
 
   // Seven significant digits and the decimal exponent of the first one.
   char buf[32];

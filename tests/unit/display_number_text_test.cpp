@@ -19,6 +19,12 @@ TEST(NumberText, DisplayForms) {
   for (const auto& c : cases) EXPECT_EQ(numberText(c.value), c.text) << c.value;
 }
 
+TEST(NumberText, WholeNumbersAsTheirDigits) {
+  for (int v : {1, 9, 10, 99, 100, 4242, 8479, 10000, 65535, 999999, 1000000, 9999999})
+    EXPECT_EQ(numberText(float(v)), " " + std::to_string(v)) << v;
+  EXPECT_EQ(numberText(-8479), "-8479");
+}
+
 TEST(NumberText, ConsolePrintAddsOneBlank) {
   TextConsole console;
   console.locate(3, 10);
