@@ -11,17 +11,20 @@
 namespace ventrask::fuzz {
 
 inline const std::filesystem::path& tempFolder() {
-  static const std::filesystem::path folder = [] {
+  // Never destroyed, so the exit handler that removes the folder can still read its name
+  // (a static destroyed before the handler runs would leave the folder behind).
+  static const std::filesystem::path* folder = [] {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "ventrask-fuzz-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
+    auto* made = new std::filesystem::path(pattern);
     std::atexit([] {
       std::error_code ec;
       std::filesystem::remove_all(tempFolder(), ec);
     });
-    return std::filesystem::path(pattern);
+    return made;
   }();
-  return folder;
+  return *folder;
 }
 
 inline std::filesystem::path writeInput(const char* name, const std::uint8_t* data,
