@@ -1,33 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <deque>
-
 #include "display/input.h"
 #include "display/program_end.h"
 #include "main/main_menu.h"
+#include "unit/queue_platform.h"
 
 namespace ventrask {
 namespace {
 
-// A platform fed from a queue; running out ends the program, as a script does.
-class QueuePlatform : public Platform {
- public:
-  std::deque<InputEvent> events;
-  InputEvent waitEvent() override {
-    if (events.empty()) throw ProgramEnd{};
-    InputEvent e = events.front();
-    events.pop_front();
-    return e;
-  }
-  std::optional<InputEvent> pollEvent() override {
-    if (events.empty()) return std::nullopt;
-    return waitEvent();
-  }
-  void key(std::string k) { events.push_back({InputEvent::Kind::Key, std::move(k), {}, 1}); }
-  void click(int c, int r, InputEvent::Kind kind = InputEvent::Kind::MousePress) {
-    events.push_back({kind, {}, {c, r}, 1});
-  }
-};
+using test::QueuePlatform;
 
 TEST(Input, MouseEventsAreDroppedWhileMouseIsOff) {
   QueuePlatform p;

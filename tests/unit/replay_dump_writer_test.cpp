@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <memory>
 #include <sstream>
 
@@ -9,25 +8,12 @@
 #include "display/program_end.h"
 #include "platform/replay/dump_writer.h"
 #include "scenario/harness.h"
+#include "unit/queue_platform.h"
 
 namespace ventrask {
 namespace {
 
-// Hands out a fixed list of events.
-class ListPlatform : public Platform {
- public:
-  std::deque<InputEvent> events;
-  InputEvent waitEvent() override {
-    if (events.empty()) throw ProgramEnd{};
-    InputEvent e = events.front();
-    events.pop_front();
-    return e;
-  }
-  std::optional<InputEvent> pollEvent() override {
-    if (events.empty()) return std::nullopt;
-    return waitEvent();
-  }
-};
+using test::QueuePlatform;
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
@@ -45,7 +31,7 @@ class DumpWriterTest : public ::testing::Test {
     display = std::make_unique<Display>(*fonts);
     input = std::make_unique<Input>(platform);
   }
-  ListPlatform platform;
+  QueuePlatform platform;
   std::unique_ptr<Fonts> fonts;
   std::unique_ptr<Display> display;
   std::unique_ptr<Input> input;
