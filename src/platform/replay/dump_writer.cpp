@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "display/code_pages.h"
-#include "platform/replay/utf8.h"
+#include "display/utf8.h"
 
 namespace ventrask {
 

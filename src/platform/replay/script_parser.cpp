@@ -8,7 +8,7 @@
 #include "display/code_pages.h"
 #include "display/keys.h"
 #include "platform/replay/replay.h"
-#include "platform/replay/utf8.h"
+#include "display/utf8.h"
 
 namespace ventrask {
 

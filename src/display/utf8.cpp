@@ -1,5 +1,5 @@
 // UTF-8 by the standard's rules: shortest form only, no surrogates, nothing past U+10FFFF.
-#include "platform/replay/utf8.h"
+#include "display/utf8.h"
 
 namespace ventrask {
 

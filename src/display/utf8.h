@@ -1,4 +1,4 @@
-// UTF-8 encoding and decoding of single characters, for the dump and the script.
+// UTF-8 encoding and decoding of single characters, for the dump, the script and the tools.
 #pragma once
 
 #include <cstddef>
