@@ -73,11 +73,7 @@ void showScoresPanel(App& app, const PayneResult& payne) {
   }
   d.setSlot(kExtraSlot, panel);
 
-  drawReturnPrompt(app);
-  app.input.waitKey();
-  eraseReturnPrompt(app);
-  d.setTarget(panel);
-  d.closeTarget();
+  closeAfterAKey(app, panel);
 }
 
 }  // namespace ventrask

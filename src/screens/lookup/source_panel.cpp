@@ -23,6 +23,18 @@ int usedSources(const LineRecord& record) {
   return std::clamp<int>(record.sourceCount, 0, static_cast<int>(record.sourceRefs.size()) - 1);
 }
 
+void drawReturnPrompt(App& app) {
+  app.console.setColours(1, 15);
+  openFrame(app.console, kMarkerColour, 49, 109, 1, 40);
+  app.console.locate(kPromptRow, kPromptColumn);
+  app.console.print(kPrompt);
+}
+
+void eraseReturnPrompt(App& app) {
+  app.console.locate(kPromptRow, kPromptColumn);
+  app.console.print(std::string(kPrompt.size(), ' '));
+}
+
 }  // namespace
 
 int sourcePanelHeight(const App& app) {
@@ -34,16 +46,12 @@ int sourcePanelHeight(const App& app) {
   return kLinePixels * lines + kLinePixels;
 }
 
-void drawReturnPrompt(App& app) {
-  app.console.setColours(1, 15);
-  openFrame(app.console, kMarkerColour, 49, 109, 1, 40);
-  app.console.locate(kPromptRow, kPromptColumn);
-  app.console.print(kPrompt);
-}
-
-void eraseReturnPrompt(App& app) {
-  app.console.locate(kPromptRow, kPromptColumn);
-  app.console.print(std::string(kPrompt.size(), ' '));
+void closeAfterAKey(App& app, int panel) {
+  drawReturnPrompt(app);
+  app.input.waitKey();
+  eraseReturnPrompt(app);
+  app.display.setTarget(panel);
+  app.display.closeTarget();
 }
 
 void showSourcePanel(App& app) {
@@ -58,11 +66,7 @@ void showSourcePanel(App& app) {
   app.console.endLine();
   for (int i = 1; i <= usedSources(app.record); ++i) printCitation(app, app.record.sourceRefs[i]);
 
-  drawReturnPrompt(app);
-  app.input.waitKey();
-  eraseReturnPrompt(app);
-  d.setTarget(panel);
-  d.closeTarget();
+  closeAfterAKey(app, panel);
 }
 
 }  // namespace ventrask

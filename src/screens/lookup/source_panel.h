@@ -12,8 +12,8 @@ struct App;
 int sourcePanelHeight(const App& app);
 void showSourcePanel(App& app);
 
-// The console prompt shared by the Source and Quality scores panels, and its removal.
-void drawReturnPrompt(App& app);
-void eraseReturnPrompt(App& app);
+// The end shared by the Source and Quality scores panels: the console prompt, a key, the
+// prompt removed and the panel closed.
+void closeAfterAKey(App& app, int panel);
 
 }  // namespace ventrask
