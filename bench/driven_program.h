@@ -11,12 +11,12 @@
 #include <optional>
 #include <string_view>
 
+#include "app/app.h"
 #include "display/display.h"
 #include "display/fonts.h"
 #include "display/input.h"
 #include "display/platform.h"
 #include "display/renderer.h"
-#include "main/app.h"
 
 namespace ventrask::bench {
 

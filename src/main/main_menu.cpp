@@ -3,15 +3,15 @@
 #include <array>
 #include <string_view>
 
+#include "app/app.h"
 #include "display/console_controls.h"
-#include "main/app.h"
 
 namespace ventrask {
 
 namespace {
 
 constexpr int kMenuLines = 10;
-constexpr int kHeadingLine = 4;  // "Contents:": no marker
+constexpr int kHeadingLine = 4;   // "Contents:": no marker
 constexpr int kLineSpacing = 48;  // four console rows
 constexpr int kFirstMarkerRow = 11;
 constexpr int kMarkerColumn = 48;

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "main/app.h"
+#include "app/app.h"
 #include "main/main_menu.h"
 #include "main/termination.h"
 #include "screens/screens.h"
@@ -15,9 +15,15 @@ namespace {
 
 using Screen = void (*)(App&);
 constexpr std::array<Screen, 9> kScreens = {
-    nullptr,          aboutScreen,         accessionLookupScreen,
-    alleleSearchScreen, alphabeticListScreen, countryListScreen,
-    alleleCatalogueScreen, referenceListScreen, acknowledgementsScreen,
+    nullptr,
+    aboutScreen,
+    accessionLookupScreen,
+    alleleSearchScreen,
+    alphabeticListScreen,
+    countryListScreen,
+    alleleCatalogueScreen,
+    referenceListScreen,
+    acknowledgementsScreen,
 };
 
 void startUp(App& app) {

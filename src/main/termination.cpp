@@ -1,7 +1,7 @@
 #include "main/termination.h"
 
+#include "app/app.h"
 #include "display/program_end.h"
-#include "main/app.h"
 #include "main/contact.h"
 #include "main/main_menu.h"
 

@@ -28,12 +28,12 @@
 #include <thread>
 #include <vector>
 
+#include "app/app.h"
 #include "bad_data.h"
 #include "display/display.h"
 #include "display/fonts.h"
 #include "display/input.h"
 #include "display/program_end.h"
-#include "main/app.h"
 #include "main/program.h"
 #include "platform/replay/replay.h"
 #include "walk_events.h"

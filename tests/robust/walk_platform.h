@@ -10,10 +10,10 @@
 #include <optional>
 #include <tuple>
 
+#include "app/app.h"
 #include "display/display.h"
 #include "display/platform.h"
 #include "display/renderer.h"
-#include "main/app.h"
 #include "walk_events.h"
 #include "walk_log.h"
 #include "watchdog.h"

@@ -8,8 +8,8 @@
 #include "data/line_database.h"
 #include "data/reference_data.h"
 #include "display/number_text.h"
+#include "domain/payne_score.h"
 #include "scenario/harness.h"
-#include "screens/lookup/payne_score.h"
 
 namespace ventrask::test {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "csv_row.h"
-#include "data/line_match.h"
+#include "domain/line_match.h"
 #include "line_query.h"
 #include "query_options.h"
 #include "scratch_dir.h"

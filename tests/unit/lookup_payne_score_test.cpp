@@ -9,8 +9,8 @@
 
 #include "data/line_database.h"
 #include "data/reference_data.h"
-#include "screens/lookup/payne_score.h"
-#include "screens/lookup/payne_score_rules.h"
+#include "domain/payne_score.h"
+#include "domain/payne_score_rules.h"
 
 namespace ventrask {
 namespace {

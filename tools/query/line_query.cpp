@@ -7,8 +7,8 @@
 #include <unordered_map>
 
 #include "csv_row.h"
-#include "data/line_match.h"
 #include "data/locus.h"
+#include "domain/line_match.h"
 #include "screens/lookup/name_match.h"
 #include "utf8_text.h"
 

@@ -10,8 +10,8 @@
 
 #include "data/line_database.h"
 #include "data/reference_data.h"
+#include "domain/payne_score.h"
 #include "query_options.h"
-#include "screens/lookup/payne_score.h"
 
 namespace ventrask {
 

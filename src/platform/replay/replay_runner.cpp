@@ -7,9 +7,9 @@
 #include <memory>
 #include <ostream>
 
+#include "app/app.h"
 #include "display/fonts.h"
 #include "display/program_end.h"
-#include "main/app.h"
 #include "main/program.h"
 #include "platform/replay/replay.h"
 #include "platform/replay/script_platform.h"

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <string>
 
+#include "app/app.h"
 #include "display/display.h"
 #include "display/fonts.h"
 #include "display/input.h"
 #include "display/program_end.h"
-#include "main/app.h"
 #include "main/program.h"
 #include "platform/sdl/sdl_platform.h"
 

@@ -5,8 +5,8 @@
 // click row once the click's column reaches them; one control shows the about references.
 #include <string>
 
+#include "app/app.h"
 #include "display/console_controls.h"
-#include "main/app.h"
 #include "screens/info/citation_printer.h"
 #include "screens/screens.h"
 

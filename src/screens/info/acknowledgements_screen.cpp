@@ -1,7 +1,7 @@
 // The acknowledgements: the five acknowledgement lines in a captioned panel, printed in the
 // panel's initial colours over a white box, shown until a key.
+#include "app/app.h"
 #include "display/console_controls.h"
-#include "main/app.h"
 #include "screens/screens.h"
 
 namespace ventrask {

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
+#include "app/app.h"
 #include "data/numeric_value.h"
-#include "main/app.h"
 
 namespace ventrask {
 namespace {

@@ -3,9 +3,9 @@
 // of the panel carries the page counter and three controls; only the click's row is read.
 #include <algorithm>
 
+#include "app/app.h"
 #include "data/numeric_value.h"
 #include "display/console_controls.h"
-#include "main/app.h"
 #include "screens/info/citation_printer.h"
 #include "screens/screens.h"
 

@@ -2,8 +2,8 @@
 // one of six console rows opens that locus's table in the same panel. The menu's clicks are
 // read by row only. The first menu of a visit is drawn on the new panel's own background;
 // every later one follows a white clear and is black on white.
+#include "app/app.h"
 #include "display/console_controls.h"
-#include "main/app.h"
 #include "screens/lists/locus_table_view.h"
 #include "screens/screens.h"
 

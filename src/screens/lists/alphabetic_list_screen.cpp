@@ -5,9 +5,9 @@
 // record and shows its line card over the list, which stays on the console underneath.
 #include <string>
 
+#include "app/app.h"
 #include "display/console_controls.h"
 #include "display/number_text.h"
-#include "main/app.h"
 #include "screens/lists/line_card.h"
 #include "screens/screens.h"
 

@@ -7,10 +7,11 @@
 #include <algorithm>
 #include <string>
 
+#include "app/app.h"
 #include "display/console_controls.h"
-#include "main/app.h"
+#include "domain/line_match.h"
+#include "domain/payne_score.h"
 #include "screens/info/citation_printer.h"
-#include "screens/lookup/payne_score.h"
 
 namespace ventrask {
 namespace {
@@ -68,8 +69,8 @@ void showLineCard(App& app, int listPage) {
   d.setTextColour(kRed);
   for (int locus = 1; locus <= 3; ++locus)
     text(d, 230, 75 + 20 * (locus - 1), score.subunits[locus]);
-  if (rec.alleles[kGluB3] == "j") text(d, 710, 195, "1B/1R");
-  if (rec.alleles[kGluD1] == "-" && rec.alleles[kGluD3] == "-") text(d, 690, 8, "T.Durum");
+  if (hasRyeTranslocation(rec)) text(d, 710, 195, "1B/1R");
+  if (isDurum(rec)) text(d, 690, 8, "T.Durum");
 
   d.setFont("arial", 12, kBold);
   text(d, 35, 155, "Payne-score");

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <string>
 
+#include "app/app.h"
 #include "display/console_controls.h"
 #include "display/number_text.h"
-#include "main/app.h"
 
 namespace ventrask {
 namespace {

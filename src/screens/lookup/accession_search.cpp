@@ -3,8 +3,8 @@
 // returning the step it leads to. The search screen reads typed keys with the mouse off,
 // upper-casing a to z and appending every other key as it comes (there is no editing),
 // until Enter; one pass over the file then collects the matching positions.
+#include "app/app.h"
 #include "display/console_controls.h"
-#include "main/app.h"
 #include "screens/lookup/hit_list_view.h"
 #include "screens/lookup/lookup_session.h"
 #include "screens/lookup/name_match.h"

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <string>
 
+#include "app/app.h"
 #include "display/console_controls.h"
 #include "display/number_text.h"
-#include "main/app.h"
 #include "screens/lookup/hit_list_layout.h"
 #include "screens/lookup/pass_progress.h"
 #include "screens/lookup/record_view.h"

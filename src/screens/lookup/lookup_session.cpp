@@ -1,7 +1,7 @@
 // The search panel's shared drawing: its clearing, the name field and the text in it.
 #include "screens/lookup/lookup_session.h"
 
-#include "main/app.h"
+#include "app/app.h"
 
 namespace ventrask {
 

@@ -2,7 +2,7 @@
 // record, the empty records beyond the end of a short file included.
 #include "screens/lookup/name_match.h"
 
-#include "main/app.h"
+#include "app/app.h"
 #include "screens/lookup/pass_progress.h"
 
 namespace ventrask {

@@ -1,17 +1,14 @@
-// The name search: a record matches when its name begins with the search text, byte for
-// byte and case-sensitively, so a name shorter than the text never matches.
+// The name search: one pass collecting the records whose names match (domain/line_match.h).
 #pragma once
 
 #include <string_view>
+
+#include "domain/line_match.h"
 
 namespace ventrask {
 
 struct App;
 struct LineRecord;
-
-inline bool nameMatches(std::string_view name, std::string_view text) {
-  return name.starts_with(text);
-}
 
 // One full pass over the line database: the HitList becomes the positions of the matching
 // records, in file order. firstMatch, when given, receives the first matching record.

@@ -7,11 +7,12 @@
 
 #include <string>
 
+#include "app/app.h"
 #include "display/console_controls.h"
 #include "display/number_text.h"
-#include "main/app.h"
+#include "domain/line_match.h"
+#include "domain/payne_score.h"
 #include "screens/lookup/hit_list_view.h"
-#include "screens/lookup/payne_score.h"
 #include "screens/lookup/scores_panel.h"
 #include "screens/lookup/source_panel.h"
 
@@ -108,8 +109,8 @@ PayneResult drawView(App& app) {
     printAt(d, kSubunitX, kLocusY[locus], app.subunits[locus]);
   }
   // The marks compare whole fields: a field with alternatives never carries them.
-  if (r.alleles[kGluB3] == "j") printAt(d, 710, 105, "1B/1R");
-  if (r.alleles[kGluD1] == "-" && r.alleles[kGluD3] == "-") printAt(d, 690, 8, "T.Durum");
+  if (hasRyeTranslocation(r)) printAt(d, 710, 105, "1B/1R");
+  if (isDurum(r)) printAt(d, 690, 8, "T.Durum");
 
   d.setTextColour(kBlack);
   d.setBackColour(kWhite);

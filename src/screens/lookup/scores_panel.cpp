@@ -3,10 +3,10 @@
 // when above zero; the Payne score comes from the record view's calculation.
 #include "screens/lookup/scores_panel.h"
 
-#include "main/app.h"
+#include "app/app.h"
+#include "domain/payne_score.h"
 #include "screens/info/citation_printer.h"
 #include "screens/lookup/lookup_session.h"
-#include "screens/lookup/payne_score.h"
 #include "screens/lookup/source_panel.h"
 
 namespace ventrask {

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <string>
 
+#include "app/app.h"
 #include "display/console_controls.h"
-#include "main/app.h"
 #include "screens/info/citation_printer.h"
 #include "screens/lookup/lookup_session.h"
 

@@ -1,6 +1,6 @@
 #include "screens/search/allele_search.h"
 
-#include "data/line_match.h"
+#include "domain/line_match.h"
 #include "screens/search/line_list_view.h"
 
 namespace ventrask {

@@ -2,8 +2,8 @@
 // HitList the lines that carry every named allele, and the paged list shows them.
 #pragma once
 
+#include "app/app.h"
 #include "data/line_database.h"
-#include "main/app.h"
 
 namespace ventrask {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "app/app.h"
 #include "data/locus.h"
 #include "display/console_controls.h"
-#include "main/app.h"
 #include "screens/screens.h"
 #include "screens/search/allele_search.h"
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "app/app.h"
 #include "data/line_database.h"
-#include "data/line_match.h"
 #include "display/console_controls.h"
-#include "main/app.h"
+#include "domain/line_match.h"
 #include "screens/screens.h"
 #include "screens/search/line_list_view.h"
 

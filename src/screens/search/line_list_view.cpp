@@ -2,10 +2,10 @@
 
 #include <chrono>
 
+#include "app/app.h"
 #include "data/line_database.h"
 #include "data/locus.h"
 #include "display/console_controls.h"
-#include "main/app.h"
 
 namespace ventrask {
 

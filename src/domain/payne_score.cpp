@@ -1,9 +1,9 @@
 // The Payne score of a line over the embedded allele catalogue; the rules are in
 // payne_score_rules.h.
-#include "screens/lookup/payne_score.h"
+#include "domain/payne_score.h"
 
 #include "data/reference_data.h"
-#include "screens/lookup/payne_score_rules.h"
+#include "domain/payne_score_rules.h"
 
 namespace ventrask {
 

@@ -5,7 +5,9 @@
 // - alleles (the allele search): all six allele fields are filled, and each locus with a
 //   code given holds exactly that code as its whole field; loci without a code place no
 //   condition, and with no code at all every complete line matches.
-// The name rule lives with its screen (screens/lookup/name_match.h, nameMatches).
+// - name (the lookup): the name begins with the search text, byte for byte and
+//   case-sensitively, so a name shorter than the text never matches.
+// The marks of the record view and the line card are rules of one record too.
 #pragma once
 
 #include <array>
@@ -16,6 +18,10 @@
 #include "data/locus.h"
 
 namespace ventrask {
+
+inline bool nameMatches(std::string_view name, std::string_view text) {
+  return name.starts_with(text);
+}
 
 inline bool originMatches(const LineRecord& record, std::string_view country) {
   return record.origin == country;
@@ -31,6 +37,16 @@ inline bool allelesMatch(const LineRecord& record, const std::array<std::string,
     if (!codes[locus].empty() && record.alleles[locus] != codes[locus]) return false;
   }
   return true;
+}
+
+// The 1B/1R mark: the rye translocation shows as Glu-B3 allele "j".
+inline bool hasRyeTranslocation(const LineRecord& record) {
+  return record.alleles[kGluB3] == "j";
+}
+
+// The T.Durum mark: no Glu-D1 and no Glu-D3 allele ("-" at both D-genome loci).
+inline bool isDurum(const LineRecord& record) {
+  return record.alleles[kGluD1] == "-" && record.alleles[kGluD3] == "-";
 }
 
 }  // namespace ventrask

@@ -16,7 +16,7 @@
 #include "data/line_database.h"
 #include "data/locus.h"
 #include "data/numeric_value.h"
-#include "screens/lookup/payne_score.h"
+#include "domain/payne_score.h"
 
 namespace ventrask::payne {
 

@@ -54,11 +54,7 @@ inline constexpr int kAlphabeticPageCount = kRecordCount / 75;
 
 struct App {
   App(Display& d, Input& i, const std::filesystem::path& dataDir)
-      : display(d),
-        input(i),
-        console(d.console),
-        dataDir(dataDir),
-        db(dataDir / "kincs.csv") {}
+      : display(d), input(i), console(d.console), dataDir(dataDir), db(dataDir / "kincs.csv") {}
 
   Display& display;
   Input& input;
