@@ -9,7 +9,6 @@
 #include "csv_row.h"
 #include "data/locus.h"
 #include "domain/line_match.h"
-#include "screens/lookup/name_match.h"
 #include "utf8_text.h"
 
 namespace ventrask {
