@@ -15,6 +15,9 @@ install(FILES data/sample/kincs.csv data/sample/glu.txt
 install(FILES packaging/ventrask.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES packaging/ventrask.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# The same icon as pixels (rsvg-convert -w 64 -h 64 ventrask.svg), which the window sets as its
+# own icon; SDL reads no SVG.
+install(FILES packaging/ventrask.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ventrask)

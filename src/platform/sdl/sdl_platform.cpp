@@ -16,6 +16,7 @@
 #include "display/program_end.h"
 #include "display/utf8.h"
 #include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/window_icon.h"
 
 namespace ventrask {
 namespace {
@@ -87,6 +88,7 @@ bool SdlPlatform::open(std::string& error) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   SDL_Rect g = initialGeometry();
   window_ = SDL_CreateWindow("Ventrask", g.x, g.y, g.w, g.h, SDL_WINDOW_RESIZABLE);
+  if (window_) setWindowIcon(window_);
   if (window_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (sdlRenderer_)
     texture_ = SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
