@@ -18,6 +18,7 @@
 
 namespace ventrask {
 
+// The key list's NONE column: a key without a keypad twin.
 inline constexpr SDL_Keycode SDLK_NONE = SDLK_UNKNOWN;
 
 struct SdlScanKey {
