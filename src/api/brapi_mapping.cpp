@@ -295,26 +295,51 @@ std::optional<std::pair<int, int>> attributeValueOf(std::string_view id,
   return std::pair{attribute, position};
 }
 
-Json attributeValueObject(int attribute, int position, const LineSnapshot& snapshot) {
+void appendJsonString(std::string& out, std::string_view utf8) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (char c : utf8) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20) {
+      out += "\\u00";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+
+// Written by hand: a page of values is thousands of small objects. The keys stay in the
+// alphabetical order of the other objects.
+void appendAttributeValue(std::string& out, int attribute, int position,
+                          const LineSnapshot& snapshot) {
   const int i = position - 1;
   const LineRecord& r = snapshot.records[i];
   const PayneResult& payne = snapshot.payne[i];
-  Json info = Json::object();
-  const int locus = kAttributes[attribute].locus;
-  if (locus >= kGluA1 && locus <= kGluD1 && !payne.subunits[locus].empty()) {
-    info["subunits"] = windows1252ToUtf8(payne.subunits[locus]);
+  const AttributeInfo& a = kAttributes[attribute];
+  out += R"({"additionalInfo":{)";
+  if (a.locus >= kGluA1 && a.locus <= kGluD1 && !payne.subunits[a.locus].empty()) {
+    out += R"("subunits":)";
+    appendJsonString(out, windows1252ToUtf8(payne.subunits[a.locus]));
   }
-  return {
-      {"additionalInfo", info},
-      {"attributeDbId", std::string(kAttributes[attribute].id)},
-      {"attributeName", std::string(kAttributes[attribute].name)},
-      {"attributeValueDbId", attributeValueId(attribute, position)},
-      {"determinedDate", nullptr},
-      {"externalReferences", emptyList()},
-      {"germplasmDbId", germplasmId(position)},
-      {"germplasmName", snapshot.names[i]},
-      {"value", attributeValue(attribute, r, payne).value_or("")},
-  };
+  out += R"(},"attributeDbId":)";
+  appendJsonString(out, a.id);
+  out += R"(,"attributeName":)";
+  appendJsonString(out, a.name);
+  out += R"(,"attributeValueDbId":)";
+  appendJsonString(out, attributeValueId(attribute, position));
+  out += R"(,"determinedDate":null,"externalReferences":[],"germplasmDbId":)";
+  appendJsonString(out, germplasmId(position));
+  out += R"(,"germplasmName":)";
+  appendJsonString(out, snapshot.names[i]);
+  out += R"(,"value":)";
+  appendJsonString(out, attributeValue(attribute, r, payne).value_or(""));
+  out += '}';
 }
 
 }  // namespace ventrask::brapi

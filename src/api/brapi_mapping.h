@@ -73,7 +73,10 @@ void germplasmText(const LineSnapshot& snapshot, int position, const ReferenceDa
 
 // uriPrefix: the absolute address of the BrAPI root, "http://host:port/base/brapi/v2/".
 Json attributeObject(int attribute, const ReferenceData& refs, const std::string& uriPrefix);
-Json attributeValueObject(int attribute, int position, const LineSnapshot& snapshot);
+void appendAttributeValue(std::string& out, int attribute, int position,
+                          const LineSnapshot& snapshot);
+// A JSON string of a UTF-8 text.
+void appendJsonString(std::string& out, std::string_view utf8);
 std::string attributeValueId(int attribute, int position);
 // The (attribute, position) an attributeValueDbId names, when it names a value that exists.
 std::optional<std::pair<int, int>> attributeValueOf(std::string_view id,

@@ -428,7 +428,16 @@ void appendGermplasm(std::string& out, const LineSnapshot& s, int position,
 }
 
 std::string escapedInString(const std::string& text) {
-  std::string quoted = brapi::dumpJson(Json(text));
+  // The address is nearly always plain ASCII; anything else may be invalid UTF-8.
+  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) {
+    return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F;
+  });
+  std::string quoted;
+  if (ascii) {
+    brapi::appendJsonString(quoted, text);
+  } else {
+    quoted = brapi::dumpJson(Json(text));
+  }
   return quoted.substr(1, quoted.size() - 2);
 }
 
@@ -529,11 +538,11 @@ http::Response listAttributeValues(const Context& ctx, const Criteria& criteria,
     }
   }
   return listResponse(paging, matches.size(), [&](std::string& out, std::size_t i) {
-    out += brapi::dumpJson(brapi::attributeValueObject(matches[i].second, matches[i].first, s));
+    brapi::appendAttributeValue(out, matches[i].second, matches[i].first, s);
   });
 }
 
-http::Response serverInfo(const Context& ctx) {
+std::string serverInfoText() {
   Json list = Json::array();
   for (const Call& call : calls()) {
     Json methods = Json::array();
@@ -556,8 +565,13 @@ http::Response serverInfo(const Context& ctx) {
        "and Germplasm calls)"},
       {"serverName", "Ventrask"},
   };
-  (void)ctx;
-  return singleResponse(brapi::dumpJson(info));
+  return brapi::dumpJson(info);
+}
+
+http::Response serverInfo() {
+  // The same for every request: written once.
+  static const std::string text = serverInfoText();
+  return singleResponse(text);
 }
 
 http::Response textList(const Paging& paging, const std::vector<std::string>& texts) {
@@ -599,13 +613,13 @@ http::Response answer(Context& ctx, const Route& r) {
   const bool asksLines = criteria.find("germplasmDbId") || criteria.find("germplasmName");
   if (needsLines || asksLines) {
     ctx.snapshot = ctx.source.current();
-    if (!ctx.snapshot->readable()) {
+    if (!ctx.snapshot->readable) {
       return errorResponse(503, "the line database " + ctx.source.file().filename().string() +
                                     " cannot be read");
     }
   }
 
-  if (service == "serverinfo") return serverInfo(ctx);
+  if (service == "serverinfo") return serverInfo();
   if (service == "commoncropnames") return textList(paging, {std::string(brapi::kCrop)});
   if (service == "attributes/categories") {
     std::vector<std::string> categories;
@@ -638,8 +652,9 @@ http::Response answer(Context& ctx, const Route& r) {
   // attributevalues/{attributeValueDbId}
   const auto value = id ? brapi::attributeValueOf(*id, *ctx.snapshot) : std::nullopt;
   if (!value) return errorResponse(404, "no attribute value has that attributeValueDbId");
-  return singleResponse(
-      brapi::dumpJson(brapi::attributeValueObject(value->first, value->second, *ctx.snapshot)));
+  std::string text;
+  brapi::appendAttributeValue(text, value->first, value->second, *ctx.snapshot);
+  return singleResponse(text);
 }
 
 }  // namespace

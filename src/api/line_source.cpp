@@ -32,10 +32,7 @@ FileKey fileKeyOf(const std::filesystem::path& file) {
                    status.st_mtim.tv_nsec;
   key.inode = status.st_ino;
   key.device = status.st_dev;
-  if (std::FILE* f = std::fopen(file.c_str(), "rb")) {
-    key.regular = true;
-    std::fclose(f);
-  }
+  key.regular = true;
   return key;
 }
 
@@ -44,16 +41,27 @@ LineSource::LineSource(std::filesystem::path dataDir) : file_(std::move(dataDir)
 }
 
 std::shared_ptr<const LineSnapshot> LineSource::current() const {
+  // One stat() per request; the lock only when the file changed.
   const FileKey key = fileKeyOf(file_);
+  std::shared_ptr<const LineSnapshot> now = snapshot_.load();
+  if (now && now->key == key) return now;
   std::lock_guard lock(mutex_);
-  if (!snapshot_ || !(snapshot_->key == key)) snapshot_ = read(key);
-  return snapshot_;
+  now = snapshot_.load();
+  if (!now || !(now->key == key)) {
+    now = read(key);
+    snapshot_.store(now);
+  }
+  return now;
 }
 
 std::shared_ptr<const LineSnapshot> LineSource::read(const FileKey& key) const {
   auto s = std::make_shared<LineSnapshot>();
   s->key = key;
   if (!key.regular) return s;
+  std::FILE* file = std::fopen(file_.c_str(), "rb");
+  if (!file) return s;
+  std::fclose(file);
+  s->readable = true;
   s->records.resize(kRecordCount);
   LineDatabase db(file_);
   db.open();

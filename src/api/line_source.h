@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -23,7 +24,7 @@
 namespace ventrask {
 
 struct FileKey {
-  bool regular = false;  // a regular file we can open
+  bool regular = false;
   std::uintmax_t size = 0;
   std::int64_t modifiedNs = 0;
   std::uint64_t inode = 0;
@@ -35,6 +36,7 @@ FileKey fileKeyOf(const std::filesystem::path& file);
 
 struct LineSnapshot {
   FileKey key;
+  bool readable = false;  // a regular file that could be opened
   // By position - 1, all RecordCount records as the screens read them.
   std::vector<LineRecord> records;
   std::vector<PayneResult> payne;
@@ -47,7 +49,6 @@ struct LineSnapshot {
   std::vector<std::string> germplasmTail;
   std::vector<std::uint16_t> valueMask;  // bit a: the line has a value of attribute a
 
-  bool readable() const { return key.regular; }
   bool isLine(int position) const {
     return position >= 1 && position <= static_cast<int>(records.size()) && !empty[position - 1];
   }
@@ -70,8 +71,8 @@ class LineSource {
   std::filesystem::path file_;
   ReferenceData refs_;
   CountryCodes countries_;
-  mutable std::mutex mutex_;
-  mutable std::shared_ptr<const LineSnapshot> snapshot_;
+  mutable std::mutex mutex_;  // held while a changed file is read
+  mutable std::atomic<std::shared_ptr<const LineSnapshot>> snapshot_;
 };
 
 }  // namespace ventrask

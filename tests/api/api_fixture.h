@@ -1,6 +1,6 @@
 // A small kincs.csv for the web services' tests: a repeated name, an empty record, durum and
 // 1B/1R lines, "/" alternatives, an origin that is no country and one no list holds, a
-// Windows-1252 name and a quoted one; the file ends after ten records, so the rest of the
+// Windows-1252 name and a quoted one; the file ends after eleven records, so the rest of the
 // pass reads empty records. And the few calls the tests make of a service.
 #pragma once
 
@@ -28,10 +28,11 @@ inline constexpr const char* kApiFixture =
     "\xC1RP\xC1\x44,Yugoslavia,zz,b,d,a,b,a,0,0,0,0,0,0,0,0,0,0\r\n"
     "\"KR, SEL\",Atlantis,a,b,d,,,,0,0,0,0,0,0,0,0,0,0\r\n"
     "D LINE,U.S.A.,d,b,d,a,b,a,0,0,0,0,0,0,0,0,0,12\r\n"
-    "NO ORIGIN,,a,b,d,a,b,a,0,0,0,0,0,0,0,0,0,0\r\n";
+    "NO ORIGIN,,a,b,d,a,b,a,0,0,0,0,0,0,0,0,0,0\r\n"
+    "SAY \"HI\"\\,Hungary,a,b,d,a,b,a,0,0,0,0,0,0,0,0,0,0\r\n";
 
 // The positions of the fixture's lines (record 3 is empty).
-inline const std::vector<int> kFixtureLines = {1, 2, 4, 5, 6, 7, 8, 9, 10};
+inline const std::vector<int> kFixtureLines = {1, 2, 4, 5, 6, 7, 8, 9, 10, 11};
 
 inline void writeBytes(const std::filesystem::path& file, const std::string& bytes) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);

@@ -67,6 +67,7 @@ TEST_F(Fixture, GermplasmOfEachLine) {
       {8, "KR, SEL", "aestivum", nullptr, "Atlantis"},         // not in the list
       {9, "D LINE", "aestivum", "USA", "U.S.A."},
       {10, "NO ORIGIN", "aestivum", nullptr, ""},
+      {11, "SAY \"HI\"\\", "aestivum", "HUN", "Hungary"},
   };
   for (const auto& c : cases) {
     const json g = s().getJson("/brapi/v2/germplasm/" + std::to_string(c.position))["result"];
@@ -141,6 +142,8 @@ TEST_F(Fixture, AttributeValuesFollowTheScreensRules) {
             "7+8/13+19");
   EXPECT_EQ(s().getJson("/brapi/v2/attributevalues/4.glu-d1")["result"]["additionalInfo"], json::object());
   EXPECT_EQ(s().getJson("/brapi/v2/attributevalues/4.glu-a3")["result"]["additionalInfo"], json::object());
+  EXPECT_EQ(s().getJson("/brapi/v2/attributevalues/11.glu-a1")["result"]["germplasmName"],
+            "SAY \"HI\"\\");
 }
 
 TEST_F(Fixture, AttributesCarryTheCatalogue) {
@@ -284,11 +287,11 @@ TEST_F(Fixture, SearchesOrWithinAndBetweenFields) {
        "germplasmDbId", {"2", "9"}},
       {"germplasm", R"({"species":["durum"],"commonCropNames":["Wheat"]})", "germplasmDbId", {"4"}},
       {"germplasm", R"({"germplasmNames":[]})", "germplasmDbId",
-       {"1", "2", "4", "5", "6", "7", "8", "9", "10"}},
+       {"1", "2", "4", "5", "6", "7", "8", "9", "10", "11"}},
       {"germplasm", R"({"programDbIds":["p1"]})", "germplasmDbId", {}},
       {"germplasm", R"({"germplasmDbIds":["1","2","4"],"page":1,"pageSize":2})", "germplasmDbId",
        {"4"}},
-      {"germplasm", "", "germplasmDbId", {"1", "2", "4", "5", "6", "7", "8", "9", "10"}},
+      {"germplasm", "", "germplasmDbId", {"1", "2", "4", "5", "6", "7", "8", "9", "10", "11"}},
       {"attributes", R"({"dataTypes":["Numerical"]})", "attributeDbId",
        {"payne-score", "rmax", "ext"}},
       {"attributes", R"({"attributeNames":["Glu-A1","RMAX"],"attributeCategories":["Quality score"]})",

@@ -3,7 +3,7 @@
 
 Usage: validate_responses.py OPENAPI.json FOLDER
 
-FOLDER holds manifest.tsv (file, path template, method, status per line) and the response
+FOLDER holds manifest.tsv (file, path template, method, status, target per line) and the response
 bodies. Each body is checked twice against the response schema the document gives for that
 path, method and status:
 - with python3-jsonschema, after the schema's $refs are resolved and allOf parts merged; the
@@ -114,7 +114,7 @@ def main():
     cache = {}
     with open(os.path.join(folder, "manifest.tsv"), encoding="utf-8") as manifest:
         for line in manifest:
-            name, path, method, status = line.rstrip("\n").split("\t")
+            name, path, method, status = line.rstrip("\n").split("\t")[:4]
             key = (path, method, status)
             if key not in cache:
                 schema = response_schema(doc, resolver, path, method, status)

@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
       }
       const std::string name = std::string(label) + "-" + std::to_string(++n) + ".json";
       std::ofstream(out / name, std::ios::binary) << r.body;
-      manifest << name << '\t' << c.templatePath << '\t' << c.method << '\t' << r.status << '\n';
+      manifest << name << '\t' << c.templatePath << '\t' << c.method << '\t' << r.status << '\t'
+               << c.target << '\n';
       ++written;
     }
   }
