@@ -246,6 +246,10 @@ std::optional<ApiError> readSearchBody(std::string_view body, const Listing& lis
     return ApiError{400, "the request body is longer than " +
                              std::to_string(BrapiService::kMaxBodyBytes) + " bytes"};
   }
+  // The JSON reader would take a NUL byte for the end of the text and ignore what follows.
+  if (body.find('\0') != std::string_view::npos) {
+    return ApiError{400, "the request body is not valid JSON (it holds a NUL byte)"};
+  }
   if (nestsDeeperThan(body, BrapiService::kMaxBodyDepth)) {
     return ApiError{400, "the request body nests deeper than " +
                              std::to_string(BrapiService::kMaxBodyDepth) + " levels"};
@@ -257,7 +261,12 @@ std::optional<ApiError> readSearchBody(std::string_view body, const Listing& lis
     if (key == "page" || key == "pageSize") {
       if (value.is_null()) continue;
       if (!value.is_number_integer()) return ApiError{400, key + " must be a whole number"};
-      const auto number = value.get<std::int64_t>();
+      // Bounded first, so a huge number stays huge rather than wrapping.
+      const std::int64_t number =
+          value.is_number_unsigned()
+              ? static_cast<std::int64_t>(std::min<std::uint64_t>(value.get<std::uint64_t>(),
+                                                                  BrapiService::kMaxPage + 1))
+              : value.get<std::int64_t>();
       const long bounded = static_cast<long>(
           std::clamp<std::int64_t>(number, -1, BrapiService::kMaxPage + 1));
       (key == "page" ? paging.page : paging.pageSize) = bounded;
@@ -667,7 +676,7 @@ std::optional<http::Response> BrapiService::handle(const http::Request& request)
   const std::string_view afterRoot = path.substr(kRoot.size());
   if (!afterRoot.empty() && afterRoot[0] != '/') return std::nullopt;
   const Route r = afterRoot.size() > 1 ? route(afterRoot.substr(1)) : Route{};
-  if (!r.call) return errorResponse(404, "no BrAPI call at " + std::string(path));
+  if (!r.call) return errorResponse(404, "no BrAPI call at " + std::string(path.substr(0, 200)));
 
   std::vector<std::string_view> allowed = r.call->methods;
   allowed.push_back("OPTIONS");

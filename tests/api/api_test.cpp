@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -365,6 +366,9 @@ TEST_F(Fixture, BadRequestsAnswer400WithAMessage) {
       {"POST", "/brapi/v2/search/germplasm", "{\"a\":" + deep + "}", "nests deeper than 16"},
       {"POST", "/brapi/v2/search/germplasm", std::string(70000, ' '), "longer than 65536 bytes"},
       {"POST", "/brapi/v2/search/germplasm", std::string("{\"\xff\xfe\":1}"), "not valid JSON"},
+      {"POST", "/brapi/v2/search/germplasm", R"({"page":18446744073709551615})",
+       "page must be at most 1000000000"},
+      {"POST", "/brapi/v2/search/germplasm", std::string("{\"a\":1}\0", 8), "not valid JSON"},
   };
   for (const auto& c : cases) {
     const http::Response r = s().call(c.method, c.target, c.body);
@@ -526,6 +530,37 @@ TEST_F(Fixture, CsvExportOfTheFixtureAndItsBadParameters) {
     const http::Response r = s().get("/export/lines.csv?" + std::string(c.query));
     EXPECT_EQ(r.status, 400) << c.query;
     EXPECT_NE(r.body.find(c.message), std::string::npos) << c.query << ": " << r.body;
+  }
+}
+
+// Requests of random bytes: every one gets an answer of a known status, with a JSON body on
+// the BrAPI paths, and nothing crashes.
+TEST_F(Fixture, RandomRequestsGetAnAnswer) {
+  std::mt19937 random(20261220);
+  const std::vector<std::string> stems = {"/brapi/v2/", "/brapi/v2/germplasm/", "/brapi/v2/search/",
+                                          "/brapi/v2/attributevalues/", "/export/lines.csv"};
+  const std::vector<std::string> methods = {"GET", "POST", "PUT", "OPTIONS", "HEAD", "\x01\xff"};
+  auto bytes = [&](std::size_t most) {
+    std::string text(random() % (most + 1), '\0');
+    for (char& c : text) c = static_cast<char>(random() % 256);
+    return text;
+  };
+  for (int i = 0; i < 3000; ++i) {
+    http::Request request;
+    request.method = methods[random() % methods.size()];
+    request.path = stems[random() % stems.size()] + (random() % 2 ? bytes(12) : "");
+    request.query = random() % 2 ? bytes(40) : "page=" + bytes(3) + "&pageSize=" + bytes(3);
+    request.body = random() % 3 ? bytes(60) : "{\"germplasmDbIds\":[\"" + bytes(5) + "\"]}";
+    request.origin = bytes(10);
+    std::optional<http::Response> r = s().brapi.handle(request);
+    if (!r) r = s().csv.handle(request);
+    if (!r) continue;
+    EXPECT_TRUE(r->status == 200 || r->status == 204 || r->status == 400 || r->status == 404 ||
+                r->status == 405)
+        << r->status;
+    if (request.path.starts_with("/brapi/v2") && r->status != 204) {
+      EXPECT_TRUE(json::accept(r->body)) << r->body.substr(0, 200);
+    }
   }
 }
 
