@@ -24,8 +24,7 @@ namespace {
 std::filesystem::path gDataDir = VENTRASK_SAMPLE_DIR;
 
 struct Services {
-  Services()
-      : source(std::make_shared<LineSource>(gDataDir)), brapi(source), csv(source) {
+  Services() : source(std::make_shared<LineSource>(gDataDir)), brapi(source), csv(source) {
     source->current();  // the first read is not what a request costs
   }
   std::shared_ptr<LineSource> source;
@@ -90,8 +89,12 @@ void queryTool(benchmark::State& state, std::vector<std::string> args) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-void BM_QueryToolHungary(benchmark::State& state) { queryTool(state, {"--country", "Hungary"}); }
-void BM_QueryToolAll(benchmark::State& state) { queryTool(state, {}); }
+void BM_QueryToolHungary(benchmark::State& state) {
+  queryTool(state, {"--country", "Hungary"});
+}
+void BM_QueryToolAll(benchmark::State& state) {
+  queryTool(state, {});
+}
 
 BENCHMARK(BM_ServerInfo)->Unit(benchmark::kMicrosecond)->ThreadRange(1, 4);
 BENCHMARK(BM_CommonCropNames)->Unit(benchmark::kMicrosecond)->ThreadRange(1, 4);
@@ -137,12 +140,11 @@ void printRatios(const std::map<std::string, double>& rates) {
     if (rate(byId) > 0 && rate(info) > 0)
       std::cout << "  " << byId << " / " << info << ": " << rate(byId) / rate(info) << "\n";
   }
-  for (const auto& [download, tool] :
-       {std::pair{"BM_ExportCsvHungary", "BM_QueryToolHungary"},
-        std::pair{"BM_ExportCsvAll", "BM_QueryToolAll"}}) {
+  for (const auto& [download, tool] : {std::pair{"BM_ExportCsvHungary", "BM_QueryToolHungary"},
+                                       std::pair{"BM_ExportCsvAll", "BM_QueryToolAll"}}) {
     if (rate(download) > 0 && rate(tool) > 0) {
-      std::cout << "  " << download << " time / " << tool << " time: "
-                << rate(tool) / rate(download) << "\n";
+      std::cout << "  " << download << " time / " << tool
+                << " time: " << rate(tool) / rate(download) << "\n";
     }
   }
 }

@@ -23,8 +23,12 @@ std::string sevenDigits(float value) {
   return text;
 }
 
-Json emptyList() { return Json::array(); }
-Json emptyObject() { return Json::object(); }
+Json emptyList() {
+  return Json::array();
+}
+Json emptyObject() {
+  return Json::object();
+}
 
 Json nullOr(const std::optional<std::string_view>& text) {
   return text ? Json(std::string(*text)) : Json(nullptr);
@@ -91,7 +95,9 @@ std::string_view speciesOf(const LineRecord& record) {
   return isDurum(record) ? "durum" : "aestivum";
 }
 
-std::string germplasmId(int position) { return std::to_string(position); }
+std::string germplasmId(int position) {
+  return std::to_string(position);
+}
 
 int positionOf(std::string_view id, const LineSnapshot& snapshot) {
   // Plain digits without a leading zero, so each line has exactly one id.
@@ -204,12 +210,12 @@ Json attributeObject(int attribute, const ReferenceData& refs, const std::string
   Json method = {
       {"additionalInfo", emptyObject()},
       {"bibliographicalReference", nullptr},
-      {"description", a.locus > 0 ? "Allele as recorded in the curated glutenin database"
-                                  : (attribute == kRyeAttribute
-                                         ? "Derived from the Glu-B3 allele"
-                                         : (attribute == kPayneAttribute
-                                                ? "Computed from the HMW glutenin alleles"
-                                                : "Protein Scoring System estimate"))},
+      {"description",
+       a.locus > 0 ? "Allele as recorded in the curated glutenin database"
+                   : (attribute == kRyeAttribute
+                          ? "Derived from the Glu-B3 allele"
+                          : (attribute == kPayneAttribute ? "Computed from the HMW glutenin alleles"
+                                                          : "Protein Scoring System estimate"))},
       {"externalReferences", emptyList()},
       {"formula", nullptr},
       {"methodClass", attribute == kPayneAttribute ? "Computation" : "Estimation"},

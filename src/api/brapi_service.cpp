@@ -74,8 +74,8 @@ std::optional<ApiError> checkPaging(const Paging& p) {
   if (p.page > BrapiService::kMaxPage)
     return ApiError{400, "page must be at most " + std::to_string(BrapiService::kMaxPage)};
   if (p.pageSize < 1 || p.pageSize > BrapiService::kMaxPageSize) {
-    return ApiError{400, "pageSize must be from 1 to " +
-                             std::to_string(BrapiService::kMaxPageSize)};
+    return ApiError{400,
+                    "pageSize must be from 1 to " + std::to_string(BrapiService::kMaxPageSize)};
   }
   return std::nullopt;
 }
@@ -193,8 +193,7 @@ bool contains(const std::vector<std::string_view>& list, std::string_view name) 
 
 // The criteria and paging of a GET listing.
 std::optional<ApiError> readParameters(const http::QueryParameters& parameters,
-                                       const Listing& listing, Criteria& criteria,
-                                       Paging& paging) {
+                                       const Listing& listing, Criteria& criteria, Paging& paging) {
   bool pageGiven = false;
   bool sizeGiven = false;
   for (const auto& [key, value] : parameters) {
@@ -227,8 +226,10 @@ bool nestsDeeperThan(std::string_view body, int limit) {
   for (std::size_t i = 0; i < body.size(); ++i) {
     const char c = body[i];
     if (inString) {
-      if (c == '\\') ++i;
-      else if (c == '"') inString = false;
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
     } else if (c == '"') {
       inString = true;
     } else if (c == '[' || c == '{') {
@@ -262,13 +263,12 @@ std::optional<ApiError> readSearchBody(std::string_view body, const Listing& lis
       if (value.is_null()) continue;
       if (!value.is_number_integer()) return ApiError{400, key + " must be a whole number"};
       // Bounded first, so a huge number stays huge rather than wrapping.
-      const std::int64_t number =
-          value.is_number_unsigned()
-              ? static_cast<std::int64_t>(std::min<std::uint64_t>(value.get<std::uint64_t>(),
-                                                                  BrapiService::kMaxPage + 1))
-              : value.get<std::int64_t>();
-      const long bounded = static_cast<long>(
-          std::clamp<std::int64_t>(number, -1, BrapiService::kMaxPage + 1));
+      const std::int64_t number = value.is_number_unsigned()
+                                      ? static_cast<std::int64_t>(std::min<std::uint64_t>(
+                                            value.get<std::uint64_t>(), BrapiService::kMaxPage + 1))
+                                      : value.get<std::int64_t>();
+      const long bounded =
+          static_cast<long>(std::clamp<std::int64_t>(number, -1, BrapiService::kMaxPage + 1));
       (key == "page" ? paging.page : paging.pageSize) = bounded;
       continue;
     }
@@ -295,10 +295,10 @@ std::optional<ApiError> readSearchBody(std::string_view body, const Listing& lis
 
 // ---- the envelope -------------------------------------------------------------------------
 
-constexpr std::string_view kContext = R"("@context":["https://brapi.org/jsonld/context/metadata.jsonld"])";
+constexpr std::string_view kContext =
+    R"("@context":["https://brapi.org/jsonld/context/metadata.jsonld"])";
 
-void appendMetadata(std::string& out, long page, long pageSize, long totalCount,
-                    long totalPages) {
+void appendMetadata(std::string& out, long page, long pageSize, long totalCount, long totalPages) {
   out += kContext;
   out += R"(,"metadata":{"datafiles":[],"pagination":{"currentPage":)";
   out += std::to_string(page);
@@ -342,7 +342,7 @@ http::Response singleResponse(const std::string& resultJson) {
 // ---- the calls ----------------------------------------------------------------------------
 
 struct Call {
-  std::string_view service;             // as serverinfo names it
+  std::string_view service;  // as serverinfo names it
   std::vector<std::string_view> methods;
 };
 
@@ -421,8 +421,8 @@ bool germplasmMatches(const Criteria& c, int position, const LineSnapshot& s,
          c.accepts("commonCropName", brapi::kCrop) && c.accepts("genus", brapi::kGenus) &&
          c.accepts("species", species) &&
          c.accepts("binomialName", std::string(brapi::kGenus) + " " + std::string(species)) &&
-         c.accepts("germplasmPUI", rootUri + "germplasm/" + id) &&
-         !c.find("accessionNumber") && !c.find("synonym");
+         c.accepts("germplasmPUI", rootUri + "germplasm/" + id) && !c.find("accessionNumber") &&
+         !c.find("synonym");
 }
 
 // The text of a germplasm object with its PUI for this client.
@@ -465,7 +465,9 @@ http::Response listGermplasm(const Context& ctx, const Criteria& criteria, const
   });
 }
 
-std::string methodNameOf(int a) { return std::string(kAttributes[a].name) + " method"; }
+std::string methodNameOf(int a) {
+  return std::string(kAttributes[a].name) + " method";
+}
 std::string scaleNameOf(int a) {
   return std::string(kAttributes[a].name) +
          (kAttributes[a].dataType == "Numerical" ? " value" : " codes");
@@ -493,8 +495,7 @@ std::vector<int> candidateLines(const Criteria& c, const LineSnapshot& s) {
   return positions;
 }
 
-http::Response listAttributes(const Context& ctx, const Criteria& criteria,
-                              const Paging& paging) {
+http::Response listAttributes(const Context& ctx, const Criteria& criteria, const Paging& paging) {
   std::vector<int> matches;
   if (!criteria.nothing) {
     std::uint16_t held = 0xFFFF;
@@ -613,7 +614,8 @@ http::Response answer(Context& ctx, const Route& r) {
       return errorResponse(error->status, error->message);
   } else {
     auto parsed = http::parseQueryString(ctx.request.query);
-    if (auto* error = std::get_if<http::QueryError>(&parsed)) return errorResponse(400, error->message);
+    if (auto* error = std::get_if<http::QueryError>(&parsed))
+      return errorResponse(400, error->message);
     if (auto error = readParameters(std::get<http::QueryParameters>(parsed),
                                     listing ? *listing : kNoFilters, criteria, paging))
       return errorResponse(error->status, error->message);
@@ -623,8 +625,8 @@ http::Response answer(Context& ctx, const Route& r) {
   if (needsLines || asksLines) {
     ctx.snapshot = ctx.source.current();
     if (!ctx.snapshot->readable) {
-      return errorResponse(503, "the line database " + ctx.source.file().filename().string() +
-                                    " cannot be read");
+      return errorResponse(
+          503, "the line database " + ctx.source.file().filename().string() + " cannot be read");
     }
   }
 
@@ -656,7 +658,8 @@ http::Response answer(Context& ctx, const Route& r) {
   if (service == "attributes/{attributeDbId}") {
     const int a = id ? brapi::attributeWithId(*id) : -1;
     if (a < 0) return errorResponse(404, "no attribute has that attributeDbId");
-    return singleResponse(brapi::dumpJson(brapi::attributeObject(a, ctx.source.refs(), ctx.rootUri)));
+    return singleResponse(
+        brapi::dumpJson(brapi::attributeObject(a, ctx.source.refs(), ctx.rootUri)));
   }
   // attributevalues/{attributeValueDbId}
   const auto value = id ? brapi::attributeValueOf(*id, *ctx.snapshot) : std::nullopt;
@@ -693,9 +696,9 @@ std::optional<http::Response> BrapiService::handle(const http::Request& request)
     return preflight;
   }
   if (!contains(r.call->methods, method)) {
-    http::Response refused = errorResponse(
-        405, "the call " + std::string(r.call->service) + " takes " + methodList(r.call->methods) +
-                 ", not " + request.method.substr(0, 16));
+    http::Response refused = errorResponse(405, "the call " + std::string(r.call->service) +
+                                                    " takes " + methodList(r.call->methods) +
+                                                    ", not " + request.method.substr(0, 16));
     refused.headers.emplace_back("Allow", methodList(allowed));
     return refused;
   }

@@ -69,7 +69,8 @@ std::optional<http::Response> CsvExportService::handle(const http::Request& requ
     return refused;
   }
   auto parsed = http::parseQueryString(request.query);
-  if (auto* error = std::get_if<http::QueryError>(&parsed)) return textResponse(400, error->message);
+  if (auto* error = std::get_if<http::QueryError>(&parsed))
+    return textResponse(400, error->message);
   auto made = filterOf(std::get<http::QueryParameters>(parsed));
   if (auto* message = std::get_if<std::string>(&made)) return textResponse(400, *message);
   const LineFilter& filter = std::get<LineFilter>(made);

@@ -28,8 +28,8 @@ FileKey fileKeyOf(const std::filesystem::path& file) {
   struct stat status;
   if (::stat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return key;
   key.size = static_cast<std::uintmax_t>(status.st_size);
-  key.modifiedNs = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 +
-                   status.st_mtim.tv_nsec;
+  key.modifiedNs =
+      static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
   key.inode = status.st_ino;
   key.device = status.st_dev;
   key.regular = true;
@@ -82,8 +82,7 @@ std::shared_ptr<const LineSnapshot> LineSource::read(const FileKey& key) const {
   s->valueMask.resize(kRecordCount);
   for (int position : s->lines) {
     const int i = position - 1;
-    brapi::germplasmText(*s, position, refs_, countries_, s->germplasmHead[i],
-                         s->germplasmTail[i]);
+    brapi::germplasmText(*s, position, refs_, countries_, s->germplasmHead[i], s->germplasmTail[i]);
     std::uint16_t mask = 0;
     for (int a = 0; a < brapi::kAttributeCount; ++a) {
       if (brapi::attributeValue(a, s->records[i], s->payne[i])) mask |= 1u << a;

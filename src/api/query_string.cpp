@@ -48,8 +48,7 @@ std::variant<QueryParameters, QueryError> parseQueryString(std::string_view raw)
     start = end + 1;
     if (pair.empty()) continue;
     if (parameters.size() == kMaxQueryParameters) {
-      return QueryError{"more than " + std::to_string(kMaxQueryParameters) +
-                        " query parameters"};
+      return QueryError{"more than " + std::to_string(kMaxQueryParameters) + " query parameters"};
     }
     const std::size_t equals = pair.find('=');
     auto key = percentDecode(pair.substr(0, equals), true);

@@ -45,8 +45,8 @@ std::vector<std::string> idsOf(const json& answer, const char* key = "germplasmD
 }
 
 std::string valueOf(const Services& s, int position, const char* attribute) {
-  const http::Response r = s.get("/brapi/v2/attributevalues/" + std::to_string(position) + "." +
-                                 attribute);
+  const http::Response r =
+      s.get("/brapi/v2/attributevalues/" + std::to_string(position) + "." + attribute);
   if (r.status == 404) return "(none)";
   return json::parse(r.body)["result"]["value"].get<std::string>();
 }
@@ -62,10 +62,13 @@ TEST_F(Fixture, GermplasmOfEachLine) {
       {1, "KRAKA", "aestivum", "HUN", "Hungary"},
       {2, "KRAKA", "aestivum", "ITA", "Italy"},
       {4, "DURUM LINE", "durum", "ITA", "Italy"},
-      {5, "RYE LINE", "aestivum", "TUN", "Tunesia"},          // the file's spelling, mapped
-      {6, "ALT LINE", "aestivum", nullptr, "CIMMYT"},          // no country
-      {7, "\xC3\x81RP\xC3\x81" "D", "aestivum", "YUG", "Yugoslavia"},  // a former state
-      {8, "KR, SEL", "aestivum", nullptr, "Atlantis"},         // not in the list
+      {5, "RYE LINE", "aestivum", "TUN", "Tunesia"},   // the file's spelling, mapped
+      {6, "ALT LINE", "aestivum", nullptr, "CIMMYT"},  // no country
+      {7,
+       "\xC3\x81RP\xC3\x81"
+       "D",
+       "aestivum", "YUG", "Yugoslavia"},                // a former state
+      {8, "KR, SEL", "aestivum", nullptr, "Atlantis"},  // not in the list
       {9, "D LINE", "aestivum", "USA", "U.S.A."},
       {10, "NO ORIGIN", "aestivum", nullptr, ""},
       {11, "SAY \"HI\"\\", "aestivum", "HUN", "Hungary"},
@@ -116,7 +119,7 @@ TEST_F(Fixture, AttributeValuesFollowTheScreensRules) {
   } cases[] = {
       {1, "a", "b", "d", "b", "absent", "10", "11.5", "3"},
       {2, "b/c", "c", "a", "c", "absent", "7", "(none)", "(none)"},  // alternatives averaged
-      {4, "a", "b", "-", "j", "present", "(none)", "7.5", "3.25"},    // no Glu-D1 row
+      {4, "a", "b", "-", "j", "present", "(none)", "7.5", "3.25"},   // no Glu-D1 row
       {5, "a", "c", "d", "j", "present", "10", "(none)", "(none)"},
       {6, "a", "b/g", "d", "j/b", "absent", "(none)", "(none)", "(none)"},  // g has no score
       {7, "zz", "b", "d", "b", "absent", "(none)", "(none)", "(none)"},     // zz not listed
@@ -139,10 +142,13 @@ TEST_F(Fixture, AttributeValuesFollowTheScreensRules) {
   EXPECT_EQ(v["additionalInfo"]["subunits"], "2*/null");
   EXPECT_EQ(v["germplasmName"], "KRAKA");
   EXPECT_EQ(v["attributeName"], "Glu-A1");
-  EXPECT_EQ(s().getJson("/brapi/v2/attributevalues/6.glu-b1")["result"]["additionalInfo"]["subunits"],
-            "7+8/13+19");
-  EXPECT_EQ(s().getJson("/brapi/v2/attributevalues/4.glu-d1")["result"]["additionalInfo"], json::object());
-  EXPECT_EQ(s().getJson("/brapi/v2/attributevalues/4.glu-a3")["result"]["additionalInfo"], json::object());
+  EXPECT_EQ(
+      s().getJson("/brapi/v2/attributevalues/6.glu-b1")["result"]["additionalInfo"]["subunits"],
+      "7+8/13+19");
+  EXPECT_EQ(s().getJson("/brapi/v2/attributevalues/4.glu-d1")["result"]["additionalInfo"],
+            json::object());
+  EXPECT_EQ(s().getJson("/brapi/v2/attributevalues/4.glu-a3")["result"]["additionalInfo"],
+            json::object());
   EXPECT_EQ(s().getJson("/brapi/v2/attributevalues/11.glu-a1")["result"]["germplasmName"],
             "SAY \"HI\"\\");
 }
@@ -167,7 +173,8 @@ TEST_F(Fixture, AttributesCarryTheCatalogue) {
             "Numerical");
   EXPECT_EQ(s().getJson("/brapi/v2/attributes/categories")["result"]["data"],
             json::parse(R"(["Glutenin allele","Rye translocation","Quality score"])"));
-  EXPECT_EQ(s().getJson("/brapi/v2/commoncropnames")["result"]["data"], json::parse(R"(["Wheat"])"));
+  EXPECT_EQ(s().getJson("/brapi/v2/commoncropnames")["result"]["data"],
+            json::parse(R"(["Wheat"])"));
 }
 
 TEST_F(Fixture, ServerInfoListsEveryCall) {
@@ -178,12 +185,12 @@ TEST_F(Fixture, ServerInfoListsEveryCall) {
     EXPECT_EQ(call["versions"], json::parse(R"(["2.1"])"));
     EXPECT_EQ(call["contentTypes"], json::parse(R"(["application/json"])"));
   }
-  EXPECT_EQ(services, (std::set<std::string>{
-                          "serverinfo", "commoncropnames", "germplasm",
-                          "germplasm/{germplasmDbId}", "search/germplasm", "attributes",
-                          "attributes/categories", "attributes/{attributeDbId}",
-                          "attributevalues", "attributevalues/{attributeValueDbId}",
-                          "search/attributes", "search/attributevalues"}));
+  EXPECT_EQ(services,
+            (std::set<std::string>{"serverinfo", "commoncropnames", "germplasm",
+                                   "germplasm/{germplasmDbId}", "search/germplasm", "attributes",
+                                   "attributes/categories", "attributes/{attributeDbId}",
+                                   "attributevalues", "attributevalues/{attributeValueDbId}",
+                                   "search/attributes", "search/attributevalues"}));
 }
 
 TEST(ApiPaging, EveryRecordOnceAtSeveralPageSizes) {
@@ -265,8 +272,7 @@ TEST_F(Fixture, GermplasmFilters) {
       {"commonCropName=Wheat&germplasmDbId=9", {"9"}},
       {"commonCropName=Rice", {}},
       {"binomialName=Triticum+durum", {"4"}},
-      {"germplasmPUI=http%3A%2F%2F127.0.0.1%3A8080%2Fventrask%2Fbrapi%2Fv2%2Fgermplasm%2F5",
-       {"5"}},
+      {"germplasmPUI=http%3A%2F%2F127.0.0.1%3A8080%2Fventrask%2Fbrapi%2Fv2%2Fgermplasm%2F5", {"5"}},
       {"accessionNumber=KRAKA", {}},  // the database holds none
       {"synonym=KRAKA", {}},
       {"programDbId=1", {}},
@@ -284,27 +290,45 @@ TEST_F(Fixture, SearchesOrWithinAndBetweenFields) {
     Ids ids;
   } cases[] = {
       {"germplasm", R"({"germplasmNames":["KRAKA","D LINE"]})", "germplasmDbId", {"1", "2", "9"}},
-      {"germplasm", R"({"germplasmNames":["KRAKA","D LINE"],"germplasmDbIds":["2","9","10"]})",
-       "germplasmDbId", {"2", "9"}},
+      {"germplasm",
+       R"({"germplasmNames":["KRAKA","D LINE"],"germplasmDbIds":["2","9","10"]})",
+       "germplasmDbId",
+       {"2", "9"}},
       {"germplasm", R"({"species":["durum"],"commonCropNames":["Wheat"]})", "germplasmDbId", {"4"}},
-      {"germplasm", R"({"germplasmNames":[]})", "germplasmDbId",
+      {"germplasm",
+       R"({"germplasmNames":[]})",
+       "germplasmDbId",
        {"1", "2", "4", "5", "6", "7", "8", "9", "10", "11"}},
       {"germplasm", R"({"programDbIds":["p1"]})", "germplasmDbId", {}},
-      {"germplasm", R"({"germplasmDbIds":["1","2","4"],"page":1,"pageSize":2})", "germplasmDbId",
+      {"germplasm",
+       R"({"germplasmDbIds":["1","2","4"],"page":1,"pageSize":2})",
+       "germplasmDbId",
        {"4"}},
       {"germplasm", "", "germplasmDbId", {"1", "2", "4", "5", "6", "7", "8", "9", "10", "11"}},
-      {"attributes", R"({"dataTypes":["Numerical"]})", "attributeDbId",
+      {"attributes",
+       R"({"dataTypes":["Numerical"]})",
+       "attributeDbId",
        {"payne-score", "rmax", "ext"}},
-      {"attributes", R"({"attributeNames":["Glu-A1","RMAX"],"attributeCategories":["Quality score"]})",
-       "attributeDbId", {"rmax"}},
-      {"attributes", R"({"germplasmDbIds":["9"],"attributeCategories":["Quality score"]})",
-       "attributeDbId", {"ext"}},
-      {"attributevalues", R"({"germplasmDbIds":["4","5"],"attributeDbIds":["1b1r","rmax"]})",
-       "attributeValueDbId", {"4.1b1r", "4.rmax", "5.1b1r"}},
-      {"attributevalues", R"({"germplasmNames":["KRAKA"],"attributeNames":["Payne score"]})",
-       "attributeValueDbId", {"1.payne-score", "2.payne-score"}},
-      {"attributevalues", R"({"attributeValueDbIds":["8.glu-a1","8.glu-b3","1.ext","x"]})",
-       "attributeValueDbId", {"1.ext", "8.glu-a1"}},
+      {"attributes",
+       R"({"attributeNames":["Glu-A1","RMAX"],"attributeCategories":["Quality score"]})",
+       "attributeDbId",
+       {"rmax"}},
+      {"attributes",
+       R"({"germplasmDbIds":["9"],"attributeCategories":["Quality score"]})",
+       "attributeDbId",
+       {"ext"}},
+      {"attributevalues",
+       R"({"germplasmDbIds":["4","5"],"attributeDbIds":["1b1r","rmax"]})",
+       "attributeValueDbId",
+       {"4.1b1r", "4.rmax", "5.1b1r"}},
+      {"attributevalues",
+       R"({"germplasmNames":["KRAKA"],"attributeNames":["Payne score"]})",
+       "attributeValueDbId",
+       {"1.payne-score", "2.payne-score"}},
+      {"attributevalues",
+       R"({"attributeValueDbIds":["8.glu-a1","8.glu-b3","1.ext","x"]})",
+       "attributeValueDbId",
+       {"1.ext", "8.glu-a1"}},
   };
   for (const auto& c : cases) EXPECT_EQ(searched(s(), c.what, c.body, c.key), c.ids) << c.body;
 }
@@ -576,17 +600,18 @@ TEST(ApiCountryCodes, EveryCountryOfTheListHasAnEntry) {
       EXPECT_EQ(code, "") << name;
     } else {
       EXPECT_EQ(code.size(), 3u) << name;
-      EXPECT_TRUE(std::all_of(code.begin(), code.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
-          << name;
+      EXPECT_TRUE(std::all_of(code.begin(), code.end(), [](char c) {
+        return c >= 'A' && c <= 'Z';
+      })) << name;
     }
   }
   EXPECT_EQ(codes.all().size(), 79u);  // "Iran" stands twice in the list
   const struct {
     const char* origin;
     std::optional<std::string_view> code;
-  } cases[] = {{"Tunesia", "TUN"}, {"Litvania", "LTU"}, {"Yugoslavia", "YUG"},
-               {"U.K.", "GBR"},    {"U.S.A.", "USA"},   {"CIMMYT", std::nullopt},
-               {"Hungary ", std::nullopt}, {"", std::nullopt}};
+  } cases[] = {
+      {"Tunesia", "TUN"}, {"Litvania", "LTU"},      {"Yugoslavia", "YUG"},      {"U.K.", "GBR"},
+      {"U.S.A.", "USA"},  {"CIMMYT", std::nullopt}, {"Hungary ", std::nullopt}, {"", std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(codes.of(c.origin), c.code) << c.origin;
 }
 

@@ -19,7 +19,7 @@ using nlohmann::json;
 
 constexpr int kHmwX = 170, kLmwX = 670, kSubunitX = 230;
 constexpr int kLocusY[] = {0, 85, 105, 125, 85, 105, 125};
-constexpr const char* kLocusIds[] = {"", "glu-a1", "glu-b1", "glu-d1",
+constexpr const char* kLocusIds[] = {"",       "glu-a1", "glu-b1", "glu-d1",
                                      "glu-a3", "glu-b3", "glu-d3"};
 
 std::string trimmed(std::string text) {
@@ -37,8 +37,8 @@ std::string apiValue(const Services& s, int position, const std::string& attribu
 }
 
 std::string apiSubunits(const Services& s, int position, int locus) {
-  const http::Response r = s.get("/brapi/v2/attributevalues/" + std::to_string(position) + "." +
-                                 kLocusIds[locus]);
+  const http::Response r =
+      s.get("/brapi/v2/attributevalues/" + std::to_string(position) + "." + kLocusIds[locus]);
   if (r.status != 200) return "";
   const json info = json::parse(r.body)["result"]["additionalInfo"];
   return info.contains("subunits") ? info["subunits"].get<std::string>() : "";
@@ -53,7 +53,8 @@ std::string numberAfter(const DumpPanel& p, std::string_view label) {
 
 void expectSameNumber(const std::string& shown, const std::string& api, const char* what) {
   if (shown.empty() || api.empty()) {
-    EXPECT_EQ(shown.empty(), api.empty()) << what << ": shown '" << shown << "', api '" << api << "'";
+    EXPECT_EQ(shown.empty(), api.empty())
+        << what << ": shown '" << shown << "', api '" << api << "'";
     return;
   }
   EXPECT_FLOAT_EQ(static_cast<float>(numericValue(shown)), static_cast<float>(numericValue(api)))
@@ -72,9 +73,9 @@ TEST(ApiAgreesWithTheRecordView, ForEachFixtureLine) {
                {8, "KR, SEL"},    {9, "D LINE"},   {10, "NO ORIGIN"}};
   for (const auto& line : lines) {
     SCOPED_TRACE(line.typed);
-    const ScenarioResult r = runScenario(
-        dir.path(), std::string(kOpenLookup) + "type " + line.typed +
-                        "\nkey Enter\ndump a\nclick 150 20\ndump b\n");
+    const ScenarioResult r =
+        runScenario(dir.path(), std::string(kOpenLookup) + "type " + line.typed +
+                                    "\nkey Enter\ndump a\nclick 150 20\ndump b\n");
     ASSERT_EQ(r.exitCode, 0) << r.error;
     ASSERT_EQ(r.dumps.size(), 2u);
     const DumpPanel* record = recordPanel(r.dumps[0]);
@@ -101,11 +102,10 @@ TEST(ApiAgreesWithTheRecordView, ForEachFixtureLine) {
     ASSERT_NE(scores, nullptr);
     const DumpText* payne = lastTextAt(*scores, 90, 25);
     ASSERT_NE(payne, nullptr);
-    const std::string shownPayne =
-        payne->text == "insufficient data" ? "" : trimmed(payne->text);
+    const std::string shownPayne = payne->text == "insufficient data" ? "" : trimmed(payne->text);
     expectSameNumber(shownPayne, apiValue(services, line.position, "payne-score"), "Payne score");
-    expectSameNumber(numberAfter(*scores, "RMAX      = "), apiValue(services, line.position, "rmax"),
-                     "RMAX");
+    expectSameNumber(numberAfter(*scores, "RMAX      = "),
+                     apiValue(services, line.position, "rmax"), "RMAX");
     expectSameNumber(numberAfter(*scores, "EXT          = "),
                      apiValue(services, line.position, "ext"), "EXT");
   }

@@ -59,8 +59,8 @@ std::vector<Call> callsFor(const test::Services& s) {
     if (position > 12 && position % 1000 != 0) continue;
     const std::string id = brapi::germplasmId(position);
     calls.push_back({"GET", "/brapi/v2/germplasm/" + id, "", "/germplasm/{germplasmDbId}"});
-    calls.push_back({"GET", "/brapi/v2/attributevalues?germplasmDbId=" + id, "",
-                     "/attributevalues"});
+    calls.push_back(
+        {"GET", "/brapi/v2/attributevalues?germplasmDbId=" + id, "", "/attributevalues"});
     for (int a = 0; a < brapi::kAttributeCount; ++a) {
       if (snapshot->valueMask[position - 1] & (1u << a)) {
         calls.push_back({"GET", "/brapi/v2/attributevalues/" + brapi::attributeValueId(a, position),
@@ -69,8 +69,8 @@ std::vector<Call> callsFor(const test::Services& s) {
     }
   }
   for (const auto& a : brapi::kAttributes) {
-    calls.push_back({"GET", "/brapi/v2/attributes/" + std::string(a.id), "",
-                     "/attributes/{attributeDbId}"});
+    calls.push_back(
+        {"GET", "/brapi/v2/attributes/" + std::string(a.id), "", "/attributes/{attributeDbId}"});
   }
   return calls;
 }
