@@ -41,16 +41,19 @@ LineSource::LineSource(std::filesystem::path dataDir) : file_(std::move(dataDir)
 }
 
 std::shared_ptr<const LineSnapshot> LineSource::current() const {
-  // One stat() per request; the lock only when the file changed.
+  // One stat() per request; the pointer's lock is held only to copy it, and a changed file
+  // is read under a second lock, once, while other requests for it wait.
   const FileKey key = fileKeyOf(file_);
-  std::shared_ptr<const LineSnapshot> now = snapshot_.load();
-  if (now && now->key == key) return now;
-  std::lock_guard lock(mutex_);
-  now = snapshot_.load();
-  if (!now || !(now->key == key)) {
-    now = read(key);
-    snapshot_.store(now);
-  }
+  auto fresh = [&]() -> std::shared_ptr<const LineSnapshot> {
+    std::lock_guard lock(pointerMutex_);
+    return snapshot_ && snapshot_->key == key ? snapshot_ : nullptr;
+  };
+  if (auto now = fresh()) return now;
+  std::lock_guard reading(readMutex_);
+  if (auto now = fresh()) return now;
+  std::shared_ptr<const LineSnapshot> now = read(key);
+  std::lock_guard lock(pointerMutex_);
+  snapshot_ = now;
   return now;
 }
 

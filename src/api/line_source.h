@@ -8,7 +8,6 @@
 
 #include <sys/types.h>
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -71,8 +70,9 @@ class LineSource {
   std::filesystem::path file_;
   ReferenceData refs_;
   CountryCodes countries_;
-  mutable std::mutex mutex_;  // held while a changed file is read
-  mutable std::atomic<std::shared_ptr<const LineSnapshot>> snapshot_;
+  mutable std::mutex readMutex_;     // held while a changed file is read
+  mutable std::mutex pointerMutex_;  // held to copy or replace snapshot_
+  mutable std::shared_ptr<const LineSnapshot> snapshot_;
 };
 
 }  // namespace ventrask
