@@ -344,22 +344,23 @@ http::Response singleResponse(const std::string& resultJson) {
 struct Call {
   std::string_view service;  // as serverinfo names it
   std::vector<std::string_view> methods;
+  bool readsLines;  // answers from the records (the attribute calls only when asked about lines)
 };
 
 const std::vector<Call>& calls() {
   static const std::vector<Call> list = {
-      {"serverinfo", {"GET"}},
-      {"commoncropnames", {"GET"}},
-      {"germplasm", {"GET"}},
-      {"germplasm/{germplasmDbId}", {"GET"}},
-      {"search/germplasm", {"POST"}},
-      {"attributes", {"GET"}},
-      {"attributes/categories", {"GET"}},
-      {"attributes/{attributeDbId}", {"GET"}},
-      {"attributevalues", {"GET"}},
-      {"attributevalues/{attributeValueDbId}", {"GET"}},
-      {"search/attributes", {"POST"}},
-      {"search/attributevalues", {"POST"}},
+      {"serverinfo", {"GET"}, false},
+      {"commoncropnames", {"GET"}, false},
+      {"germplasm", {"GET"}, true},
+      {"germplasm/{germplasmDbId}", {"GET"}, true},
+      {"search/germplasm", {"POST"}, true},
+      {"attributes", {"GET"}, false},
+      {"attributes/categories", {"GET"}, false},
+      {"attributes/{attributeDbId}", {"GET"}, false},
+      {"attributevalues", {"GET"}, true},
+      {"attributevalues/{attributeValueDbId}", {"GET"}, true},
+      {"search/attributes", {"POST"}, false},
+      {"search/attributevalues", {"POST"}, true},
   };
   return list;
 }
@@ -598,9 +599,6 @@ std::optional<std::string> decodedId(std::string_view raw) {
 http::Response answer(Context& ctx, const Route& r) {
   const std::string_view service = r.call->service;
   const bool search = service.starts_with("search/");
-  const bool needsLines = service != "serverinfo" && service != "commoncropnames" &&
-                          service != "attributes/categories" && service != "attributes" &&
-                          service != "attributes/{attributeDbId}" && service != "search/attributes";
   Criteria criteria;
   Paging paging;
   const Listing* listing = nullptr;
@@ -620,9 +618,8 @@ http::Response answer(Context& ctx, const Route& r) {
                                     listing ? *listing : kNoFilters, criteria, paging))
       return errorResponse(error->status, error->message);
   }
-  // Attribute lists consult the lines only when asked about germplasm.
   const bool asksLines = criteria.find("germplasmDbId") || criteria.find("germplasmName");
-  if (needsLines || asksLines) {
+  if (r.call->readsLines || asksLines) {
     ctx.snapshot = ctx.source.current();
     if (!ctx.snapshot->readable) {
       return errorResponse(
