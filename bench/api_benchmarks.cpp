@@ -1,7 +1,7 @@
 // ventrask_api_bench [--data DIR] [benchmark flags]: the web services' handle() per second,
 // in-process (no network), on DIR (default the sample): a trivial call (serverinfo,
 // commoncropnames), a page of 1000 germplasm, a single germplasm, the attribute values of
-// one germplasm, and the CSV download beside ventrask-query's own pass for the same filter.
+// one germplasm, the file check those calls make, and the CSV download beside ventrask-query's own pass for the same filter.
 // Ends with the ratios: each call's rate to the trivial call's, and the download's time to
 // the query tool's.
 #include <benchmark/benchmark.h>
@@ -69,6 +69,12 @@ void BM_GermplasmPage1000(benchmark::State& state) {
 void BM_GermplasmById(benchmark::State& state) {
   run(state, services().brapi, get("/brapi/v2/germplasm/4242"));
 }
+// The file check every data call makes.
+void BM_FileKeyCheck(benchmark::State& state) {
+  const std::filesystem::path file = gDataDir / "kincs.csv";
+  for (auto _ : state) benchmark::DoNotOptimize(fileKeyOf(file));
+  state.SetItemsProcessed(state.iterations());
+}
 void BM_AttributeValuesOfGermplasm(benchmark::State& state) {
   run(state, services().brapi, get("/brapi/v2/attributevalues", "germplasmDbId=4242"));
 }
@@ -100,6 +106,7 @@ BENCHMARK(BM_ServerInfo)->Unit(benchmark::kMicrosecond)->ThreadRange(1, 4);
 BENCHMARK(BM_CommonCropNames)->Unit(benchmark::kMicrosecond)->ThreadRange(1, 4);
 BENCHMARK(BM_GermplasmPage1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GermplasmById)->Unit(benchmark::kMicrosecond)->ThreadRange(1, 4);
+BENCHMARK(BM_FileKeyCheck)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AttributeValuesOfGermplasm)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ExportCsvHungary)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QueryToolHungary)->Unit(benchmark::kMicrosecond);
