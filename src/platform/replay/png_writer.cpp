@@ -4,6 +4,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <system_error>
@@ -50,6 +51,52 @@ bool writePng(const Image& image, const std::filesystem::path& file) {
     std::filesystem::remove(file, ec);
   }
   return ok;
+}
+
+}  // namespace ventrask
+
+namespace ventrask {
+
+namespace {
+
+void appendToString(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<std::string*>(png_get_io_ptr(png));
+  out->append(reinterpret_cast<const char*>(data), length);
+}
+
+void noFlush(png_structp) {}
+
+}  // namespace
+
+std::string encodePng(const Image& image, Rect region) {
+  int x0 = std::max(region.x, 0), y0 = std::max(region.y, 0);
+  int x1 = std::min(region.x + region.w, image.width());
+  int y1 = std::min(region.y + region.h, image.height());
+  if (x1 <= x0 || y1 <= y0) return {};
+  std::string out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info) {
+    png_destroy_write_struct(&png, nullptr);
+    return {};
+  }
+  std::vector<png_bytep> rows(std::size_t(y1 - y0));
+  for (int y = y0; y < y1; ++y)
+    rows[std::size_t(y - y0)] = reinterpret_cast<png_bytep>(
+        const_cast<Rgb*>(image.data() + std::size_t(y) * image.width() + x0));
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return {};
+  }
+  png_set_write_fn(png, &out, appendToString, noFlush);
+  png_set_IHDR(png, info, png_uint_32(x1 - x0), png_uint_32(y1 - y0), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, 6);
+  png_write_info(png, info);
+  png_write_image(png, rows.data());
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return out;
 }
 
 }  // namespace ventrask
