@@ -12,6 +12,8 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <malloc.h>
+
 #include <exception>
 #include <list>
 
@@ -432,7 +434,9 @@ void Server::Impl::runProgram(std::shared_ptr<SessionChannel> channel, long id, 
       inputs = platform.consumed();
     }
   }
-  // Everything the program held is gone by now.
+  // Everything the program held is freed by now; hand the free pages back to the system,
+  // so a server whose sessions come and go does not keep its busiest size.
+  malloc_trim(0);
   if (!channel->over() && end == SessionEnd::ProgramEnded) channel->send(wire::endMessage(), false);
   channel->finish(end);
   end = channel->end();
