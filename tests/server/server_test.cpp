@@ -294,16 +294,19 @@ struct Reply {
   std::map<std::string, std::string> headers;
 };
 
-Reply get(std::uint16_t port, const std::string& target, const std::string& host = "") {
+Reply get(std::uint16_t port, const std::string& target, const std::string& host = "",
+          bhttp::verb method = bhttp::verb::get) {
   boost::asio::io_context io;
   beast::tcp_stream stream(io);
   stream.connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port));
-  bhttp::request<bhttp::string_body> req{bhttp::verb::get, target, 11};
+  bhttp::request<bhttp::string_body> req{method, target, 11};
   req.set(bhttp::field::host, host.empty() ? "127.0.0.1:" + std::to_string(port) : host);
   bhttp::write(stream, req);
   beast::flat_buffer buffer;
-  bhttp::response<bhttp::string_body> res;
-  bhttp::read(stream, buffer, res);
+  bhttp::response_parser<bhttp::string_body> parser;
+  parser.skip(method == bhttp::verb::head);
+  bhttp::read(stream, buffer, parser);
+  auto res = parser.release();
   Reply r{int(res.result_int()), res.body(), {}};
   for (const auto& f : res) r.headers[std::string(f.name_string())] = std::string(f.value());
   return r;
@@ -339,6 +342,11 @@ TEST(ServerHttp, ThePageItsFilesAndTheirHeaders) {
   EXPECT_EQ(page.body.find("src=\"/"), std::string::npos);
   EXPECT_EQ(page.body.find("<script>"), std::string::npos);
   EXPECT_EQ(get(s.port(), "/?from=bookmark").status, 200);
+  Reply head = get(s.port(), "/", "", bhttp::verb::head);
+  EXPECT_EQ(head.status, 200);
+  EXPECT_EQ(head.headers["Content-Length"], std::to_string(page.body.size()));
+  EXPECT_TRUE(head.body.empty());
+  EXPECT_EQ(get(s.port(), "/app.js", "", bhttp::verb::post).status, 405);
   Reply script = get(s.port(), "/app.js");
   EXPECT_EQ(script.status, 200);
   EXPECT_EQ(script.headers["Content-Type"], "text/javascript; charset=utf-8");

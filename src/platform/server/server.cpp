@@ -258,26 +258,32 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
       dummy.version(11);
       Response res = plainResponse(dummy, bhttp::status::bad_request, "bad request");
       res.keep_alive(false);
-      return write(std::move(res));
+      return write(std::move(res), false);
     }
     Request req = parser_->release();
     if (websocket::is_upgrade(req)) {
       if (auto refusal = server_.refuseUpgrade(req, peer_)) {
         refusal->keep_alive(false);
-        return write(std::move(*refusal));
+        return write(std::move(*refusal), false);
       }
       stream_.expires_never();
       return server_.startSession(std::move(stream_), std::move(req), peer_);
     }
     Response res = server_.answer(req);
     res.keep_alive(req.keep_alive());
-    write(std::move(res));
+    write(std::move(res), req.method() == bhttp::verb::head);
   }
 
-  void write(Response res) {
+  // A response to HEAD keeps the length of what GET would send, and sends no body.
+  void write(Response res, bool head) {
     res.set(bhttp::field::server, "ventrask-server");
     res.set("X-Content-Type-Options", "nosniff");
-    res.prepare_payload();
+    if (head) {
+      res.content_length(res.body().size());
+      res.body().clear();
+    } else {
+      res.prepare_payload();
+    }
     auto shared = std::make_shared<Response>(std::move(res));
     stream_.expires_after(kHttpTimeout);
     bhttp::async_write(stream_, *shared,
@@ -337,10 +343,6 @@ Response Server::Impl::answer(const Request& req) {
     res.set(bhttp::field::cache_control, "no-cache");
     if (path == "/") res.set("Content-Security-Policy", kContentSecurityPolicy);
     res.body() = std::string(file->body);
-    if (req.method() == bhttp::verb::head) {
-      res.content_length(file->body.size());
-      res.body().clear();
-    }
     return res;
   }
   if (path == "/session") {
@@ -375,10 +377,6 @@ Response Server::Impl::answer(const Request& req) {
     if (!answer->contentType.empty()) res.set(bhttp::field::content_type, answer->contentType);
     for (const auto& [name, value] : answer->headers) res.set(name, value);
     res.body() = std::move(answer->body);
-    if (req.method() == bhttp::verb::head) {
-      res.content_length(res.body().size());
-      res.body().clear();
-    }
     return res;
   }
   return plainResponse(req, bhttp::status::not_found, "not found");
