@@ -247,6 +247,27 @@ def main():
         if count:
             problems.append("new session: %d pixels differ, %s" % (count, first))
 
+        # A smaller, taller viewport: the frame is scaled to half, centred, and clicks map
+        # back through the scale. The about page's marker (column 50, row 12) is frame pixels
+        # 392..399 x 154..165, so viewport pixel (198, top + 80).
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": 800, "height": 1000, "deviceScaleFactor": 1, "mobile": False})
+        wait_for(lambda: driver.execute_script(
+            "const r = document.getElementById('frame').getBoundingClientRect();"
+            "return [r.left, r.top, r.width, r.height]") == [0, 296, 800, 407], "the scaled canvas")
+        ActionChains(driver).send_keys(" ").perform()
+        wait_for(lambda: state() == ["ready", "1"], "the menu in the scaled page")
+        actions = ActionBuilder(driver)
+        actions.pointer_action.move_to_location(198, 296 + 80)
+        actions.pointer_action.click()
+        actions.perform()
+        wait_for(lambda: state() == ["ready", "2"], "the scaled click")
+        about = decode_png(open(os.path.join(shots, "about.png"), "rb").read())
+        count, first = differing(about, canvas_png())
+        compared += 1
+        if count:
+            problems.append("scaled page, about: %d pixels differ, %s" % (count, first))
+
         # A second tab while the one session is in use: the page says the server is busy.
         first_tab = driver.current_window_handle
         driver.switch_to.new_window("tab")
