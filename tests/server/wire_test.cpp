@@ -102,6 +102,27 @@ TEST(Wire, ARectangleIsItsLittleEndianPlaceAndAPngOfExactlyItsSize) {
   EXPECT_EQ(part.at(1, 1), kWhite);
 }
 
+TEST(Wire, RectanglesKeepEveryPixelWithFewColoursOrMany) {
+  // Few colours go as a palette, more than 256 as RGB: both must decode to the same pixels.
+  for (int colours : {2, 256, 257, 5000}) {
+    Image frame(kFrameWidth, kFrameHeight, kWhite);
+    for (int i = 0; i < 5000; ++i) {
+      int c = i % colours;
+      frame.set(100 + i % 100, 200 + i / 100, Rgb{std::uint8_t(c), std::uint8_t(c >> 8), 7});
+    }
+    Rect r{90, 195, 120, 60};
+    std::string m = wire::rectangleMessage(frame, r);
+    Image part = test::decodePng(std::string_view(m).substr(8));
+    ASSERT_EQ(part.width(), r.w) << colours;
+    ASSERT_EQ(part.height(), r.h) << colours;
+    long wrong = 0;
+    for (int y = 0; y < r.h; ++y)
+      for (int x = 0; x < r.w; ++x) wrong += part.at(x, y) == frame.at(r.x + x, r.y + y) ? 0 : 1;
+    EXPECT_EQ(wrong, 0) << colours << " colours";
+  }
+  EXPECT_TRUE(wire::rectangleMessage(Image(10, 10, kWhite), {20, 20, 5, 5}).empty());
+}
+
 TEST(Wire, ServerMessagesAreTheirJson) {
   EXPECT_EQ(wire::readyMessage(12), R"({"type":"ready","consumed":12})");
   EXPECT_EQ(wire::endMessage(), R"({"type":"end"})");
