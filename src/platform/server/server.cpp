@@ -39,6 +39,8 @@ namespace {
 constexpr std::size_t kHeaderLimit = 16 * 1024;
 constexpr std::size_t kBodyLimit = 1024 * 1024;
 constexpr auto kHttpTimeout = std::chrono::seconds(30);
+// How long the last messages and the close may take once a session is over.
+constexpr auto kCloseGrace = std::chrono::seconds(10);
 // Frames beyond this close the connection; up to it, an over-long message gets an error reply.
 constexpr std::size_t kFrameLimit = 1024 * 1024;
 // The close codes the page tells apart.
@@ -111,7 +113,13 @@ class Session : public std::enable_shared_from_this<Session> {
       : ws_(std::move(stream)), channel_(std::move(channel)) {}
 
   void start(Request req, std::function<void()> onOpen) {
-    ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+    // The handshake has its limit; an idle page is the session's own idle timeout, not the
+    // socket's.
+    websocket::stream_base::timeout limits{};
+    limits.handshake_timeout = kHttpTimeout;
+    limits.idle_timeout = websocket::stream_base::none();
+    limits.keep_alive_pings = false;
+    ws_.set_option(limits);
     ws_.set_option(websocket::stream_base::decorator([](websocket::response_type& res) {
       res.set(bhttp::field::server, "ventrask-server");
     }));
@@ -180,7 +188,16 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void writeNext() {
-    if (!open_ || writing_ || closing_) return;
+    if (!open_ || closing_) return;
+    if (writing_) {
+      // Stuck behind a page that stopped reading: once the program is done, the write gets
+      // a deadline too.
+      if (channel_->finished() && !deadline_) {
+        deadline_ = true;
+        beast::get_lowest_layer(ws_).expires_after(kCloseGrace);
+      }
+      return;
+    }
     if (auto m = channel_->popOutgoing()) {
       writing_ = true;
       current_ = std::move(*m);
@@ -200,6 +217,9 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     if (!channel_->drained()) return;
     closing_ = true;
+    // A page that reads nothing any more gets a little while for the close, then the socket
+    // is shut.
+    beast::get_lowest_layer(ws_).expires_after(kCloseGrace);
     websocket::close_reason why(websocket::close_code::normal);
     switch (channel_->end()) {
       case SessionEnd::IdleTimeout:
@@ -225,6 +245,7 @@ class Session : public std::enable_shared_from_this<Session> {
   bool open_ = false;
   bool writing_ = false;
   bool closing_ = false;
+  bool deadline_ = false;
   Outgoing current_;
 };
 
@@ -410,7 +431,10 @@ void Server::Impl::runProgram(std::shared_ptr<SessionChannel> channel, long id, 
           std::to_string(server.running_.load()) + " running)");
   long inputs = 0;
   SessionEnd end = SessionEnd::ProgramEnded;
-  {
+  if (channel->over()) {
+    // The handshake failed: no program to run.
+    end = SessionEnd::PeerClosed;
+  } else {
     std::string error;
     std::unique_ptr<Fonts> fonts = Fonts::create(error);
     if (!fonts) {

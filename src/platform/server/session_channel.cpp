@@ -60,6 +60,11 @@ bool SessionChannel::drained() const {
   return finished_ && outgoing_.empty();
 }
 
+bool SessionChannel::finished() const {
+  std::lock_guard lock(mutex_);
+  return finished_;
+}
+
 void SessionChannel::reply(std::string text) {
   std::unique_lock lock(mutex_);
   if (finished_ || queuedBytes_ + text.size() > limits_.maxQueuedBytes) return;

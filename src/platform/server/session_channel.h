@@ -51,6 +51,8 @@ class SessionChannel {
   void setWriterWakeup(std::function<void()> wakeup);
   // True once the program side is done and every queued message was taken.
   bool drained() const;
+  // True once the program side is done.
+  bool finished() const;
   // Queues a reply from the network side (an error reply); dropped when the queue is full.
   void reply(std::string text);
 
