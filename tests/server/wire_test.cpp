@@ -65,6 +65,10 @@ TEST(Wire, MessagesItCannotTakeAreRefusedWithAReason) {
       R"({"type":"key","key":"ab"})",
       R"({"type":"key","key":"a "})",
       R"({"type":"key","key":"a\nkey b"})",
+      R"({"type":"key","key":"\u0000"})",
+      R"({"type":"key","key":"\r"})",
+      R"({"type":"key","key":"\u001b"})",
+      R"({"type":"key","key":"\u007f"})",
       "{\"type\":\"key\",\"key\":\"\xe2\x82\xac\"}",  // the euro sign has no code-page-437 key
       R"({"type":"click","x":1600,"y":10})",
       R"({"type":"click","x":-1,"y":10})",

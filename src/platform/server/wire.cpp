@@ -25,6 +25,9 @@ Message parseKey(const json& m) {
   if (name.empty() || name.size() > 16 ||
       (name != " " && name.find_first_of(" \t\r\n") != std::string::npos))
     return refuse("unknown key");
+  // Control characters come by their names (Enter, Tab, ...), as the window has them.
+  if (name.size() == 1 && (static_cast<unsigned char>(name[0]) < 0x20 || name[0] == 0x7F))
+    return refuse("unknown key");
   std::string error;
   auto script = parseScript("key " + name, "key", error);
   if (!script || script->lines.size() != 1 || script->lines[0].events.size() != 1)
