@@ -1,3 +1,5 @@
+// Changed rectangles between two frames: none for none, shrunk to the changed pixels, and
+// every changed pixel covered however scattered.
 #include <gtest/gtest.h>
 
 #include <random>

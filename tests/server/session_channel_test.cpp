@@ -1,3 +1,4 @@
+// The session channel's bounds and endings, and the server's command line.
 #include <gtest/gtest.h>
 
 #include <thread>

@@ -1,3 +1,5 @@
+// The wire's messages as units: keys read as a script's key line, clicks, the refusals and
+// their reasons, the rectangle messages' header and PNG, the server's JSON texts.
 #include <gtest/gtest.h>
 
 #include <string>
