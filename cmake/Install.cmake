@@ -3,7 +3,7 @@
 # the hicolor icon. `cpack -G DEB` (make package) packs the same tree under /usr.
 include(GNUInstallDirs)
 
-foreach(program ventrask ventrask-replay ventrask-check ventrask-query)
+foreach(program ventrask ventrask-replay ventrask-server ventrask-check ventrask-query)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
