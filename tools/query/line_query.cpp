@@ -6,7 +6,13 @@
 #include <ostream>
 #include <unordered_map>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "csv_row.h"
+#include "data/block_reader.h"
 #include "data/locus.h"
 #include "domain/line_match.h"
 #include "screens/lookup/name_match.h"
@@ -16,6 +22,18 @@ namespace ventrask {
 
 namespace {
 constexpr int kSourceSlots = 7;
+
+// Opens without blocking (a FIFO would wait for a writer) and closes again.
+bool isReadableRegularFile(const std::filesystem::path& file, std::string& why) {
+  OpenResult result;
+  const int fd = openRegularFile(file, result);
+  if (fd >= 0) {
+    ::close(fd);
+    return true;
+  }
+  why = result == OpenResult::NotRegular ? "not a regular file" : std::strerror(errno);
+  return false;
+}
 }  // namespace
 
 // Seven significant digits, as the browser shows a single-precision value (printf's %.7g),
@@ -79,6 +97,10 @@ class PayneScores {
 std::variant<LineQuery, OptionError> LineQuery::make(const QueryOptions& options) {
   LineQuery query(options);
   if (!options.namesFile) return query;
+  // A folder opens as an empty stream and a FIFO would block: only a regular file is a list.
+  std::string why;
+  if (!isReadableRegularFile(*options.namesFile, why))
+    return OptionError{"cannot read the names file " + options.namesFile->string() + ": " + why};
   std::ifstream in(*options.namesFile, std::ios::binary);
   if (!in) return OptionError{"cannot read the names file " + options.namesFile->string()};
   query.useNames_ = true;
@@ -142,9 +164,11 @@ int runQuery(const QueryOptions& options, std::ostream& out, std::ostream& err) 
   }
   const LineQuery& query = std::get<LineQuery>(made);
   const std::filesystem::path file = options.dir / "kincs.csv";
-  // The browser reads a missing file as empty records; a query of it would only mislead.
-  if (!std::ifstream(file, std::ios::binary)) {
-    err << "ventrask-query: cannot read " << file.string() << "\n";
+  // The browser reads a missing file, a folder or a device as empty records; a query of
+  // it would only mislead.
+  std::string why;
+  if (!isReadableRegularFile(file, why)) {
+    err << "ventrask-query: cannot read " << file.string() << ": " << why << "\n";
     return 2;
   }
   ReferenceData refs;
