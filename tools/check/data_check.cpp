@@ -39,26 +39,23 @@ const char* const kCheckHelp =
 
 namespace {
 
-constexpr std::size_t kShownOfOneKind = 100;
-
-// Prints the findings in line order; of each kind only the first kShownOfOneKind, then, in
-// place of the next, one line with how many more there are.
+// Prints the findings in line order; of each kind only the first Findings::kShownOfOneKind,
+// then, in place of the next, one line with how many more there are.
 long print(const std::string& name, const FileCheck& check, std::ostream& out) {
-  std::map<std::string, std::size_t> total, printed;
-  for (const Finding& f : check.findings) ++total[f.kind];
+  std::map<std::string, std::size_t> printed;
   for (const Finding& f : check.findings) {
     std::size_t& n = printed[f.kind];
-    if (n < kShownOfOneKind) {
+    if (n < Findings::kShownOfOneKind) {
       out << name << ':' << f.line << ": " << f.message << '\n';
-    } else if (n == kShownOfOneKind) {
-      const std::size_t more = total[f.kind] - kShownOfOneKind;
+    } else if (n == Findings::kShownOfOneKind) {
+      const long more = check.findings.count(f.kind) - static_cast<long>(Findings::kShownOfOneKind);
       out << name << ':' << f.line << ": " << more << " more "
           << (f.kind.empty() ? "findings" : "\"" + f.kind + "\" findings")
           << " from here on are not shown\n";
     }
     ++n;
   }
-  return static_cast<long>(check.findings.size());
+  return check.findings.total();
 }
 
 std::string counted(const FileCheck& check, const char* one, const char* many) {
