@@ -21,7 +21,7 @@ void checkLines(const FileShape& shape, const LineIndex& lines, const RecordLayo
       }));
   for (std::size_t i = 0; i < shown; ++i) {
     const LineShape& line = shape.lines[i];
-    const int fields = static_cast<int>(line.fieldStarts.size());
+    const int fields = static_cast<int>(line.fieldCount);
     // A quote that never closes ends the last line early; that is its own finding.
     const bool openQuote = shape.openQuote && i + 1 == shape.lines.size();
     if (fields != wanted && !openQuote) {
@@ -108,7 +108,7 @@ std::vector<bool> checkLayout(const CheckedPart& part, const FileShape& shape,
     if (!line) continue;
     const LineShape& shapeOfLine = shape.lines[*line];
     const bool openQuote = shape.openQuote && *line + 1 == shape.lines.size();
-    asWritten[r] = static_cast<int>(shapeOfLine.fieldStarts.size()) == layout.fieldsPerRecord &&
+    asWritten[r] = static_cast<int>(shapeOfLine.fieldCount) == layout.fieldsPerRecord &&
                    !shapeOfLine.lfOnlyEnd && !openQuote;
   }
   const std::string word(layout.record);
@@ -118,10 +118,11 @@ std::vector<bool> checkLayout(const CheckedPart& part, const FileShape& shape,
     while (last + 1 <= read && shifted[last + 1]) ++last;
     const std::size_t start = spans[r - 1].start;
     const LineShape& line = shape.lines[shape.lineHolding(start)];
-    const auto field = std::find(line.fieldStarts.begin(), line.fieldStarts.end(), start);
+    const std::span<const std::size_t> fields = shape.fieldsOf(line);
+    const auto field = std::find(fields.begin(), fields.end(), start);
     const std::string where =
-        field != line.fieldStarts.end()
-            ? "field " + std::to_string(field - line.fieldStarts.begin() + 1) + " of this line"
+        field != fields.end()
+            ? "field " + std::to_string(field - fields.begin() + 1) + " of this line"
             : "byte " + std::to_string(start - line.start + 1) + " of its line";
     std::string message =
         word + " " + std::to_string(r) + " starts at " + where + ", not at the start of a line: ";

@@ -30,8 +30,10 @@ FileShape scanShape(std::string_view bytes, int fieldsPerRecord, int textFields)
   while (!dataEnds()) {
     LineShape line;
     line.start = pos;
+    line.firstField = shape.fieldStarts.size();
     for (int field = 1;; ++field) {
-      line.fieldStarts.push_back(pos);
+      shape.fieldStarts.push_back(pos);
+      ++line.fieldCount;
       while (at(' ')) ++pos;
       const bool text = (field - 1) % fieldsPerRecord < textFields;
       if (text && at('"')) {

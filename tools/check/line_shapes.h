@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -14,13 +16,20 @@ namespace ventrask {
 
 struct LineShape {
   std::size_t start = 0;
-  // Where each field begins (before the blanks the reader skips), the first at start.
-  std::vector<std::size_t> fieldStarts;
+  // The line's fields in FileShape::fieldStarts: fieldCount of them from firstField.
+  std::size_t firstField = 0;
+  std::uint32_t fieldCount = 0;
   bool lfOnlyEnd = false;
 };
 
 struct FileShape {
   std::vector<LineShape> lines;
+  // Where each field of each line begins (before the blanks the reader skips), line after
+  // line, in one table: a file of many short lines costs little per line.
+  std::vector<std::size_t> fieldStarts;
+  std::span<const std::size_t> fieldsOf(const LineShape& line) const {
+    return {fieldStarts.data() + line.firstField, line.fieldCount};
+  }
   std::optional<std::size_t> ctrlZ;      // a Ctrl-Z that ends the data
   std::optional<std::size_t> openQuote;  // a quote with no closing one
   // The line (index into lines) that starts at offset, if any.
