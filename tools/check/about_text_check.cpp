@@ -41,7 +41,7 @@ FileCheck checkAboutText(const std::filesystem::path& file, const CheckedPart& p
   FileCheck result;
   const std::string_view bytes = part.bytes;
   const LineIndex lines(bytes);
-  const FileShape shape = scanShape(bytes, kFieldsPerRow, kFieldsPerRow);
+  const FileShape shape(bytes, kFieldsPerRow, kFieldsPerRow);
   const std::vector<RecordSpan> spans = readRecordSpans(bytes, kFieldsPerRow, 0, kAboutRowsRead);
   result.records = static_cast<int>(spans.size());
   result.linesNeverRead = part.tailStart ? part.linesNeverRead : 0;

@@ -27,6 +27,12 @@ class Findings {
     ++total_;
     if (++counts_[finding.kind] <= static_cast<long>(kKeptOfOneKind)) kept_.push_back(std::move(finding));
   }
+  // False once the kind has all the findings it keeps: then count() spares making one.
+  bool keeps(const std::string& kind) const { return count(kind) < static_cast<long>(kKeptOfOneKind); }
+  void count(const std::string& kind, long n) {
+    counts_[kind] += n;
+    total_ += n;
+  }
   // How many of the kind were found, kept or not.
   long count(const std::string& kind) const {
     auto it = counts_.find(kind);

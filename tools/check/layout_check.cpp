@@ -10,39 +10,45 @@ std::string plural(long n, std::string_view word) {
   return std::to_string(n) + " " + std::string(word) + (n == 1 ? "" : "s");
 }
 
+const std::string kFieldCount = "field count";
+
 void checkLines(const FileShape& shape, const LineIndex& lines, const RecordLayout& layout,
                 const CheckedPart& part, Findings& findings) {
   const int wanted = layout.fieldsPerRecord;
-  // Lines that start past the last record read are the count finding's, not each their own.
-  const std::size_t shown = std::distance(
-      shape.lines.begin(),
-      std::find_if(shape.lines.begin(), shape.lines.end(), [&](const LineShape& l) {
-        return part.tailStart && l.start >= *part.tailStart;
-      }));
-  for (std::size_t i = 0; i < shown; ++i) {
-    const LineShape& line = shape.lines[i];
-    const int fields = static_cast<int>(line.fieldCount);
+  // A run of LF-only ends is one finding: a file written with LF line ends gives one line.
+  std::optional<std::size_t> runStart;
+  std::size_t runLength = 0;
+  auto endRun = [&] {
+    if (!runStart) return;
+    std::string message = runLength == 1 ? "this line ends with a LF alone"
+                                         : "this line and the " + plural(long(runLength - 1), "line") +
+                                               " after it end with a LF alone";
+    message += " (no CR): the reader does not see the line end and runs on into the next line";
+    findings.push_back({lines.lineOf(*runStart), message, "LF-only line end"});
+    runStart.reset();
+    runLength = 0;
+  };
+  shape.forEachLine([&](std::size_t i, const LineShape& line) {
+    // Lines that start past the last record read are the count finding's, not each their own.
+    if (part.tailStart && line.start >= *part.tailStart) return;
+    const int fields = static_cast<int>(line.fieldStarts.size());
     // A quote that never closes ends the last line early; that is its own finding.
-    const bool openQuote = shape.openQuote && i + 1 == shape.lines.size();
-    if (fields != wanted && !openQuote) {
+    const bool openQuote = shape.openQuote && i + 1 == shape.lineCount();
+    if (fields != wanted && !openQuote && !findings.keeps(kFieldCount)) {
+      findings.count(kFieldCount, 1);
+    } else if (fields != wanted && !openQuote) {
       findings.push_back(
           {lines.lineOf(line.start),
-           plural(fields, "field") + " on this line, not " + std::to_string(wanted),
-           "field count"});
+           plural(fields, "field") + " on this line, not " + std::to_string(wanted), kFieldCount});
     }
-  }
-  // A run of LF-only ends is one finding: a file written with LF line ends gives one line.
-  for (std::size_t i = 0; i < shown; ++i) {
-    if (!shape.lines[i].lfOnlyEnd) continue;
-    std::size_t last = i;
-    while (last + 1 < shown && shape.lines[last + 1].lfOnlyEnd) ++last;
-    std::string message = last == i ? "this line ends with a LF alone"
-                                    : "this line and the " + plural(long(last - i), "line") +
-                                          " after it end with a LF alone";
-    message += " (no CR): the reader does not see the line end and runs on into the next line";
-    findings.push_back({lines.lineOf(shape.lines[i].start), message, "LF-only line end"});
-    i = last;
-  }
+    if (line.lfOnlyEnd) {
+      if (!runStart) runStart = line.start;
+      ++runLength;
+    } else {
+      endRun();
+    }
+  });
+  endRun();
 }
 
 void checkEnd(const CheckedPart& part, const FileShape& shape, const LineIndex& lines,
@@ -106,9 +112,9 @@ std::vector<bool> checkLayout(const CheckedPart& part, const FileShape& shape,
     const std::optional<std::size_t> line = shape.lineStartingAt(spans[r - 1].start);
     shifted[r] = !line;
     if (!line) continue;
-    const LineShape& shapeOfLine = shape.lines[*line];
-    const bool openQuote = shape.openQuote && *line + 1 == shape.lines.size();
-    asWritten[r] = static_cast<int>(shapeOfLine.fieldCount) == layout.fieldsPerRecord &&
+    const LineShape shapeOfLine = shape.line(*line);
+    const bool openQuote = shape.openQuote && *line + 1 == shape.lineCount();
+    asWritten[r] = static_cast<int>(shapeOfLine.fieldStarts.size()) == layout.fieldsPerRecord &&
                    !shapeOfLine.lfOnlyEnd && !openQuote;
   }
   const std::string word(layout.record);
@@ -117,8 +123,8 @@ std::vector<bool> checkLayout(const CheckedPart& part, const FileShape& shape,
     int last = r;
     while (last + 1 <= read && shifted[last + 1]) ++last;
     const std::size_t start = spans[r - 1].start;
-    const LineShape& line = shape.lines[shape.lineHolding(start)];
-    const std::span<const std::size_t> fields = shape.fieldsOf(line);
+    const LineShape line = shape.line(shape.lineHolding(start));
+    const std::vector<std::size_t>& fields = line.fieldStarts;
     const auto field = std::find(fields.begin(), fields.end(), start);
     const std::string where =
         field != fields.end()

@@ -184,7 +184,7 @@ FileCheck checkLineDatabase(const std::filesystem::path& file, const CheckedPart
   FileCheck result;
   const std::string_view bytes = part.bytes;
   const LineIndex lines(bytes);
-  const FileShape shape = scanShape(bytes, kTextFields + kNumberFields, kTextFields);
+  const FileShape shape(bytes, kTextFields + kNumberFields, kTextFields);
   const std::vector<RecordSpan> spans =
       readRecordSpans(bytes, kTextFields, kNumberFields, kRecordCount);
   result.records = static_cast<int>(spans.size());
