@@ -1,12 +1,9 @@
-// AboutText: read() opens glu.txt read-only, reads its bytes through that handle and takes
-// 107 rows of three fields with the FieldScanner (the field rules of kincs.csv's texts);
-// the handle stays open until the program ends. aboutLayout() turns a row's layout code and
+// AboutText: read() opens glu.txt read-only (without blocking; anything but a regular file
+// reads as no bytes), reads through that handle in blocks only as far as 107 rows of three
+// fields with the FieldScanner (the field rules of kincs.csv's texts); the handle stays open
+// until the program ends. aboutLayout() turns a row's layout code and
 // size into where and how the about page draws it.
 #include "data/about_text.h"
-
-#include <sys/stat.h>
-
-#include <vector>
 
 #include "data/field_scanner.h"
 #include "data/numeric_value.h"
@@ -20,35 +17,23 @@ const AboutRow& emptyRow() {
   return row;
 }
 
-void readAll(std::FILE* file, std::vector<char>& bytes) {
-  struct stat status;
-  if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0) return;
-  bytes.resize(static_cast<std::size_t>(status.st_size));
-  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
-}
-
 constexpr int kDefaultPoints = 10;
 
 }  // namespace
 
-AboutText::~AboutText() {
-  if (file_) std::fclose(file_);
-}
-
 void AboutText::read(const std::filesystem::path& file) {
-  if (file_) std::fclose(file_);
-  file_ = std::fopen(file.c_str(), "rb");
-  std::vector<char> bytes;
-  if (file_) readAll(file_, bytes);
-  FieldScanner scanner(bytes.data(), bytes.data() + bytes.size());
+  reader_.open(file);
   for (int r = 1; r <= kAboutRowCapacity; ++r) {
     if (r > kAboutRowsRead) {
       rows_[r] = AboutRow();
       continue;
     }
-    scanner.readText(rows_[r].code);
-    scanner.readText(rows_[r].size);
-    scanner.readText(rows_[r].text);
+    AboutRow& row = rows_[r];
+    reader_.parse([&](FieldScanner& scanner) {
+      scanner.readText(row.code);
+      scanner.readText(row.size);
+      scanner.readText(row.text);
+    });
   }
 }
 

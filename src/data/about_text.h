@@ -3,9 +3,10 @@
 #pragma once
 
 #include <array>
-#include <cstdio>
 #include <filesystem>
 #include <string>
+
+#include "data/block_reader.h"
 
 namespace ventrask {
 
@@ -21,7 +22,6 @@ struct AboutRow {
 class AboutText {
  public:
   AboutText() = default;
-  ~AboutText();
   AboutText(const AboutText&) = delete;
   AboutText& operator=(const AboutText&) = delete;
 
@@ -32,7 +32,7 @@ class AboutText {
 
  private:
   std::array<AboutRow, kAboutRowCapacity + 1> rows_{};
-  std::FILE* file_ = nullptr;
+  BlockReader reader_;
 };
 
 // Layout of one about row.

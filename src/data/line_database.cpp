@@ -1,15 +1,13 @@
-// LineDatabase: open() reads the whole file into one buffer (a missing or unreadable file,
-// or anything but a regular file, gives no bytes), next() parses the next eighteen fields
-// from it with the FieldScanner, close() drops the bytes. Nothing survives a pass but the
-// buffer's capacity, so repeated passes do not allocate. A pass reads at most RecordCount
-// records; any further next() gives an empty record without touching the data.
+// LineDatabase: open() opens the file (a missing or unreadable file, or anything but a
+// regular file, gives no bytes, and a FIFO never blocks), next() parses the next eighteen
+// fields with the FieldScanner from the bytes a BlockReader brings in, block by block, as
+// far as the records read need and no further; close() closes the file. Nothing survives a
+// pass but the buffer's capacity, so repeated passes do not allocate. A pass reads at most
+// RecordCount records; any further next() gives an empty record without touching the data.
 #include "data/line_database.h"
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cfloat>
-#include <cstdio>
 
 #include "data/field_scanner.h"
 #include "data/numeric_value.h"
@@ -19,19 +17,6 @@ namespace ventrask {
 namespace {
 
 constexpr int kSourceSlots = 7;
-
-void readWholeFile(const std::filesystem::path& path, std::vector<char>& bytes) {
-  bytes.clear();
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return;
-  struct stat status;
-  if (fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-    bytes.resize(static_cast<std::size_t>(status.st_size));
-    std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
-    bytes.resize(got);
-  }
-  std::fclose(file);
-}
 
 // An integer field: plain digits ended where the field rules end a number (nearly every
 // field of the file) are converted on the spot; anything else takes the general conversion.
@@ -53,21 +38,14 @@ float toSingle(double value) {
 LineDatabase::LineDatabase(std::filesystem::path file) : file_(std::move(file)) {}
 
 void LineDatabase::open() {
-  readWholeFile(file_, bytes_);
-  pos_ = 0;
+  reader_.open(file_);
   recordsRead_ = 0;
   open_ = true;
 }
 
-void LineDatabase::next(LineRecord& record) {
-  const char* begin = nullptr;
-  const char* end = nullptr;
-  if (open_ && recordsRead_ < kRecordCount) {
-    begin = bytes_.data() + pos_;
-    end = bytes_.data() + bytes_.size();
-    ++recordsRead_;
-  }
-  FieldScanner scanner(begin, end);
+namespace {
+
+void readRecord(FieldScanner& scanner, LineRecord& record) {
   scanner.readText(record.name);
   scanner.readText(record.origin);
   for (int locus = 1; locus <= 6; ++locus) scanner.readText(record.alleles[locus]);
@@ -77,12 +55,22 @@ void LineDatabase::next(LineRecord& record) {
     record.sourceRefs[slot] = readInt16(scanner);
   record.rmax = toSingle(numericValue(scanner.readNumberText()));
   record.ext = toSingle(numericValue(scanner.readNumberText()));
-  if (begin) pos_ = static_cast<std::size_t>(scanner.position() - bytes_.data());
+}
+
+}  // namespace
+
+void LineDatabase::next(LineRecord& record) {
+  if (open_ && recordsRead_ < kRecordCount) {
+    ++recordsRead_;
+    reader_.parse([&](FieldScanner& scanner) { readRecord(scanner, record); });
+    return;
+  }
+  FieldScanner none;
+  readRecord(none, record);
 }
 
 void LineDatabase::close() {
-  bytes_.clear();
-  pos_ = 0;
+  reader_.close();
   open_ = false;
 }
 

@@ -1,5 +1,5 @@
 // LineDatabase: the reader of kincs.csv. Every operation starts again from the first byte;
-// nothing is kept between passes. Reading never fails visibly: a missing file reads as
+// nothing is kept between passes, and a pass reads the file only as far as its records. Reading never fails visibly: a missing file reads as
 // empty, exhausted data gives empty fields.
 #pragma once
 
@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "data/block_reader.h"
 
 namespace ventrask {
 
@@ -37,8 +39,7 @@ class LineDatabase {
 
  private:
   std::filesystem::path file_;
-  std::vector<char> bytes_;  // the open pass's data
-  std::size_t pos_ = 0;
+  BlockReader reader_;  // the open pass's file
   int recordsRead_ = 0;  // in the open pass; reads beyond RecordCount give empty records
   bool open_ = false;
 };

@@ -31,9 +31,6 @@ namespace {
 // sensible size.
 constexpr int kMinPixels = 1;
 constexpr int kMaxPixels = 400;
-// Widths are capped far beyond any screen so that sums of them cannot overflow.
-constexpr int kMaxTextWidth = 1 << 24;
-
 std::string lower(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -454,15 +451,19 @@ Rect clipped(long long x, long long y, long long w, long long h, const Image& im
 }  // namespace
 
 int Fonts::drawText(Image& image, int x, int y, const FontSpec& font, std::string_view text, Rgb fg,
-                    Rgb bg) {
+                    Rgb bg, int knownWidth) {
   if (text.empty()) return 0;
   FontEntry* e = impl_->entry(font);
-  const int width = textWidth(font, text);
+  const int width = knownWidth >= 0 ? knownWidth : textWidth(font, text);
   const FontMetrics& m = e->metrics;
   image.fill(clipped(x, y, width, m.cellHeight, image), bg);
   const long long baseline = static_cast<long long>(y) + m.ascent;
   long long pen = x;
-  for (char c : text) {
+  // Glyphs reach at most a cell's height beyond their cell: a line of text further above or
+  // below the image has none to rasterise.
+  const bool rowShows = y < static_cast<long long>(image.height()) + m.cellHeight &&
+                        static_cast<long long>(y) + 2LL * m.cellHeight > 0;
+  for (char c : rowShows ? text : std::string_view()) {
     // Glyphs reach at most a cell's height beyond their advance (italics); none further
     // right can show.
     if (pen >= image.width() + m.cellHeight) break;

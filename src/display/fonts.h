@@ -18,6 +18,9 @@
 
 namespace ventrask {
 
+// Text widths are held to this many pixels, so that sums of them cannot overflow.
+inline constexpr int kMaxTextWidth = 1 << 24;
+
 enum FontStyle : int { kBold = 1, kItalic = 2, kUnderline = 4, kStrikeOut = 8 };
 
 struct FontSpec {
@@ -46,9 +49,10 @@ class Fonts {
   int textWidth(const FontSpec& font, std::string_view text);
   // Draws text with its top-left corner at (x, y): every character's cell (advance by cell
   // height) painted in bg, then the glyph in fg; underline and strike-out as lines. Clipped
-  // to the image. Returns the text's width.
+  // to the image. Returns the text's width; a caller that knows it already (knownWidth >= 0,
+  // as textWidth gives it) spares measuring the whole text again.
   int drawText(Image& image, int x, int y, const FontSpec& font, std::string_view text, Rgb fg,
-               Rgb bg);
+               Rgb bg, int knownWidth = -1);
   // A console character (code page 437) in the 8 x 12 cell whose top-left is (x, y).
   void drawConsoleGlyph(Image& image, int x, int y, unsigned char cp437, Rgb fg, Rgb bg);
 

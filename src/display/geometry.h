@@ -28,6 +28,7 @@ struct CellPoint {
 struct Rect {
   int x = 0, y = 0, w = 0, h = 0;
   bool contains(int px, int py) const { return px >= x && py >= y && px < x + w && py < y + h; }
+  bool empty() const { return w <= 0 || h <= 0; }
   bool covers(const Rect& o) const {
     return o.x >= x && o.y >= y && o.x + o.w <= x + w && o.y + o.h <= y + h;
   }

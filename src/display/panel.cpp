@@ -27,10 +27,16 @@ Rect Panel::outerRect() const {
 
 void Panel::record(PanelOp op) {
   op.area = clipTo(op.area, width(), height());
-  // A solid box hides every earlier operation whose painted area it covers entirely.
-  if (op.kind == PanelOp::Kind::Box && op.fill) {
+  // Opaque painting (a solid box, or a text, whose background fills every glyph cell) hides
+  // every earlier operation whose painted area it covers entirely (one that painted nothing
+  // inside the panel is covered by any); dropping those keeps the log as long as what
+  // shows, however often a field is redrawn.
+  const bool opaque = op.kind == PanelOp::Kind::Text || op.fill.has_value();
+  if (opaque) {
     const Rect cover = op.area;
-    std::erase_if(ops_, [&](const PanelOp& o) { return cover.covers(o.area); });
+    std::erase_if(ops_, [&](const PanelOp& o) {
+      return o.area.empty() || (!cover.empty() && cover.covers(o.area));
+    });
   }
   ops_.push_back(std::move(op));
   ++generation_;
@@ -38,18 +44,36 @@ void Panel::record(PanelOp op) {
 
 void Panel::printText(Fonts& fonts, std::string_view text) {
   if (text.empty()) return;
-  const int w = fonts.drawText(image_, posX, posY, font, text, textColour, backColour);
+  // A typed field is redrawn whole at every key. When the last operation is the same field's
+  // shorter text, only the added characters are measured and the new text hides the old
+  // one (same start, same cell height, at least as wide), so its bytes are reused: a key
+  // costs the same at the ten-thousandth character as at the first.
+  std::string kept;
+  int width = -1;
+  if (!ops_.empty()) {
+    PanelOp& last = ops_.back();
+    if (last.kind == PanelOp::Kind::Text && last.x == posX && last.y == posY &&
+        last.font == font && text.size() > last.text.size() && text.starts_with(last.text)) {
+      const int added = fonts.textWidth(font, text.substr(last.text.size()));
+      width = static_cast<int>(
+          std::min<long long>(static_cast<long long>(last.width) + added, kMaxTextWidth));
+      kept = std::move(last.text);
+      kept.append(text.substr(kept.size()));
+    }
+  }
+  width = fonts.drawText(image_, posX, posY, font, text, textColour, backColour, width);
   PanelOp op;
   op.kind = PanelOp::Kind::Text;
-  op.area = {posX, posY, w, fonts.metrics(font).cellHeight};
+  op.area = {posX, posY, width, fonts.metrics(font).cellHeight};
   op.x = posX;
   op.y = posY;
   op.font = font;
   op.fg = textColour;
   op.bg = backColour;
-  op.text = std::string(text);
+  op.text = kept.empty() ? std::string(text) : std::move(kept);
+  op.width = width;
   record(std::move(op));
-  posX += w;
+  posX += width;
 }
 
 void Panel::endLine(Fonts& fonts) {

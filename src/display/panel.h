@@ -26,6 +26,7 @@ struct PanelOp {
   FontSpec font;
   Rgb fg, bg;
   std::string text;
+  int width = 0;  // the text's whole width, unclipped
 };
 
 class Panel {

@@ -24,6 +24,17 @@ void appendQuoted(std::string& out, std::string_view text) {
   out += '"';
 }
 
+// A NUL byte cannot stand in a text file that other programs read: it becomes U+FFFD, the
+// replacement character.
+std::string withoutNul(std::string utf8) {
+  static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+  for (std::size_t at = utf8.find('\0'); at != std::string::npos; at = utf8.find('\0', at)) {
+    utf8.replace(at, 1, kReplacement);
+    at += kReplacement.size();
+  }
+  return utf8;
+}
+
 }  // namespace
 
 void CsvWriter::field(std::string_view utf8) {
@@ -40,8 +51,8 @@ void CsvWriter::field(std::string_view utf8) {
 void CsvWriter::windows1252Field(std::string_view bytes) {
   bool quote = false;
   for (char c : bytes) {
-    if (static_cast<unsigned char>(c) >= 0x80) {
-      field(windows1252ToUtf8(bytes));
+    if (static_cast<unsigned char>(c) >= 0x80 || c == '\0') {
+      field(withoutNul(windows1252ToUtf8(bytes)));
       return;
     }
     quote |= needsQuotes(c);

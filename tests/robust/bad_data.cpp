@@ -1,5 +1,7 @@
 #include "bad_data.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -13,6 +15,8 @@ constexpr std::size_t kBigField = 50u * 1024 * 1024;
 constexpr int kManyRecords = 100000;
 constexpr std::size_t kRandomKincs = 1024 * 1024;
 constexpr std::size_t kRandomGlu = 64 * 1024;
+// The sample's records repeated past the 8479 the browser reads, to this size.
+constexpr std::size_t kLongTail = 256u * 1024 * 1024;
 
 bool readFile(const std::filesystem::path& file, std::string& bytes) {
   std::ifstream in(file, std::ios::binary);
@@ -57,7 +61,9 @@ std::string repeatRecords(const std::string& sample, int count) {
 const std::vector<std::string>& badDataCases() {
   static const std::vector<std::string> cases = {"no-kincs",     "empty-kincs",  "random-kincs",
                                                  "lf-only",      "ctrl-z-first", "big-field",
-                                                 "many-records", "random-glu",   "no-glu"};
+                                                 "many-records", "random-glu",   "no-glu",
+                                                 "fifo-kincs",   "fifo-glu",     "folder-kincs",
+                                                 "long-tail"};
   return cases;
 }
 
@@ -68,12 +74,24 @@ bool writeBadData(std::string_view badCase, const std::filesystem::path& sample,
   if (!readFile(sample / "kincs.csv", kincs) || !readFile(sample / "glu.txt", glu)) return false;
   const auto kincsFile = folder / "kincs.csv", gluFile = folder / "glu.txt";
   bool ok = true;
+  // A FIFO would block a reader's open() until a writer came: none ever comes here.
   if (badCase == "random-glu")
     ok = writeFile(gluFile, randomBytes(kRandomGlu, rng));
+  else if (badCase == "fifo-glu")
+    ok = mkfifo(gluFile.c_str(), 0600) == 0;
   else if (badCase != "no-glu")
     ok = writeFile(gluFile, glu);
   if (!ok) return false;
 
+  if (badCase == "fifo-kincs") return mkfifo(kincsFile.c_str(), 0600) == 0;
+  if (badCase == "folder-kincs") return std::filesystem::create_directory(kincsFile);
+  if (badCase == "long-tail") {
+    std::ofstream out(kincsFile, std::ios::binary | std::ios::trunc);
+    for (std::size_t written = 0; written < kLongTail; written += kincs.size())
+      out.write(kincs.data(), static_cast<std::streamsize>(kincs.size()));
+    out.close();
+    return static_cast<bool>(out);
+  }
   if (badCase == "no-kincs") return true;
   if (badCase == "empty-kincs") return writeFile(kincsFile, "");
   if (badCase == "random-kincs") return writeFile(kincsFile, randomBytes(kRandomKincs, rng));
@@ -93,7 +111,8 @@ bool writeBadData(std::string_view badCase, const std::filesystem::path& sample,
     return writeFile(kincsFile, field);
   }
   if (badCase == "many-records") return writeFile(kincsFile, repeatRecords(kincs, kManyRecords));
-  if (badCase == "random-glu" || badCase == "no-glu") return writeFile(kincsFile, kincs);
+  if (badCase == "random-glu" || badCase == "no-glu" || badCase == "fifo-glu")
+    return writeFile(kincsFile, kincs);
   return false;
 }
 

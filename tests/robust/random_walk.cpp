@@ -142,6 +142,9 @@ bool parse(int argc, char** argv, Options& o) {
 // Names to type prefixes of: the first field of each line of kincs.csv, loosely.
 std::vector<std::string> namesIn(const std::filesystem::path& kincs) {
   std::vector<std::string> names;
+  // A FIFO in the file's place would block this open; the program reads it as no names.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(kincs, ec)) return names;
   std::ifstream in(kincs, std::ios::binary);
   std::string line;
   while (names.size() < 5000 && std::getline(in, line, '\n')) {
@@ -309,7 +312,7 @@ int walk(const Options& o) {
       log.fail(std::string("the walk never reached the ") + s.screen);
   }
 
-  if (o.memoryFactor > 0) {
+  if (o.memoryFactor > 0 || o.memoryBaseMb > 0) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const double peakMb = usage.ru_maxrss / 1024.0;

@@ -82,6 +82,20 @@ TEST_F(LookupSearch, EveryKeyIsAppendedWithoutEditing) {
   EXPECT_EQ(name->text, std::string("A1\x08") + '\0' + "K/");
 }
 
+// The field is drawn again at every key; the dump shows what is visible: the last text only,
+// however long the typing, clipped to the panel's width.
+TEST_F(LookupSearch, ALongTypedNameLeavesOneTextInTheField) {
+  const std::string typed(3000, 'q');
+  ScenarioResult r = run("type " + typed + "\ndump a\n");
+  ASSERT_EQ(r.dumps.size(), 1u) << r.error;
+  const DumpPanel& p = *searchPanel(r.dumps[0]);
+  int names = 0;
+  for (const DumpText& t : p.texts) names += t.x == 50 && t.y == 55;
+  EXPECT_EQ(names, 1);
+  EXPECT_EQ(lastTextAt(p, 50, 55)->text, std::string(3000, 'Q'));
+  EXPECT_LE(p.ops.size(), 5u) << "the panel keeps only what shows";
+}
+
 TEST_F(LookupSearch, OutcomesByHitCount) {
   const struct {
     const char* typed;

@@ -132,6 +132,8 @@ TEST(ReplayFlow, CommandLineExitCodes) {
       {"--dir " + d + "missing " + d + "good.txt", 2},
       {d + "missing.txt", 2},
       {d + "bad.txt", 2},
+      {d, 2},              // a folder as the script
+      {"/dev/zero", 2},    // an endless script, refused past its size limit
       {"--help", 0},
       {"--dir " + sample + " --timings " + d + "t.txt " + d + "good.txt", 0},
   };
@@ -144,6 +146,13 @@ TEST(ReplayFlow, CommandLineExitCodes) {
   // The malformed script was reported as SCRIPT:LINE: message, before anything ran.
   std::system((exe.string() + " " + d + "bad.txt 2>" + d + "err").c_str());
   EXPECT_EQ(readText(dir.path() / "err"), d + "bad.txt:2: unknown command \"nope\"\n");
+  std::system((exe.string() + " " + d + " 2>" + d + "err").c_str());
+  EXPECT_EQ(readText(dir.path() / "err"),
+            "ventrask-replay: cannot read " + d + ": it is a folder, not a script\n");
+  std::system((exe.string() + " /dev/zero 2>" + d + "err").c_str());
+  EXPECT_EQ(readText(dir.path() / "err"),
+            "ventrask-replay: /dev/zero: the script is longer than 4 MB (4194304 bytes): "
+            "refused\n");
   EXPECT_TRUE(parseDump(readText(dir.path() / "d.txt")));
   EXPECT_NE(readText(dir.path() / "t.txt").find("1 "), std::string::npos);
 }

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,7 +53,10 @@ Findings checkDatabase(const std::string& bytes) {
   writeFile(file, bytes);
   ReferenceData refs;
   refs.load();
-  return checkLineDatabase(file, bytes, refs).findings;
+  CheckedPart part;
+  std::string error;
+  EXPECT_TRUE(readCheckedPart(file, kLineDatabaseFields, part, error)) << error;
+  return checkLineDatabase(file, part, refs).findings;
 }
 
 std::string listed(const Findings& findings) {
@@ -69,13 +78,34 @@ TEST(CheckLineDatabase, FullFileOfGoodRecordsIsClean) {
   EXPECT_EQ(listed(checkDatabase(fullFile())), "");
 }
 
-TEST(CheckLineDatabase, RecordsPastRecordCountAreReportedWhereTheyStart) {
-  const Findings findings = checkDatabase(fullFile(kRecordCount + 2));
-  ASSERT_EQ(findings.size(), 1u) << listed(findings);
-  EXPECT_EQ(findings[0].line, kRecordCount + 1);
-  EXPECT_EQ(findings[0].message,
-            "record 8480 and the 1 record after it are never read: the browser reads 8479 "
-            "records");
+// Nothing past the last record the browser reads is parsed: one finding says where it
+// starts and how many lines follow, whatever they hold.
+TEST(CheckLineDatabase, RecordsPastRecordCountAreOneFindingWithTheLinesNeverRead) {
+  struct Case {
+    const char* what;
+    std::string tail;
+    long long lines;
+  } cases[] = {
+      {"two more records", good("M") + good("N"), 2},
+      {"a last line without its end", good("M") + "X,Y", 2},
+      {"empty lines", std::string(2000, '\r'), 2000},
+      {"CR LF empty lines", [] {
+         std::string s;
+         for (int i = 0; i < 3000; ++i) s += "\r\n";
+         return s;
+       }(), 3000},
+      {"a quote that never closes", "\"open\r\n" + good("M"), 2},
+      {"a Ctrl-Z", good("M") + "\x1a" + good("N"), 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Findings findings = checkDatabase(fullFile() + c.tail);
+    ASSERT_EQ(findings.size(), 1u) << listed(findings);
+    EXPECT_EQ(findings[0].line, kRecordCount + 1);
+    EXPECT_EQ(findings[0].message, "the browser reads 8479 records and stops here: record 8480 "
+                                   "and the rest of the file (" +
+                                       std::to_string(c.lines) + " lines) are never read");
+  }
 }
 
 TEST(CheckLineDatabase, ShortFileIsReportedAfterItsLastRecord) {
@@ -179,7 +209,7 @@ TEST(CheckRecordSpans, AgreeWithLineDatabase) {
                             good("D", "\r") + "   E,,,,\r\n" + good("F") + "\x1a" + good("G");
   const auto file = scratchDir() / "kincs.csv";
   writeFile(file, bytes);
-  const std::vector<RecordSpan> spans = readRecordSpans(bytes, 8, 10);
+  const std::vector<RecordSpan> spans = readRecordSpans(bytes, 8, 10, kRecordCount);
   LineDatabase db(file);
   LineRecord record;
   db.open();
@@ -209,7 +239,10 @@ TEST(CheckLineIndex, CountsEveryKindOfLineEnd) {
 Findings checkAbout(const std::string& bytes) {
   const auto file = scratchDir() / "glu.txt";
   writeFile(file, bytes);
-  return checkAboutText(file, bytes).findings;
+  CheckedPart part;
+  std::string error;
+  EXPECT_TRUE(readCheckedPart(file, kAboutTextFields, part, error)) << error;
+  return checkAboutText(file, part).findings;
 }
 
 TEST(CheckAboutText, LayoutCodesAndSizes) {
@@ -217,7 +250,9 @@ TEST(CheckAboutText, LayoutCodesAndSizes) {
   EXPECT_EQ(listed(checkAbout(bytes)), "");
   bytes += "1,10,One row too many\r\n";
   const std::string extra = listed(checkAbout(bytes));
-  EXPECT_EQ(extra, "108: row 108 is never read: the browser reads 107 rows\n");
+  EXPECT_EQ(extra,
+            "108: the browser reads 107 rows and stops here: row 108 and the rest of the file "
+            "(1 line) are never read\n");
 
   struct Case {
     std::string row;
@@ -274,7 +309,8 @@ TEST(CheckRun, ExitStatusAndSummary) {
   writeFile(dir / "kincs.csv", fullFile() + good("M"));
   CheckRun findings = runIn(dir);
   EXPECT_EQ(findings.status, 1);
-  EXPECT_NE(findings.out.find("kincs.csv:8480: record 8480 is never read"), std::string::npos)
+  EXPECT_NE(findings.out.find("kincs.csv:8480: the browser reads 8479 records and stops here"),
+            std::string::npos)
       << findings.out;
   EXPECT_NE(findings.out.find("): 1 finding\n"), std::string::npos) << findings.out;
 
@@ -286,6 +322,66 @@ TEST(CheckRun, ExitStatusAndSummary) {
 
   std::filesystem::create_directory(dir / "glu.txt");
   EXPECT_EQ(runIn(dir).status, 2) << "a folder in the file's place cannot be read";
+}
+
+// Special files never block the check (a FIFO would hang open() until a writer came).
+TEST(CheckRun, SpecialFilesCannotBeReadAndNeverBlock) {
+  const auto dir = scratchDir();
+  writeFile(dir / "glu.txt", goodAboutText());
+  std::filesystem::remove_all(dir / "kincs.csv");
+  ASSERT_EQ(mkfifo((dir / "kincs.csv").c_str(), 0600), 0);
+  auto run = std::async(std::launch::async, [&] { return runIn(dir); });
+  if (run.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    const int writer = ::open((dir / "kincs.csv").c_str(), O_RDWR | O_NONBLOCK);
+    run.wait();
+    ::close(writer);
+    FAIL() << "the check blocked on a FIFO";
+  }
+  const CheckRun fifo = run.get();
+  EXPECT_EQ(fifo.status, 2);
+  EXPECT_NE(fifo.err.find("kincs.csv: not a regular file"), std::string::npos) << fifo.err;
+}
+
+TEST(CheckRun, AtMostAHundredFindingsOfOneKindThenHowManyMore) {
+  const auto dir = scratchDir();
+  std::string bytes = fullFile();
+  // 250 origins misspelt, far into the file; one empty name among them.
+  for (std::size_t at = 0, n = 0; n < 250; ++n) {
+    at = bytes.find(",Hungary,", at);
+    bytes.replace(at, 9, ",Hungry,");
+  }
+  bytes.replace(0, 6, "");
+  writeFile(dir / "kincs.csv", bytes);
+  writeFile(dir / "glu.txt", goodAboutText());
+  const CheckRun run = runIn(dir);
+  EXPECT_EQ(run.status, 1);
+  std::istringstream lines(run.out);
+  std::string line;
+  int origins = 0, more = 0, empty = 0;
+  while (std::getline(lines, line)) {
+    origins += line.find("origin \"Hungry\"") != std::string::npos;
+    empty += line.find("the name is empty") != std::string::npos;
+    if (line.find("more \"origin\" findings") != std::string::npos) {
+      ++more;
+      EXPECT_NE(line.find("kincs.csv:101: 150 more \"origin\" findings from here on are not shown"),
+                std::string::npos)
+          << line;
+    }
+  }
+  EXPECT_EQ(origins, 100);
+  EXPECT_EQ(more, 1);
+  EXPECT_EQ(empty, 1);
+  EXPECT_NE(run.out.find("): 251 findings\n"), std::string::npos) << run.out.substr(run.out.size() - 300);
+}
+
+TEST(CheckRun, AReportThatCannotBeWrittenIsExitStatusTwo) {
+  const auto dir = scratchDir();
+  writeFile(dir / "kincs.csv", fullFile());
+  writeFile(dir / "glu.txt", goodAboutText());
+  std::ostream broken(nullptr);  // every write fails, as on a full disk
+  std::ostringstream err;
+  EXPECT_EQ(runCheck(dir, broken, err), 2);
+  EXPECT_NE(err.str().find("cannot write the report"), std::string::npos);
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -282,8 +287,8 @@ TEST(Query, UnreadableFilesExitTwo) {
   QueryOptions options;
   options.dir = dir / "nowhere";
   EXPECT_EQ(runQuery(options, out, err), 2);
-  EXPECT_EQ(err.str(),
-            "ventrask-query: cannot read " + (options.dir / "kincs.csv").string() + "\n");
+  EXPECT_EQ(err.str(), "ventrask-query: cannot read " + (options.dir / "kincs.csv").string() +
+                           ": No such file or directory\n");
   EXPECT_EQ(out.str(), "");
 
   writeFile(dir / "kincs.csv", kLines);
@@ -292,6 +297,67 @@ TEST(Query, UnreadableFilesExitTwo) {
   std::ostringstream err2;
   EXPECT_EQ(runQuery(options, out, err2), 2);
   EXPECT_NE(err2.str().find("cannot read the names file"), std::string::npos);
+}
+
+// A folder or a device in kincs.csv's place reads as 8479 empty records, and a folder given
+// as the names list reads as an empty list: neither is data, and a FIFO would block.
+TEST(Query, SpecialFilesAreNotDataAndNeverBlock) {
+  const auto dir = scratchDir();
+  writeFile(dir / "kincs.csv", kLines);
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir / "folder");
+  struct Case {
+    const char* what;
+    std::filesystem::path data, names;
+    std::string error;
+  } cases[] = {
+      {"kincs.csv a folder", dir / "folder", "", "folder/kincs.csv: not a regular file"},
+      {"kincs.csv a FIFO", dir / "fifo-data", "", "fifo-data/kincs.csv: not a regular file"},
+      {"kincs.csv a device", dir / "device-data", "", "device-data/kincs.csv: not a regular file"},
+      {"names a folder", dir, dir / "folder", "the names file " + (dir / "folder").string() +
+                                                   ": not a regular file"},
+      {"names a FIFO", dir, dir / "fifo", ": not a regular file"},
+      {"names a device", dir, "/dev/zero", "/dev/zero: not a regular file"},
+  };
+  std::filesystem::create_directories(dir / "folder" / "kincs.csv");
+  std::filesystem::create_directory(dir / "fifo-data");
+  std::filesystem::create_directory(dir / "device-data");
+  std::filesystem::create_symlink("/dev/zero", dir / "device-data" / "kincs.csv");
+  ASSERT_EQ(mkfifo((dir / "fifo-data" / "kincs.csv").c_str(), 0600), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QueryOptions options;
+    options.dir = c.data;
+    if (!c.names.empty()) options.namesFile = c.names;
+    auto run = std::async(std::launch::async, [options] {
+      std::ostringstream out, err;
+      const int status = runQuery(options, out, err);
+      return std::pair{status, out.str() + err.str()};
+    });
+    if (run.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      // Free the blocked open so the test can end, then fail.
+      const int a = ::open((dir / "fifo").c_str(), O_RDWR | O_NONBLOCK);
+      const int b = ::open((dir / "fifo-data" / "kincs.csv").c_str(), O_RDWR | O_NONBLOCK);
+      run.wait();
+      ::close(a);
+      ::close(b);
+      FAIL() << "the query blocked";
+    }
+    const auto [status, text] = run.get();
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(text.find(c.error), std::string::npos) << text;
+  }
+}
+
+// The CSV is text: a NUL byte in a field becomes U+FFFD.
+TEST(QueryCsv, ANulByteBecomesTheReplacementCharacter) {
+  std::string out;
+  CsvWriter csv(out);
+  csv.windows1252Field(std::string("A\0B", 3));
+  csv.windows1252Field(std::string("\0\xC1,\0", 4));
+  csv.endRow();
+  EXPECT_EQ(out, "A\xEF\xBF\xBD" "B,\"\xEF\xBF\xBD\xC3\x81,\xEF\xBF\xBD\"\r\n");
+  EXPECT_EQ(out.find('\0'), std::string::npos);
 }
 
 }  // namespace

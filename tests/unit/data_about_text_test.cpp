@@ -1,7 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
 
 #include "data/about_text.h"
@@ -68,6 +72,29 @@ TEST(AboutText, MissingFileLeavesEveryRowEmpty) {
   for (int r = 1; r <= 200; ++r) {
     EXPECT_EQ(about.row(r).code, "");
     EXPECT_EQ(about.row(r).text, "");
+  }
+}
+
+// A FIFO in glu.txt's place would block open() until a writer came; a device or a folder is
+// no about text. Each reads as no rows, at once.
+TEST(AboutText, SpecialFilesLeaveEveryRowEmptyWithoutBlocking) {
+  TempDir dir;
+  const auto fifo = dir.path() / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::filesystem::path& file : {fifo, std::filesystem::path("/dev/zero"), dir.path()}) {
+    SCOPED_TRACE(file.string());
+    auto read = std::async(std::launch::async, [file] {
+      AboutText about;
+      about.read(file);
+      return about.row(1).code + about.row(107).text;
+    });
+    if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+      read.wait();
+      ::close(writer);
+      FAIL() << "reading blocked";
+    }
+    EXPECT_EQ(read.get(), "");
   }
 }
 

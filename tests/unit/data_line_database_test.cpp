@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -225,6 +232,81 @@ TEST(LineDatabase, MissingFileReadsAsEmpty) {
   r.name = "OLD";
   folder.fetch(5, r);
   EXPECT_TRUE(isEmpty(r));
+}
+
+// Records are brought in block by block: every record must read as from one buffer, wherever
+// a block ends (inside a name, a number, a CR LF, a quoted field) and however long a record
+// is (a name longer than several blocks).
+TEST(LineDatabase, RecordsReadTheSameWhereverABlockEnds) {
+  std::string bytes;
+  std::vector<std::string> names;
+  for (int i = 0; i < 3000; ++i) {
+    std::string name = "N" + std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), 'x');
+    if (i == 1500) name = std::string(300000, 'Q');
+    names.push_back(name);
+    bytes += i % 3 == 0 ? "\"" + name + "\"" + line("") : line(name);
+  }
+  const std::vector<LineRecord> records = readAll(bytes, 3000);
+  for (int i = 0; i < 3000; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(records[i].name, names[i]);
+    ASSERT_EQ(records[i].origin, "Hungary");
+    ASSERT_EQ(records[i].alleles[6], "f");
+    ASSERT_EQ(records[i].sourceRefs[2], 35);
+    ASSERT_FLOAT_EQ(records[i].ext, 20.5f);
+  }
+}
+
+// Bytes the kernel has handed to this process so far (rchar of /proc/self/io).
+long long bytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long long value = -1;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return -1;
+}
+
+TEST(LineDatabase, APassReadsOnlyAsFarAsTheRecordsItNeeds) {
+  if (bytesRead() < 0) GTEST_SKIP() << "no /proc/self/io";
+  TempDir dir;
+  std::string bytes;
+  for (int i = 0; i < kRecordCount; ++i) bytes += line("R" + std::to_string(i));
+  const std::size_t recordBytes = bytes.size();
+  bytes += std::string(32u << 20, 'T');  // never read: it lies past the last record
+  dir.write("kincs.csv", bytes);
+  LineDatabase db(dir.path() / "kincs.csv");
+  LineRecord r;
+  const long long before = bytesRead();
+  db.fetch(kRecordCount, r);
+  const long long read = bytesRead() - before;
+  EXPECT_EQ(r.name, "R" + std::to_string(kRecordCount - 1));
+  EXPECT_LT(read, static_cast<long long>(recordBytes + (1u << 20)));
+}
+
+// A FIFO would block open() until a writer comes; a device or a folder is no data file.
+TEST(LineDatabase, SpecialFilesReadAsEmptyWithoutBlocking) {
+  TempDir dir;
+  const auto fifo = dir.path() / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::filesystem::path& file : {fifo, std::filesystem::path("/dev/zero"), dir.path()}) {
+    SCOPED_TRACE(file.string());
+    auto pass = std::async(std::launch::async, [file] {
+      LineDatabase db(file);
+      LineRecord r;
+      r.name = "OLD";
+      db.fetch(3, r);
+      return r;
+    });
+    if (pass.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      // Free the blocked open so the test can end, then fail.
+      const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+      pass.wait();
+      ::close(writer);
+      FAIL() << "the pass blocked";
+    }
+    EXPECT_TRUE(isEmpty(pass.get()));
+  }
 }
 
 }  // namespace

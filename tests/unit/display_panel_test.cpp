@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "display/display.h"
 
@@ -102,6 +105,61 @@ TEST_F(PanelTest, SolidBoxHidesTheOpsItCovers) {
   ASSERT_EQ(ops.size(), 3u);
   EXPECT_EQ(ops[0].kind, PanelOp::Kind::Box);
   EXPECT_EQ(ops[1].text, "kept");
+}
+
+// A text paints its background behind every glyph cell, so a later text that covers an
+// earlier operation entirely hides it as a solid box does; a partial cover hides nothing.
+TEST_F(PanelTest, TextHidesTheOpsItCoversWhole) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, std::string>> prints;  // x, text, at y = 10
+    std::vector<std::string> kept;
+  };
+  const Case cases[] = {
+      {"a field redrawn longer keeps the last text", {{10, "A"}, {10, "AB"}, {10, "ABC"}}, {"ABC"}},
+      {"the same text again keeps one", {{10, "same"}, {10, "same"}}, {"same"}},
+      {"a shorter text over a longer one removes nothing", {{10, "long"}, {10, "l"}}, {"long", "l"}},
+      {"a text beside another removes nothing", {{10, "left"}, {120, "right"}}, {"left", "right"}},
+      {"a text wholly outside is hidden by the next", {{400, "away"}, {10, "here"}}, {"here"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    openTarget(200, 100);
+    display->setFont("calibri", 14, kBold);
+    for (const auto& [x, text] : c.prints) {
+      display->setPosition(x, 10);
+      display->print(text);
+    }
+    std::vector<std::string> kept;
+    for (const PanelOp& op : target().ops()) kept.push_back(op.text);
+    EXPECT_EQ(kept, c.kept);
+    display->closeTarget();
+  }
+}
+
+TEST_F(PanelTest, ABoxUnderATextThatCoversItIsHidden) {
+  openTarget(200, 100);
+  display->box(10, 10, 20, 20, kBlack, std::nullopt);
+  display->setFont("arial", 26, kBold);
+  display->setPosition(5, 5);
+  display->print("WWWW");
+  ASSERT_EQ(target().ops().size(), 1u);
+  EXPECT_EQ(target().ops()[0].kind, PanelOp::Kind::Text);
+}
+
+// Typing redraws the whole field at every key: the log keeps one text, however long.
+TEST_F(PanelTest, ALongTypedFieldKeepsOneOp) {
+  openTarget(700, 100);
+  display->setFont("calibri", 14, kBold);
+  std::string typed;
+  for (int i = 0; i < 3000; ++i) {
+    typed += static_cast<char>('A' + i % 26);
+    display->setPosition(3, 2);
+    display->print(typed);
+  }
+  ASSERT_EQ(target().ops().size(), 1u);
+  EXPECT_EQ(target().ops()[0].text.size(), 3000u);
+  EXPECT_EQ(target().ops()[0].area.x + target().ops()[0].area.w, 700);  // clipped to the panel
 }
 
 TEST_F(PanelTest, NoTargetDoesNothingAndHandlesAreNotReused) {

@@ -131,12 +131,32 @@ TEST(ReplayScriptParser, MalformedLinesNameTheScriptAndLine) {
       {"dump", "s.txt:1: dump: missing file"},
       {"dump   ", "s.txt:1: dump: missing file"},
       {"key a\r\nshot\r\n", "s.txt:2: shot: missing file"},
+      // A quoted piece of the line: control bytes escaped, the first 80 characters only.
+      {"jump\x1b[2J\x07", "s.txt:1: unknown command \"jump\\x1b[2J\\x07\""},
+      {"key \"\\", "s.txt:1: key: unknown key name \"\\\"\\\\\""},
+      {std::string_view("nu\0l", 4), "s.txt:1: unknown command \"nu\\x00l\""},
   };
   for (const Case& c : cases) {
     std::string error;
     EXPECT_FALSE(parseScript(c.text, "s.txt", error)) << c.text;
     EXPECT_EQ(error, c.error) << c.text;
   }
+}
+
+TEST(ReplayScriptParser, MessagesQuoteAtMostEightyCharacters) {
+  std::string error;
+  const std::string longName = "x" + std::string(1000000, '\x01');
+  EXPECT_FALSE(parseScript(longName, "s.txt", error));
+  EXPECT_EQ(error, "s.txt:1: unknown command \"x" + [] {
+    std::string s;
+    for (int i = 0; i < 79; ++i) s += "\\x01";
+    return s;
+  }() + "\"...");
+  // Characters, not bytes: 80 two-byte letters are quoted whole.
+  std::string letters;
+  for (int i = 0; i < 81; ++i) letters += "\xc3\xa1";
+  EXPECT_EQ(quotedForMessage(letters), "\"" + letters.substr(0, 160) + "\"...");
+  EXPECT_EQ(quotedForMessage(letters.substr(0, 160)), "\"" + letters.substr(0, 160) + "\"");
 }
 
 }  // namespace

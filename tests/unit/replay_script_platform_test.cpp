@@ -119,7 +119,9 @@ TEST_F(ScriptPlatformTest, AnOutputThatCannotBeWrittenIsReported) {
   start("dump @no/such/folder/d\n");
   EXPECT_THROW(platform->waitEvent(), ProgramEnd);
   EXPECT_FALSE(platform->outputsWritten());
-  EXPECT_NE(err.str().find("line 1: cannot write"), std::string::npos) << err.str();
+  // Named by the script and line, as the parser names a malformed line.
+  EXPECT_EQ(err.str().rfind("t:1: cannot write \"", 0), 0u) << err.str();
+  EXPECT_NE(err.str().find("/no/such/folder/d\"\n"), std::string::npos) << err.str();
 }
 
 }  // namespace

@@ -37,14 +37,16 @@ std::string codeProblem(const AboutRow& row) {
 
 }  // namespace
 
-FileCheck checkAboutText(const std::filesystem::path& file, std::string_view bytes) {
+FileCheck checkAboutText(const std::filesystem::path& file, const CheckedPart& part) {
   FileCheck result;
+  const std::string_view bytes = part.bytes;
   const LineIndex lines(bytes);
-  const FileShape shape = scanShape(bytes, kFieldsPerRow, kFieldsPerRow);
-  const std::vector<RecordSpan> spans = readRecordSpans(bytes, kFieldsPerRow, 0);
+  const FileShape shape(bytes, kFieldsPerRow, kFieldsPerRow);
+  const std::vector<RecordSpan> spans = readRecordSpans(bytes, kFieldsPerRow, 0, kAboutRowsRead);
   result.records = static_cast<int>(spans.size());
+  result.linesNeverRead = part.tailStart ? part.linesNeverRead : 0;
   const std::vector<bool> asWritten = checkLayout(
-      bytes, shape, spans, lines, {kFieldsPerRow, kAboutRowsRead, "row"}, result.findings);
+      part, shape, spans, lines, {kFieldsPerRow, kAboutRowsRead, "row"}, result.findings);
 
   AboutText about;
   about.read(file);
@@ -53,12 +55,13 @@ FileCheck checkAboutText(const std::filesystem::path& file, std::string_view byt
     const AboutRow& row = about.row(r);
     const int line = lines.lineOf(spans[r - 1].start);
     if (std::string problem = codeProblem(row); !problem.empty()) {
-      result.findings.push_back({line, problem});
+      result.findings.push_back({line, problem, "layout code"});
     }
     if (!row.size.empty() && !isNumberText(row.size)) {
       result.findings.push_back({line, "point size " + shown(row.size) +
                                            " is not a number: the row is drawn at " +
-                                           std::to_string(aboutLayout(row).points) + " points"});
+                                           std::to_string(aboutLayout(row).points) + " points",
+                                       "point size"});
     }
   }
   std::stable_sort(result.findings.begin(), result.findings.end(),

@@ -6,10 +6,14 @@
 #include <filesystem>
 #include <string_view>
 
+#include "data/about_text.h"
 #include "line_database_check.h"
 
 namespace ventrask {
 
-FileCheck checkAboutText(const std::filesystem::path& file, std::string_view bytes);
+// A row of glu.txt: three text fields; the browser reads 107.
+inline constexpr RecordFields kAboutTextFields{3, 0, kAboutRowsRead};
+
+FileCheck checkAboutText(const std::filesystem::path& file, const CheckedPart& part);
 
 }  // namespace ventrask

@@ -1,15 +1,15 @@
 #include "data_check.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <optional>
+#include <map>
 #include <ostream>
 #include <string>
 
 #include "about_text_check.h"
+#include "checked_part.h"
+#include "data/about_text.h"
+#include "data/line_database.h"
 #include "data/reference_data.h"
 #include "line_database_check.h"
 
@@ -29,46 +29,41 @@ const char* const kCheckHelp =
     "107 and layout codes or point sizes that do not parse.\n"
     "\n"
     "Each finding is printed as FILE:LINE: message, LINE being the line where the record or\n"
-    "field starts (CR LF, CR and LF each end a line), then a summary line.\n"
+    "field starts (CR LF, CR and LF each end a line), then a summary line. Of each kind of\n"
+    "finding the first 100 are printed, then one line says how many more there are. Like\n"
+    "the browser, the check reads no further than the last record the browser reads: what\n"
+    "follows is one finding, with the count of lines never read.\n"
     "\n"
-    "Exit status: 0 clean, 1 findings, 2 a file cannot be read.\n";
+    "Exit status: 0 clean, 1 findings, 2 a file cannot be read or the report cannot be\n"
+    "written.\n";
 
 namespace {
 
-struct ReadResult {
-  std::optional<std::string> bytes;
-  std::string error;
-};
-
-ReadResult readFile(const std::filesystem::path& path) {
-  ReadResult result;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) {
-    result.error = std::strerror(errno);
-    return result;
+// Prints the findings in line order; of each kind only the first Findings::kShownOfOneKind,
+// then, in place of the next, one line with how many more there are.
+long print(const std::string& name, const FileCheck& check, std::ostream& out) {
+  std::map<std::string, std::size_t> printed;
+  for (const Finding& f : check.findings) {
+    std::size_t& n = printed[f.kind];
+    if (n < Findings::kShownOfOneKind) {
+      out << name << ':' << f.line << ": " << f.message << '\n';
+    } else if (n == Findings::kShownOfOneKind) {
+      const long more = check.findings.count(f.kind) - static_cast<long>(Findings::kShownOfOneKind);
+      out << name << ':' << f.line << ": " << more << " more "
+          << (f.kind.empty() ? "findings" : "\"" + f.kind + "\" findings")
+          << " from here on are not shown\n";
+    }
+    ++n;
   }
-  struct stat status;
-  if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) {
-    result.error = "not a regular file";
-    std::fclose(file);
-    return result;
-  }
-  std::string bytes;
-  char buffer[1 << 16];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
-  if (std::ferror(file)) {
-    result.error = std::strerror(errno);
-  } else {
-    result.bytes = std::move(bytes);
-  }
-  std::fclose(file);
-  return result;
+  return check.findings.total();
 }
 
-long print(const std::string& name, const FileCheck& check, std::ostream& out) {
-  for (const Finding& f : check.findings) out << name << ':' << f.line << ": " << f.message << '\n';
-  return static_cast<long>(check.findings.size());
+std::string counted(const FileCheck& check, const char* one, const char* many) {
+  std::string text = std::to_string(check.records) + " " + (check.records == 1 ? one : many);
+  if (check.linesNeverRead > 0)
+    text += ", then " + std::to_string(check.linesNeverRead) +
+            (check.linesNeverRead == 1 ? " line" : " lines") + " never read";
+  return text;
 }
 
 }  // namespace
@@ -76,30 +71,33 @@ long print(const std::string& name, const FileCheck& check, std::ostream& out) {
 int runCheck(const std::filesystem::path& dir, std::ostream& out, std::ostream& err) {
   const std::filesystem::path kincs = dir / "kincs.csv";
   const std::filesystem::path glu = dir / "glu.txt";
-  const ReadResult kincsBytes = readFile(kincs);
-  const ReadResult gluBytes = readFile(glu);
-  bool unreadable = false;
-  for (const auto& [path, read] : {std::pair{&kincs, &kincsBytes}, std::pair{&glu, &gluBytes}}) {
-    if (read->bytes) continue;
-    err << "ventrask-check: cannot read " << path->string() << ": " << read->error << '\n';
-    unreadable = true;
-  }
-  if (unreadable) return 2;
+  CheckedPart kincsPart, gluPart;
+  std::string kincsError, gluError;
+  const bool kincsRead =
+      readCheckedPart(kincs, kLineDatabaseFields, kincsPart, kincsError);
+  const bool gluRead = readCheckedPart(glu, kAboutTextFields, gluPart, gluError);
+  if (!kincsRead) err << "ventrask-check: cannot read " << kincs.string() << ": " << kincsError << '\n';
+  if (!gluRead) err << "ventrask-check: cannot read " << glu.string() << ": " << gluError << '\n';
+  if (!kincsRead || !gluRead) return 2;
 
   ReferenceData refs;
   refs.load();
-  const FileCheck database = checkLineDatabase(kincs, *kincsBytes.bytes, refs);
-  const FileCheck about = checkAboutText(glu, *gluBytes.bytes);
+  const FileCheck database = checkLineDatabase(kincs, kincsPart, refs);
+  kincsPart = CheckedPart();
+  const FileCheck about = checkAboutText(glu, gluPart);
   const long findings = print(kincs.string(), database, out) + print(glu.string(), about, out);
-  out << "checked " << kincs.string() << " (" << database.records
-      << (database.records == 1 ? " record" : " records") << ") and " << glu.string() << " ("
-      << about.records << (about.records == 1 ? " row" : " rows") << "): ";
+  out << "checked " << kincs.string() << " (" << counted(database, "record", "records") << ") and "
+      << glu.string() << " (" << counted(about, "row", "rows") << "): ";
   if (findings == 0) {
     out << "clean\n";
   } else {
     out << findings << (findings == 1 ? " finding\n" : " findings\n");
   }
   out.flush();
+  if (!out) {
+    err << "ventrask-check: cannot write the report: " << std::strerror(errno) << '\n';
+    return 2;
+  }
   return findings == 0 ? 0 : 1;
 }
 

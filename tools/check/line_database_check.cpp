@@ -15,8 +15,8 @@
 namespace ventrask {
 namespace {
 
-constexpr int kTextFields = 8;
-constexpr int kNumberFields = 10;
+constexpr int kTextFields = kLineDatabaseFields.textFields;
+constexpr int kNumberFields = kLineDatabaseFields.numberFields;
 constexpr int kSourceSlots = 7;
 constexpr int kMaxAlternatives = 5;
 // Indices into RecordSpan::numberTexts.
@@ -47,22 +47,24 @@ class RecordCheck {
   }
 
  private:
-  void add(std::string message) { findings_.push_back({line_, std::move(message)}); }
+  void add(std::string kind, std::string message) {
+    findings_.push_back({line_, std::move(message), std::move(kind)});
+  }
 
   void checkName(int position, const std::string& name) {
     if (name.empty()) {
-      add("the name is empty");
+      add("empty name", "the name is empty");
       return;
     }
     if (!previousName_.empty() && name < previousName_) {
-      add("name " + shown(name) + " is out of alphabetical order: it comes after " +
+      add("name order", "name " + shown(name) + " is out of alphabetical order: it comes after " +
           shown(previousName_) + " (record " + std::to_string(previousPosition_) + ")");
     }
     previousName_ = name;
     previousPosition_ = position;
     auto [first, inserted] = firstOfName_.try_emplace(name, FirstName{position, line_});
     if (!inserted) {
-      add("duplicate name " + shown(name) + ": record " + std::to_string(first->second.position) +
+      add("duplicate name", "duplicate name " + shown(name) + ": record " + std::to_string(first->second.position) +
           " (line " + std::to_string(first->second.line) + ") has it too");
     }
   }
@@ -72,9 +74,9 @@ class RecordCheck {
       if (refs_.country(i) == origin) return;
     }
     if (origin.empty()) {
-      add("the origin is empty: the line belongs to no country of the list");
+      add("origin", "the origin is empty: the line belongs to no country of the list");
     } else {
-      add("origin " + shown(origin) +
+      add("origin", "origin " + shown(origin) +
           " is not in the country list (nearest: " + shown(nearestCountry(origin, refs_)) + ")");
     }
   }
@@ -85,15 +87,15 @@ class RecordCheck {
     if (field.empty() || field == "-") return;
     const std::vector<std::string_view> codes = alternatives(field);
     if (codes.size() > kMaxAlternatives) {
-      add(name + " " + shown(field) + " has " + std::to_string(codes.size()) +
+      add("alternatives", name + " " + shown(field) + " has " + std::to_string(codes.size()) +
           " alternatives, more than " + std::to_string(kMaxAlternatives));
     }
     for (std::string_view code : codes) {
       if (refs_.findAllele(locus, code) != 0) continue;
       if (codes.size() == 1) {
-        add(name + " allele " + shown(code) + " is not in the " + name + " catalogue");
+        add("allele", name + " allele " + shown(code) + " is not in the " + name + " catalogue");
       } else {
-        add(name + " alternative " + shown(code) + " of " + shown(field) + " is not in the " +
+        add("allele", name + " alternative " + shown(code) + " of " + shown(field) + " is not in the " +
             name + " catalogue");
       }
     }
@@ -101,20 +103,20 @@ class RecordCheck {
 
   void checkSources(const LineRecord& record, std::string_view countText) {
     if (!isNumberText(countText)) {
-      add("sourceCount " + shown(countText) + " is not a number");
+      add("source count", "sourceCount " + shown(countText) + " is not a number");
       return;
     }
     // LineDatabase holds the count to 0..7; the text shows what the file says.
     const int count = toInt16(numericValue(countText));
     if (count < 0 || count > kSourceSlots) {
       // Which slots were meant is unclear then; the count is the finding.
-      add("sourceCount " + std::to_string(count) + " is outside 0 to 7");
+      add("source count", "sourceCount " + std::to_string(count) + " is outside 0 to 7");
       return;
     }
     for (int slot = 1; slot <= record.sourceCount; ++slot) {
       const int number = record.sourceRefs[slot];
       if (refs_.findReference(number) == 0) {
-        add("source " + std::to_string(slot) + " of " + std::to_string(record.sourceCount) +
+        add("source number", "source " + std::to_string(slot) + " of " + std::to_string(record.sourceCount) +
             ", number " + std::to_string(number) + ", has no bibliography entry");
       }
     }
@@ -129,7 +131,7 @@ class RecordCheck {
       reads.erase(reads.find_last_not_of('0') + 1);
       if (reads.back() == '.') reads.pop_back();
     }
-    add(std::string(field) + " " + shown(text) + " is not a number: the browser " + reads);
+    add("PSS value", std::string(field) + " " + shown(text) + " is not a number: the browser " + reads);
   }
 
   struct FirstName {
@@ -177,15 +179,18 @@ std::string nearestCountry(std::string_view origin, const ReferenceData& refs) {
   return best;
 }
 
-FileCheck checkLineDatabase(const std::filesystem::path& file, std::string_view bytes,
+FileCheck checkLineDatabase(const std::filesystem::path& file, const CheckedPart& part,
                             const ReferenceData& refs) {
   FileCheck result;
+  const std::string_view bytes = part.bytes;
   const LineIndex lines(bytes);
-  const FileShape shape = scanShape(bytes, kTextFields + kNumberFields, kTextFields);
-  const std::vector<RecordSpan> spans = readRecordSpans(bytes, kTextFields, kNumberFields);
+  const FileShape shape(bytes, kTextFields + kNumberFields, kTextFields);
+  const std::vector<RecordSpan> spans =
+      readRecordSpans(bytes, kTextFields, kNumberFields, kRecordCount);
   result.records = static_cast<int>(spans.size());
+  result.linesNeverRead = part.tailStart ? part.linesNeverRead : 0;
   const std::vector<bool> asWritten =
-      checkLayout(bytes, shape, spans, lines, {kTextFields + kNumberFields, kRecordCount, "record"},
+      checkLayout(part, shape, spans, lines, {kTextFields + kNumberFields, kRecordCount, "record"},
                   result.findings);
 
   RecordCheck records(refs, result.findings);

@@ -7,18 +7,24 @@
 #include <filesystem>
 #include <string_view>
 
+#include "checked_part.h"
+#include "data/line_database.h"
 #include "data/reference_data.h"
 #include "finding.h"
 
 namespace ventrask {
 
 struct FileCheck {
-  int records = 0;  // as the file holds them, however many the browser reads
+  int records = 0;             // as the file holds them, up to as many as the browser reads
+  long long linesNeverRead = 0;  // past the last record the browser reads
   Findings findings;
 };
 
-// bytes: the file's content, which LineDatabase reads again from file.
-FileCheck checkLineDatabase(const std::filesystem::path& file, std::string_view bytes,
+// A record of kincs.csv: eight text fields, ten numeric ones; the browser reads 8479.
+inline constexpr RecordFields kLineDatabaseFields{8, 10, kRecordCount};
+
+// part: what readCheckedPart read of file, which LineDatabase reads again.
+FileCheck checkLineDatabase(const std::filesystem::path& file, const CheckedPart& part,
                             const ReferenceData& refs);
 
 // The country of the list nearest to a misspelt origin (edit distance, case ignored; the

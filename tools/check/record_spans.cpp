@@ -4,11 +4,12 @@
 
 namespace ventrask {
 
-std::vector<RecordSpan> readRecordSpans(std::string_view bytes, int textFields, int numberFields) {
+std::vector<RecordSpan> readRecordSpans(std::string_view bytes, int textFields, int numberFields,
+                                        int maxRecords) {
   std::vector<RecordSpan> spans;
   FieldScanner scanner(bytes.data(), bytes.data() + bytes.size());
   std::string text;
-  while (!scanner.exhausted()) {
+  while (!scanner.exhausted() && static_cast<int>(spans.size()) < maxRecords) {
     RecordSpan span;
     span.start = static_cast<std::size_t>(scanner.position() - bytes.data());
     for (int f = 0; f < textFields; ++f) scanner.readText(text);

@@ -16,8 +16,9 @@ struct RecordSpan {
   std::vector<std::string> numberTexts;  // the numeric fields, in file order
 };
 
-// Every record up to the end of the data, however many there are: textFields text fields
+// The records up to the end of the data, at most maxRecords of them: textFields text fields
 // followed by numberFields numeric ones.
-std::vector<RecordSpan> readRecordSpans(std::string_view bytes, int textFields, int numberFields);
+std::vector<RecordSpan> readRecordSpans(std::string_view bytes, int textFields, int numberFields,
+                                        int maxRecords);
 
 }  // namespace ventrask

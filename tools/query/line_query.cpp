@@ -3,13 +3,39 @@
 #include <fstream>
 #include <ostream>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "data/block_reader.h"
 #include "utf8_text.h"
 
 namespace ventrask {
 
+namespace {
+
+// Opens without blocking (a FIFO would wait for a writer) and closes again.
+bool isReadableRegularFile(const std::filesystem::path& file, std::string& why) {
+  OpenResult result;
+  const int fd = openRegularFile(file, result);
+  if (fd >= 0) {
+    ::close(fd);
+    return true;
+  }
+  why = result == OpenResult::NotRegular ? "not a regular file" : std::strerror(errno);
+  return false;
+}
+
+}  // namespace
+
 std::variant<LineQuery, OptionError> LineQuery::make(const QueryOptions& options) {
   LineQuery query(options);
   if (!options.namesFile) return query;
+  // A folder opens as an empty stream and a FIFO would block: only a regular file is a list.
+  std::string why;
+  if (!isReadableRegularFile(*options.namesFile, why))
+    return OptionError{"cannot read the names file " + options.namesFile->string() + ": " + why};
   std::ifstream in(*options.namesFile, std::ios::binary);
   if (!in) return OptionError{"cannot read the names file " + options.namesFile->string()};
   auto& names = query.filter_.names.emplace();
@@ -33,9 +59,11 @@ int runQuery(const QueryOptions& options, std::ostream& out, std::ostream& err) 
   }
   const LineQuery& query = std::get<LineQuery>(made);
   const std::filesystem::path file = options.dir / "kincs.csv";
-  // The browser reads a missing file as empty records; a query of it would only mislead.
-  if (!std::ifstream(file, std::ios::binary)) {
-    err << "ventrask-query: cannot read " << file.string() << "\n";
+  // The browser reads a missing file, a folder or a device as empty records; a query of
+  // it would only mislead.
+  std::string why;
+  if (!isReadableRegularFile(file, why)) {
+    err << "ventrask-query: cannot read " << file.string() << ": " << why << "\n";
     return 2;
   }
   ReferenceData refs;

@@ -32,12 +32,15 @@ const char* const kQueryHelp =
     "  -h, --help           this text\n"
     "\n"
     "Texts given in UTF-8 are matched in their Windows-1252 form, as the file stores them.\n"
+    "A NUL byte in a field is written as U+FFFD, the replacement character.\n"
     "\n"
     "Columns: position, name, origin, the six alleles (Glu-A1 ... Glu-D3), the subunits of\n"
     "Glu-A1, Glu-B1 and Glu-D1, the Payne score (empty when it is not valid), rmax and ext\n"
     "(empty when 0 or less), and the source numbers separated by blanks.\n"
     "\n"
-    "Exit status: 0 done, 2 bad options or the file cannot be read.\n"
+    "Exit status: 0 done, 2 bad options or a file cannot be read (kincs.csv and the names\n"
+    "file must be regular files, not folders, devices or pipes) or the output cannot be\n"
+    "written.\n"
     "\n"
     "Example: ventrask-query --dir /usr/share/ventrask --allele Glu-D1=d --country Hungary\n";
 

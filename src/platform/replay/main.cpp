@@ -1,10 +1,14 @@
 // ventrask-replay [--dir DIR] [--timings FILE] SCRIPT: the program with input from a script.
 // Exit 0 when the program or the script ended, 1 on a failure while running, 2 for a bad
 // command line or a malformed script (reported before anything runs).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -21,6 +25,42 @@ constexpr const char* kUsage =
 int usage(std::string_view problem) {
   std::cerr << "ventrask-replay: " << problem << '\n' << kUsage;
   return 2;
+}
+
+// Reads the script whole, refusing a folder and anything longer than kMaxScriptBytes (an
+// endless source such as /dev/zero). A pipe is read as it comes.
+bool readScript(const std::string& file, std::string& text, std::string& problem) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat status;
+  if (fd < 0 || fstat(fd, &status) != 0) {
+    problem = "cannot read " + file + ": " + std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  if (S_ISDIR(status.st_mode)) {
+    ::close(fd);
+    problem = "cannot read " + file + ": it is a folder, not a script";
+    return false;
+  }
+  char block[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(fd, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      problem = "cannot read " + file + ": " + std::strerror(errno);
+      break;
+    }
+    if (got == 0) break;
+    if (text.size() + static_cast<std::size_t>(got) > ventrask::kMaxScriptBytes) {
+      problem = file + ": the script is longer than " +
+                std::to_string(ventrask::kMaxScriptBytes >> 20) + " MB (" +
+                std::to_string(ventrask::kMaxScriptBytes) + " bytes): refused";
+      break;
+    }
+    text.append(block, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return problem.empty();
 }
 
 }  // namespace
@@ -54,9 +94,11 @@ int main(int argc, char** argv) {
   if (!std::filesystem::is_directory(options.dir, ec))
     return usage(options.dir.string() + " is not a folder");
 
-  std::ifstream in(scriptFile, std::ios::binary);
-  if (!in) return usage("cannot read " + scriptFile);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text, problem;
+  if (!readScript(scriptFile, text, problem)) {
+    std::cerr << "ventrask-replay: " << problem << '\n';
+    return 2;
+  }
 
   std::string error;
   auto script = ventrask::parseScript(text, scriptFile, error);

@@ -23,8 +23,17 @@ struct ScriptLine {
 };
 
 struct Script {
+  std::string name;  // as messages name it
   std::vector<ScriptLine> lines;
 };
+
+// Scripts are read up to this many bytes; a longer one (an endless source such as /dev/zero)
+// is refused.
+inline constexpr std::size_t kMaxScriptBytes = 4u << 20;
+
+// A piece of a script line as a message quotes it: in double quotes, at most its first 80
+// characters (then "..."), with '"', '\\' and bytes below 32 escaped.
+std::string quotedForMessage(std::string_view text);
 
 // On a malformed line: nullopt, and error = "NAME:LINE: message".
 std::optional<Script> parseScript(std::string_view text, std::string_view name, std::string& error);

@@ -14,6 +14,8 @@ namespace ventrask {
 
 namespace {
 
+constexpr std::size_t kQuotedCharacters = 80;
+
 bool isBlank(char c) {
   return c == ' ' || c == '\t';
 }
@@ -49,8 +51,8 @@ bool characterKey(std::string_view text, std::size_t& pos, std::string& key, std
   auto byte =
       *c < 0x80 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(*c)) : unicodeToCp437(*c);
   if (!byte) {
-    message = "character \"" + std::string(text.substr(start, pos - start)) +
-              "\" has no key in code page 437";
+    message = "character " + quotedForMessage(text.substr(start, pos - start)) +
+              " has no key in code page 437";
     return false;
   }
   key = std::string(1, static_cast<char>(*byte));
@@ -75,7 +77,7 @@ bool parseKey(std::string_view arg, ScriptLine& line, std::string& message) {
     return false;
   }
   if (pos != arg.size()) {
-    message = "key: unknown key name \"" + std::string(arg) + "\"";
+    message = "key: unknown key name " + quotedForMessage(arg);
     return false;
   }
   line.events.push_back(keyEvent(key));
@@ -173,15 +175,40 @@ bool parseLine(std::string_view text, ScriptLine& line, std::string& message) {
     line.kind = command == "dump" ? ScriptLine::Kind::Dump : ScriptLine::Kind::Shot;
     return parseFile(command, arg, line, message);
   }
-  message = "unknown command \"" + std::string(command) + "\"";
+  message = "unknown command " + quotedForMessage(command);
   return false;
 }
 
 }  // namespace
 
+std::string quotedForMessage(std::string_view text) {
+  std::string out = "\"";
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    // A UTF-8 continuation byte belongs to the character before it.
+    if ((byte & 0xC0) != 0x80 && characters++ == kQuotedCharacters) {
+      out += "\"...";
+      return out;
+    }
+    if (byte < 32) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else {
+      if (byte == '"' || byte == '\\') out += '\\';
+      out += static_cast<char>(byte);
+    }
+  }
+  out += '"';
+  return out;
+}
+
 std::optional<Script> parseScript(std::string_view text, std::string_view name,
                                   std::string& error) {
   Script script;
+  script.name = std::string(name);
   int number = 0;
   while (!text.empty()) {
     std::size_t end = text.find('\n');

@@ -93,7 +93,8 @@ void ScriptPlatform::runOutput(const ScriptLine& line) {
     written = writePng(renderer_->compose(display_), line.file);
   }
   if (!written) {
-    err_ << "line " << line.lineNumber << ": cannot write " << line.file << '\n';
+    err_ << script_.name << ':' << line.lineNumber << ": cannot write "
+         << quotedForMessage(line.file.string()) << '\n';
     outputsWritten_ = false;
   }
 }
