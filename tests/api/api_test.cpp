@@ -439,7 +439,9 @@ TEST_F(Fixture, UnknownPathsAnswer404AndWritesAnswer405) {
     EXPECT_EQ(r.status, c.status) << r.body;
     EXPECT_EQ(headerOf(r, "Allow"), c.allow);
     EXPECT_EQ(headerOf(r, "Access-Control-Allow-Origin"), "*");
-    if (c.status == 404) EXPECT_TRUE(json::parse(r.body).is_string());
+    if (c.status == 404) {
+      EXPECT_TRUE(json::parse(r.body).is_string());
+    }
   }
   // Paths outside the services are not theirs.
   for (const char* target : {"/", "/brapi/v1/germplasm", "/brapi/v2x", "/export/other.csv"})
