@@ -1,10 +1,15 @@
 // The frame is kept between calls and patched: a console row whose generation moved is
 // redrawn with the parts of the panels that lie over it; a panel whose generation moved is
 // copied again with the panels above it. Opening or closing a panel redraws everything.
-// Panels are opaque over their outer rectangle, so repainting one needs nothing below it.
+// Panels are opaque over their outer rectangle, so repainting one needs nothing below it,
+// and console cells wholly under a panel are not drawn at all. Each console cell's pixels
+// are blended once per (character, foreground, background) and kept by the renderer, so
+// drawing a cell is a copy; a run of blank cells of one background is a fill.
 #include "display/renderer.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -47,9 +52,55 @@ void copyImage(Image& dst, const Image& src, int x, int y, Rect clip) {
   }
 }
 
+// Pixels of console cells, blended once per (character, foreground, background).
+class CellCache {
+ public:
+  static constexpr int kPixels = kCellWidth * kCellHeight;
+
+  explicit CellCache(Fonts& fonts) : fonts_(fonts) {}
+
+  // The cell's pixels, row-major, kCellWidth per row.
+  const Rgb* pixels(ConsoleCell c) {
+    const std::size_t key = (std::size_t(c.ch) << 8) | ((c.fg & 15u) << 4) | (c.bg & 15u);
+    std::int32_t& slot = index_[key];
+    if (slot < 0) {
+      slot = static_cast<std::int32_t>(pixels_.size() / kPixels);
+      Image cell(kCellWidth, kCellHeight, kWhite);
+      fonts_.drawConsoleGlyph(cell, 0, 0, c.ch, kPalette[c.fg & 15], kPalette[c.bg & 15]);
+      pixels_.insert(pixels_.end(), cell.data(), cell.data() + kPixels);
+    }
+    return pixels_.data() + std::size_t(slot) * kPixels;
+  }
+
+  // True when the character leaves its whole cell in the background colour.
+  bool blank(std::uint8_t ch) {
+    std::int8_t& known = blank_[ch];
+    if (known < 0) {
+      const Rgb* px = pixels({ch, 15, 0});
+      known = std::all_of(px, px + kPixels, [](Rgb c) { return c == kPalette[0]; });
+    }
+    return known;
+  }
+
+ private:
+  Fonts& fonts_;
+  std::vector<std::int32_t> index_ = std::vector<std::int32_t>(256 * 16 * 16, -1);
+  std::vector<Rgb> pixels_;
+  std::array<std::int8_t, 256> blank_ = [] {
+    std::array<std::int8_t, 256> a{};
+    a.fill(-1);
+    return a;
+  }();
+};
+
+void fillSpan(Rgb* to, int n, Rgb c) {
+  std::fill(to, to + n, c);
+}
+
 }  // namespace
 
 struct Renderer::State {
+  explicit State(Fonts& fonts) : cells(fonts) {}
   Image frame{kFrameWidth, kFrameHeight, kWhite};
   const Display* display = nullptr;
   bool drawn = false;
@@ -57,9 +108,10 @@ struct Renderer::State {
   std::vector<std::uint64_t> rowGenerations = std::vector<std::uint64_t>(kShownRows + 1, 0);
   std::map<int, std::uint64_t> panelGenerations;  // by handle
   std::map<int, Image> titleBars;                 // by handle
+  CellCache cells;
 };
 
-Renderer::Renderer(Fonts& fonts) : fonts_(fonts), state_(std::make_unique<State>()) {}
+Renderer::Renderer(Fonts& fonts) : fonts_(fonts), state_(std::make_unique<State>(fonts)) {}
 Renderer::~Renderer() = default;
 
 namespace {
@@ -69,18 +121,61 @@ struct Painter {
   Image& frame;
   const Display& display;
   std::map<int, Image>& titleBars;
+  CellCache& cells;
 
+  // Draws the console row's cells that no panel wholly hides (the panels are painted over
+  // the band afterwards, so a cell a panel covers needs no pixels of its own).
   void consoleRow(int row) {
     const TextConsole& console = display.console;
-    int y = kGridTop + kCellHeight * (row - 1);
-    for (int col = 1; col <= kConsoleColumns; ++col) {
-      int x = kCellWidth * (col - 1);
-      if (row > console.rows() || col > console.columns()) {
-        frame.fill({x, y, kCellWidth, kCellHeight}, kWhite);
+    const int y = kGridTop + kCellHeight * (row - 1);
+    const Rect band{0, y, kFrameWidth, kCellHeight};
+    std::array<bool, kConsoleColumns + 2> hidden{};
+    for (const auto& p : display.panels()) {
+      const Rect o = p->outerRect();
+      if (o.y > band.y || o.y + o.h < band.y + band.h) continue;
+      // Columns whose cell lies inside the panel from left to right.
+      const int first = std::max(1, (std::max(o.x, 0) + kCellWidth - 1) / kCellWidth + 1);
+      const int last = std::min(kConsoleColumns, (o.x + o.w) / kCellWidth);
+      for (int col = first; col <= last; ++col) hidden[col] = true;
+    }
+    const int width = frame.width();
+    Rgb* top = frame.data() + std::size_t(y) * width;
+    const int shownRows = std::min(kCellHeight, frame.height() - y);
+    int col = 1;
+    while (col <= kConsoleColumns) {
+      if (hidden[col]) {
+        ++col;
         continue;
       }
-      ConsoleCell c = console.cell(row, col);
-      fonts.drawConsoleGlyph(frame, x, y, c.ch, kPalette[c.fg & 15], kPalette[c.bg & 15]);
+      const int x = kCellWidth * (col - 1);
+      if (row > console.rows() || col > console.columns()) {
+        int end = col;
+        while (end <= kConsoleColumns && !hidden[end]) ++end;
+        for (int r = 0; r < shownRows; ++r)
+          fillSpan(top + std::size_t(r) * width + x, kCellWidth * (end - col), kWhite);
+        col = end;
+        continue;
+      }
+      const ConsoleCell c = console.cell(row, col);
+      if (cells.blank(c.ch)) {
+        // A run of blanks of one background: one fill per pixel row.
+        int end = col + 1;
+        while (end <= kConsoleColumns && end <= console.columns() && !hidden[end]) {
+          const ConsoleCell n = console.cell(row, end);
+          if ((n.bg & 15) != (c.bg & 15) || !cells.blank(n.ch)) break;
+          ++end;
+        }
+        const Rgb bg = kPalette[c.bg & 15];
+        for (int r = 0; r < shownRows; ++r)
+          fillSpan(top + std::size_t(r) * width + x, kCellWidth * (end - col), bg);
+        col = end;
+        continue;
+      }
+      const Rgb* px = cells.pixels(c);
+      for (int r = 0; r < shownRows; ++r)
+        std::memcpy(top + std::size_t(r) * width + x, px + r * kCellWidth,
+                    sizeof(Rgb) * kCellWidth);
+      ++col;
     }
   }
 
@@ -119,7 +214,7 @@ struct Painter {
 
 const Image& Renderer::compose(const Display& display) {
   State& s = *state_;
-  Painter paint{fonts_, s.frame, display, s.titleBars};
+  Painter paint{fonts_, s.frame, display, s.titleBars, s.cells};
   const TextConsole& console = display.console;
   const auto& panels = display.panels();
 

@@ -196,6 +196,59 @@ TEST_F(RendererTest, PatchedFramesEqualFreshOnes) {
   }
 }
 
+TEST_F(RendererTest, CellsMatchTheGlyphsDrawnOneByOne) {
+  // Every character in changing colour pairs, runs of blanks in several backgrounds, and
+  // panels at positions off the cell grid: outside the panels each pixel is the one the
+  // glyph drawing gives for its cell, inside them the panel's own.
+  std::mt19937 rng(11);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int row = 1; row <= 66; ++row) {
+    display->console.locate(row, 1);
+    for (int col = 1; col <= 200; ++col) {
+      display->console.setColours(pick(0, 15), col % 40 < 20 ? (row + col / 7) % 16 : pick(0, 15));
+      const int ch = row % 3 == 0 ? ' ' : (row * 200 + col) % 256;
+      display->console.print(std::string(1, char(ch)));
+    }
+  }
+  const int a = display->openPanel("", 13, 61, 300, 203);
+  const int b = display->openPanel("Caption", 1203, 405, 377, 150);
+  display->setTarget(b);
+  display->box(0, 0, 50, 50, kRed, kRed);
+  Image reference(1600, 814, kWhite);
+  const Rgb palette[16] = {{0, 0, 0},       {0, 0, 128},   {0, 128, 0},   {0, 128, 128},
+                           {128, 0, 0},     {128, 0, 128}, {128, 128, 0}, {192, 192, 192},
+                           {128, 128, 128}, {0, 0, 255},   {0, 255, 0},   {0, 255, 255},
+                           {255, 0, 0},     {255, 0, 255}, {255, 255, 0}, {255, 255, 255}};
+  for (int row = 1; row <= 66; ++row)
+    for (int col = 1; col <= 200; ++col) {
+      ConsoleCell c = display->console.cell(row, col);
+      fonts->drawConsoleGlyph(reference, 8 * (col - 1), 22 + 12 * (row - 1), c.ch,
+                              palette[c.fg & 15], palette[c.bg & 15]);
+    }
+  Renderer r(*fonts);
+  for (int pass = 0; pass < 2; ++pass) {  // fresh, then patched after a console change
+    const Image& f = r.compose(*display);
+    for (int y = 0; y < 814; ++y)
+      for (int x = 0; x < 1600; ++x) {
+        bool onPanel = false;
+        for (int h : {a, b}) {
+          const Panel& p = *display->panel(h);
+          if (!p.outerRect().contains(x, y)) continue;
+          onPanel = true;
+          const int cx = x - p.clientLeft(), cy = y - p.clientTop();
+          if (cx >= 0 && cy >= 0 && cx < p.width() && cy < p.height())
+            ASSERT_EQ(f.at(x, y), p.image().at(cx, cy)) << x << "," << y;
+        }
+        if (!onPanel) ASSERT_EQ(f.at(x, y), reference.at(x, y)) << x << "," << y;
+      }
+    display->console.setColours(14, 1);
+    display->console.locate(7, 1);
+    display->console.print(std::string(200, 'W'));
+    for (int col = 1; col <= 200; ++col)
+      fonts->drawConsoleGlyph(reference, 8 * (col - 1), 22 + 12 * 6, 'W', palette[14], palette[1]);
+  }
+}
+
 TEST_F(RendererTest, RowsBeyondASmallerConsoleAreWhite) {
   display->console.setSize(10, 20);
   display->console.setColours(0, 4);
