@@ -109,6 +109,27 @@ struct Renderer::State {
   std::map<int, std::uint64_t> panelGenerations;  // by handle
   std::map<int, Image> titleBars;                 // by handle
   CellCache cells;
+  // What each shown row held when it was drawn: its cells, and how many of them lie inside
+  // the console (-1: the row lies below it). A row whose counter moved but whose cells did
+  // not (a console cleared and written again the same) needs no redraw.
+  std::vector<ConsoleCell> drawnCells = std::vector<ConsoleCell>((kShownRows + 1) * kConsoleColumns);
+  std::vector<int> drawnWidth = std::vector<int>(kShownRows + 1, -2);
+
+  // Records the row's present cells; true when they differ from those last recorded.
+  bool rowChanged(const TextConsole& console, int row) {
+    const int width = row <= console.rows() ? std::min(console.columns(), kConsoleColumns) : -1;
+    ConsoleCell* kept = drawnCells.data() + std::size_t(row) * kConsoleColumns;
+    bool changed = drawnWidth[row] != width;
+    drawnWidth[row] = width;
+    for (int col = 1; col <= width; ++col) {
+      const ConsoleCell c = console.cell(row, col);
+      if (!(kept[col - 1] == c)) {
+        kept[col - 1] = c;
+        changed = true;
+      }
+    }
+    return changed;
+  }
 };
 
 Renderer::Renderer(Fonts& fonts) : fonts_(fonts), state_(std::make_unique<State>(fonts)) {}
@@ -203,10 +224,12 @@ struct Painter {
     copyImage(frame, p.image(), p.clientLeft(), p.clientTop(), area);
   }
 
-  // Panels from the index-th up, inside clip.
-  void panelsFrom(std::size_t index, Rect clip) {
+  // Panels from the index-th up, inside clip; those marked in skip are left out (they are
+  // about to be repainted whole).
+  void panelsFrom(std::size_t index, Rect clip, const std::vector<bool>* skip = nullptr) {
     const auto& panels = display.panels();
-    for (std::size_t i = index; i < panels.size(); ++i) panel(*panels[i], clip);
+    for (std::size_t i = index; i < panels.size(); ++i)
+      if (!skip || !(*skip)[i]) panel(*panels[i], clip);
   }
 };
 
@@ -224,6 +247,7 @@ const Image& Renderer::compose(const Display& display) {
     for (int row = 1; row <= kShownRows; ++row) {
       paint.consoleRow(row);
       s.rowGenerations[row] = console.rowGeneration(row);
+      s.rowChanged(console, row);
     }
     std::map<int, Image> keptBars;
     s.panelGenerations.clear();
@@ -240,23 +264,30 @@ const Image& Renderer::compose(const Display& display) {
     return s.frame;
   }
 
+  // The panels whose drawing moved: repainted whole (with the panels above them) after the
+  // rows, so the rows need not paint them.
+  std::vector<bool> moved(panels.size(), false);
+  for (std::size_t i = 0; i < panels.size(); ++i) {
+    auto seen = s.panelGenerations.find(panels[i]->handle());
+    moved[i] = seen == s.panelGenerations.end() || seen->second != panels[i]->generation();
+  }
   for (int row = 1; row <= kShownRows; ++row) {
     std::uint64_t gen = console.rowGeneration(row);
     if (gen == s.rowGenerations[row]) continue;
     s.rowGenerations[row] = gen;
+    if (!s.rowChanged(console, row)) continue;
     Rect band{0, kGridTop + kCellHeight * (row - 1), kFrameWidth, kCellHeight};
     // A row wholly under one panel needs no redraw.
     bool hidden = std::any_of(panels.begin(), panels.end(),
                               [&](const auto& p) { return p->outerRect().covers(band); });
     if (hidden) continue;
     paint.consoleRow(row);
-    paint.panelsFrom(0, band);
+    paint.panelsFrom(0, band, &moved);
   }
   for (std::size_t i = 0; i < panels.size(); ++i) {
+    if (!moved[i]) continue;
     const Panel& p = *panels[i];
-    std::uint64_t& seen = s.panelGenerations[p.handle()];
-    if (seen == p.generation()) continue;
-    seen = p.generation();
+    s.panelGenerations[p.handle()] = p.generation();
     paint.panelsFrom(i, p.outerRect());
   }
   return s.frame;
