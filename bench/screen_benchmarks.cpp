@@ -203,7 +203,7 @@ void BM_CountryListSlowestPage(benchmark::State& state) {
                                    clickEvent(24 * c + 5, 15 + 3 * (j - 1))};
   for (int p = 1; p < page; ++p) setup.push_back(kNextPage);
   runCycle(state, setup, {kBackPage, kNextPage}, 1,
-           [](DrivenRun& run) { return expectPanels(run, 1, "the country's lines"); });
+           [](DrivenRun& run) { return expectPanels(run, 2, "the country's lines"); });
   state.counters["country"] = i;
   state.counters["page"] = page;
 }
