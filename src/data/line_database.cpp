@@ -2,7 +2,8 @@
 // or anything but a regular file, gives no bytes), next() parses the next eighteen fields
 // from it (a record of plain fields in one sweep, any other with the FieldScanner), close()
 // drops the bytes. Nothing survives a pass but the buffer's capacity, so repeated passes do
-// not allocate. A pass reads at most RecordCount records; any further next() gives an empty record without touching the data.
+// not allocate. A pass reads at most RecordCount records; any further next() gives an empty
+// record without touching the data.
 #include "data/line_database.h"
 
 #include <sys/stat.h>
