@@ -426,6 +426,14 @@ std::unique_ptr<Fonts> Fonts::create(std::string& error) {
   return std::unique_ptr<Fonts>(new Fonts(std::move(impl)));
 }
 
+void Fonts::prepare(const FontSpec& font) {
+  impl_->entry(font);
+}
+
+int Fonts::facesFound() const {
+  return static_cast<int>(impl_->resolved.size() + impl_->faces.size());
+}
+
 FontMetrics Fonts::metrics(const FontSpec& font) {
   return impl_->entry(font)->metrics;
 }

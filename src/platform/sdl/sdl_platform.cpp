@@ -380,6 +380,11 @@ std::optional<InputEvent> SdlPlatform::pollEvent() {
   return ev;
 }
 
+void SdlPlatform::showFrame() {
+  SDL_PumpEvents();
+  present();
+}
+
 void SdlPlatform::progress() {
   auto now = std::chrono::steady_clock::now();
   if (now - lastPresent_ < kProgressInterval) return;

@@ -37,6 +37,7 @@ class SdlPlatform : public Platform {
 
   InputEvent waitEvent() override;
   std::optional<InputEvent> pollEvent() override;
+  void showFrame() override;
   void progress() override;
 
  private:
