@@ -1,6 +1,7 @@
 // The frame is kept between calls and patched: a console row whose generation moved is
 // redrawn with the parts of the panels that lie over it; a panel whose generation moved is
-// copied again with the panels above it. Opening or closing a panel redraws everything.
+// copied again with the panels above it. A panel that opens is painted with those above it;
+// where one closed, the console and the panels are painted again.
 // Panels are opaque over their outer rectangle, so repainting one needs nothing below it,
 // and console cells wholly under a panel are not drawn at all. Each console cell's pixels
 // are blended once per (character, foreground, background) and kept by the renderer, so
@@ -12,6 +13,8 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace ventrask {
@@ -114,6 +117,38 @@ struct Renderer::State {
   // not (a console cleared and written again the same) needs no redraw.
   std::vector<ConsoleCell> drawnCells = std::vector<ConsoleCell>((kShownRows + 1) * kConsoleColumns);
   std::vector<int> drawnWidth = std::vector<int>(kShownRows + 1, -2);
+  // The panels the frame shows, bottom first: handle and outer rectangle.
+  std::vector<std::pair<int, Rect>> drawnPanels;
+
+  void notePanels(const std::vector<std::unique_ptr<Panel>>& panels) {
+    drawnPanels.clear();
+    for (const auto& p : panels) drawnPanels.emplace_back(p->handle(), p->outerRect());
+  }
+
+  // After panels opened or closed: true when the panels that stayed keep their order and
+  // place and every new one lies above them; closed then holds the areas of the panels that
+  // closed. Otherwise the frame is drawn again whole.
+  bool layoutPatchable(const std::vector<std::unique_ptr<Panel>>& panels,
+                       std::vector<Rect>& closed) const {
+    std::size_t next = 0;  // the next drawn panel a staying one must match
+    bool added = false;
+    for (const auto& p : panels) {
+      std::size_t i = next;
+      while (i < drawnPanels.size() && drawnPanels[i].first != p->handle()) ++i;
+      if (i == drawnPanels.size()) {
+        // Not drawn before: it must not be below a staying one, nor an old one elsewhere.
+        for (const auto& d : drawnPanels)
+          if (d.first == p->handle()) return false;
+        added = true;
+        continue;
+      }
+      if (added || !(drawnPanels[i].second == p->outerRect())) return false;
+      for (std::size_t k = next; k < i; ++k) closed.push_back(drawnPanels[k].second);
+      next = i + 1;
+    }
+    for (std::size_t k = next; k < drawnPanels.size(); ++k) closed.push_back(drawnPanels[k].second);
+    return true;
+  }
 
   // Records the row's present cells; true when they differ from those last recorded.
   bool rowChanged(const TextConsole& console, int row) {
@@ -146,7 +181,7 @@ struct Painter {
 
   // Draws the console row's cells that no panel wholly hides (the panels are painted over
   // the band afterwards, so a cell a panel covers needs no pixels of its own).
-  void consoleRow(int row) {
+  void consoleRow(int row, int firstColumn = 1, int lastColumn = kConsoleColumns) {
     const TextConsole& console = display.console;
     const int y = kGridTop + kCellHeight * (row - 1);
     const Rect band{0, y, kFrameWidth, kCellHeight};
@@ -162,8 +197,9 @@ struct Painter {
     const int width = frame.width();
     Rgb* top = frame.data() + std::size_t(y) * width;
     const int shownRows = std::min(kCellHeight, frame.height() - y);
-    int col = 1;
-    while (col <= kConsoleColumns) {
+    int col = std::max(1, firstColumn);
+    const int lastCol = std::min(kConsoleColumns, lastColumn);
+    while (col <= lastCol) {
       if (hidden[col]) {
         ++col;
         continue;
@@ -171,7 +207,7 @@ struct Painter {
       const int x = kCellWidth * (col - 1);
       if (row > console.rows() || col > console.columns()) {
         int end = col;
-        while (end <= kConsoleColumns && !hidden[end]) ++end;
+        while (end <= lastCol && !hidden[end]) ++end;
         for (int r = 0; r < shownRows; ++r)
           fillSpan(top + std::size_t(r) * width + x, kCellWidth * (end - col), kWhite);
         col = end;
@@ -181,7 +217,7 @@ struct Painter {
       if (cells.blank(c.ch)) {
         // A run of blanks of one background: one fill per pixel row.
         int end = col + 1;
-        while (end <= kConsoleColumns && end <= console.columns() && !hidden[end]) {
+        while (end <= lastCol && end <= console.columns() && !hidden[end]) {
           const ConsoleCell n = console.cell(row, end);
           if ((n.bg & 15) != (c.bg & 15) || !cells.blank(n.ch)) break;
           ++end;
@@ -224,6 +260,27 @@ struct Painter {
     copyImage(frame, p.image(), p.clientLeft(), p.clientTop(), area);
   }
 
+  // Everything inside r: the band above the grid, the console cells r touches, then every
+  // panel over them.
+  void area(Rect r) {
+    const Rect e = intersect(r, {0, 0, frame.width(), frame.height()});
+    if (empty(e)) return;
+    frame.fill(intersect(e, {0, 0, frame.width(), kGridTop}), kWhite);
+    Rect clip = e;
+    if (e.y + e.h > kGridTop) {
+      const int firstRow = std::max(0, e.y - kGridTop) / kCellHeight + 1;
+      const int lastRow = std::min(kShownRows, (e.y + e.h - 1 - kGridTop) / kCellHeight + 1);
+      const int firstCol = e.x / kCellWidth + 1;
+      const int lastCol = std::min(kConsoleColumns, (e.x + e.w - 1) / kCellWidth + 1);
+      for (int row = firstRow; row <= lastRow; ++row) consoleRow(row, firstCol, lastCol);
+      const int x0 = kCellWidth * (firstCol - 1), x1 = kCellWidth * lastCol;
+      const int y0 = std::min(e.y, kGridTop + kCellHeight * (firstRow - 1));
+      const int y1 = std::max(e.y + e.h, kGridTop + kCellHeight * lastRow);
+      clip = {std::min(x0, e.x), y0, std::max(x1, e.x + e.w) - std::min(x0, e.x), y1 - y0};
+    }
+    panelsFrom(0, clip);
+  }
+
   // Panels from the index-th up, inside clip; those marked in skip are left out (they are
   // about to be repainted whole).
   void panelsFrom(std::size_t index, Rect clip, const std::vector<bool>* skip = nullptr) {
@@ -241,7 +298,9 @@ const Image& Renderer::compose(const Display& display) {
   const TextConsole& console = display.console;
   const auto& panels = display.panels();
 
-  bool full = !s.drawn || s.display != &display || s.layout != display.layoutGeneration();
+  bool full = !s.drawn || s.display != &display;
+  std::vector<Rect> closed;
+  if (!full && s.layout != display.layoutGeneration()) full = !s.layoutPatchable(panels, closed);
   if (full) {
     s.frame.fill({0, 0, kFrameWidth, kGridTop}, kWhite);
     for (int row = 1; row <= kShownRows; ++row) {
@@ -261,7 +320,26 @@ const Image& Renderer::compose(const Display& display) {
     s.drawn = true;
     s.display = &display;
     s.layout = display.layoutGeneration();
+    s.notePanels(panels);
     return s.frame;
+  }
+
+  if (s.layout != display.layoutGeneration()) {
+    // Closed panels: what lay under them is painted again, and they are forgotten. Opened
+    // ones are new to panelGenerations, so they are painted below as panels that moved.
+    for (const Rect& r : closed) paint.area(r);
+    std::map<int, std::uint64_t> kept;
+    std::map<int, Image> keptBars;
+    for (const auto& p : panels) {
+      auto g = s.panelGenerations.find(p->handle());
+      if (g != s.panelGenerations.end()) kept.insert(*g);
+      auto bar = s.titleBars.find(p->handle());
+      if (bar != s.titleBars.end()) keptBars.emplace(bar->first, std::move(bar->second));
+    }
+    s.panelGenerations = std::move(kept);
+    s.titleBars = std::move(keptBars);
+    s.layout = display.layoutGeneration();
+    s.notePanels(panels);
   }
 
   // The panels whose drawing moved: repainted whole (with the panels above them) after the

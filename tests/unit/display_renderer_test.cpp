@@ -146,53 +146,56 @@ TEST_F(RendererTest, NewerPanelsLieOnTop) {
 TEST_F(RendererTest, PatchedFramesEqualFreshOnes) {
   // Random console writes, panel openings, drawings and closings; after each step the frame
   // the renderer patched equals the one a fresh renderer composes.
-  std::mt19937 rng(7);
-  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  Renderer r(*fonts);
-  std::vector<int> open;
-  for (int step = 0; step < 60; ++step) {
-    switch (pick(0, 6)) {
-      case 0:
-      case 1:
-        display->console.setColours(pick(0, 15), pick(0, 15));
-        display->console.locate(pick(1, 70), pick(1, 200));
-        display->console.print(std::string(pick(1, 30), char(pick(32, 255))));
-        break;
-      case 2:
-        filledButton(display->console, pick(0, 15), pick(1, 64), pick(1, 190), 1, 2);
-        break;
-      case 3: {
-        int h = display->openPanel(pick(0, 1) ? "" : "Caption", pick(-50, 1500), pick(-50, 750),
-                                   pick(1, 500), pick(1, 300));
-        open.push_back(h);
-        break;
+  for (unsigned seed : {7u, 8u, 9u}) {
+    SetUp();
+    std::mt19937 rng(seed);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    Renderer r(*fonts);
+    std::vector<int> open;
+    for (int step = 0; step < 100; ++step) {
+      switch (pick(0, 6)) {
+        case 0:
+        case 1:
+          display->console.setColours(pick(0, 15), pick(0, 15));
+          display->console.locate(pick(1, 70), pick(1, 200));
+          display->console.print(std::string(pick(1, 30), char(pick(32, 255))));
+          break;
+        case 2:
+          filledButton(display->console, pick(0, 15), pick(1, 64), pick(1, 190), 1, 2);
+          break;
+        case 3: {
+          int h = display->openPanel(pick(0, 1) ? "" : "Caption", pick(-50, 1500), pick(-50, 750),
+                                     pick(1, 500), pick(1, 300));
+          open.push_back(h);
+          break;
+        }
+        case 4:
+          if (!open.empty()) {
+            display->setTarget(open[pick(0, int(open.size()) - 1)]);
+            display->setFont(pick(0, 1) ? "arial" : "calibri", pick(8, 20), pick(0, 15));
+            display->setPosition(pick(0, 200), pick(0, 200));
+            display->setBackColour(kWhite);
+            display->print("Glu-A1 a b");
+            display->box(pick(0, 100), pick(0, 100), pick(0, 300), pick(0, 300), kBlack,
+                         pick(0, 1) ? std::optional<Rgb>(kRed) : std::nullopt);
+          }
+          break;
+        case 5:
+          if (!open.empty()) {
+            int i = pick(0, int(open.size()) - 1);
+            display->setTarget(open[i]);
+            display->closeTarget();
+            open.erase(open.begin() + i);
+          }
+          break;
+        case 6:
+          if (pick(0, 5) == 0) display->console.clear();
+          break;
       }
-      case 4:
-        if (!open.empty()) {
-          display->setTarget(open[pick(0, int(open.size()) - 1)]);
-          display->setFont(pick(0, 1) ? "arial" : "calibri", pick(8, 20), pick(0, 15));
-          display->setPosition(pick(0, 200), pick(0, 200));
-          display->setBackColour(kWhite);
-          display->print("Glu-A1 a b");
-          display->box(pick(0, 100), pick(0, 100), pick(0, 300), pick(0, 300), kBlack,
-                       pick(0, 1) ? std::optional<Rgb>(kRed) : std::nullopt);
-        }
-        break;
-      case 5:
-        if (!open.empty()) {
-          int i = pick(0, int(open.size()) - 1);
-          display->setTarget(open[i]);
-          display->closeTarget();
-          open.erase(open.begin() + i);
-        }
-        break;
-      case 6:
-        if (pick(0, 5) == 0) display->console.clear();
-        break;
+      if (pick(0, 2) == 0) continue;  // several changes between frames, too
+      const Image& patched = r.compose(*display);
+      ASSERT_TRUE(same(patched, fresh())) << "seed " << seed << ", step " << step;
     }
-    if (pick(0, 2) == 0) continue;  // several changes between frames, too
-    const Image& patched = r.compose(*display);
-    ASSERT_TRUE(same(patched, fresh())) << "step " << step;
   }
 }
 
