@@ -427,7 +427,8 @@ std::unique_ptr<Fonts> Fonts::create(std::string& error) {
 }
 
 void Fonts::prepare(const FontSpec& font) {
-  impl_->entry(font);
+  FontEntry* e = impl_->entry(font);
+  for (int c = 32; c < 127; ++c) impl_->glyph(*e, static_cast<std::uint8_t>(c));
 }
 
 int Fonts::facesFound() const {
