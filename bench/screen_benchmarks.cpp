@@ -43,8 +43,7 @@ enum class Timed { Action, Compose };
 // where the cycle expects it; it returns an error text or "".
 void runCycle(benchmark::State& state, const std::vector<InputEvent>& setup,
               const std::vector<InputEvent>& cycle, std::size_t timed,
-              const std::function<std::string(DrivenRun&)>& ready,
-              Timed what = Timed::Action) {
+              const std::function<std::string(DrivenRun&)>& ready, Timed what = Timed::Action) {
   std::size_t handed = 0;
   bool started = false, pending = false;
   Clock::time_point handedAt{};
@@ -55,8 +54,9 @@ void runCycle(benchmark::State& state, const std::vector<InputEvent>& setup,
     if (handed < setup.size()) return setup[handed++];
     const DrivenPlatform& platform = run->platform();
     if (pending) {
-      lastMs = what == Timed::Action ? millisecondsBetween(handedAt, platform.askReady())
-                                     : millisecondsBetween(platform.askStarted(), platform.askReady());
+      lastMs = what == Timed::Action
+                   ? millisecondsBetween(handedAt, platform.askReady())
+                   : millisecondsBetween(platform.askStarted(), platform.askReady());
       pending = false;
     }
     const std::size_t c = (handed - setup.size()) % cycle.size();
@@ -214,9 +214,9 @@ BENCHMARK(BM_CountryListSlowestPage)->UseManualTime()->Unit(benchmark::kMillisec
 void BM_ComposeAfterAction(benchmark::State& state) {
   std::vector<InputEvent> setup = kOpenResultList;
   setup.push_back(kNextPage);
-  runCycle(state, setup, {kBackPage, kNextPage}, 1,
-           [](DrivenRun& run) { return expectPanels(run, 2, "the result list"); },
-           Timed::Compose);
+  runCycle(
+      state, setup, {kBackPage, kNextPage}, 1,
+      [](DrivenRun& run) { return expectPanels(run, 2, "the result list"); }, Timed::Compose);
 }
 BENCHMARK(BM_ComposeAfterAction)->UseManualTime()->Unit(benchmark::kMillisecond);
 

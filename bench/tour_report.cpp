@@ -39,7 +39,8 @@ struct LineTime {
 
 double nowNs() {
   return static_cast<double>(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count());
+      std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+          .count());
 }
 
 double median(std::vector<double> v) {
@@ -161,7 +162,7 @@ Child runReplayChild(const std::string& replay, const std::filesystem::path& dir
   if (pid < 0) return child;
   if (pid == 0) {
     const char* argv[] = {replay.c_str(),      "--dir",     dirText.c_str(), "--timings",
-                          timingsText.c_str(), "--compose", script.c_str(), nullptr};
+                          timingsText.c_str(), "--compose", script.c_str(),  nullptr};
     execv(replay.c_str(), const_cast<char* const*>(argv));
     std::perror(replay.c_str());
     _exit(127);
@@ -315,10 +316,11 @@ void printSlowest(const char* what, std::vector<LineTime> times,
   const double worst = times.empty() ? 0 : times.front().ms;
   const double mid = median(all);
   if (worstGoalMs > 0)
-    std::printf("%s: %zu actions, median %.3f ms (goal: at most %.0f ms): %s, slowest %.3f ms "
-                "(goal: at most %.0f ms): %s\n",
-                what, times.size(), mid, medianGoalMs, verdict(mid <= medianGoalMs), worst,
-                worstGoalMs, verdict(worst <= worstGoalMs));
+    std::printf(
+        "%s: %zu actions, median %.3f ms (goal: at most %.0f ms): %s, slowest %.3f ms "
+        "(goal: at most %.0f ms): %s\n",
+        what, times.size(), mid, medianGoalMs, verdict(mid <= medianGoalMs), worst, worstGoalMs,
+        verdict(worst <= worstGoalMs));
   else
     std::printf("%s: %zu actions, median %.3f ms, slowest %.3f ms\n", what, times.size(), mid,
                 worst);
@@ -416,7 +418,8 @@ int main(int argc, char** argv) {
   }
   std::vector<LineTime> composedTimes, replayTimes, replayComposedTimes, patchTimes;
   if (!ok || !medianTimes(composedRuns, composedTimes) || !medianTimes(replayRuns, replayTimes) ||
-      !medianTimes(replayComposedRuns, replayComposedTimes) || !medianTimes(patchRuns, patchTimes)) {
+      !medianTimes(replayComposedRuns, replayComposedTimes) ||
+      !medianTimes(patchRuns, patchTimes)) {
     std::printf("the tour did not run cleanly\n");
     return 1;
   }
@@ -424,9 +427,10 @@ int main(int argc, char** argv) {
   std::printf("Tour %s on %s, medians of %d runs\n", scriptFile.c_str(), dir.c_str(), repetitions);
   if (!windowFrames.empty()) {
     const double frame = median(windowFrames), sdl = median(windowSdl);
-    std::printf("start-up, exec to the window's first frame under Xvfb: %.1f ms, of which SDL "
-                "(opening the window, presenting the frame) %.1f ms (%.0f %%)\n",
-                frame, sdl, frame > 0 ? 100 * sdl / frame : 0.0);
+    std::printf(
+        "start-up, exec to the window's first frame under Xvfb: %.1f ms, of which SDL "
+        "(opening the window, presenting the frame) %.1f ms (%.0f %%)\n",
+        frame, sdl, frame > 0 ? 100 * sdl / frame : 0.0);
   } else if (!window.empty()) {
     std::printf("start-up, exec to the window's first frame: not measured (%s)\n",
                 xvfb ? "the window did not present a frame" : "no Xvfb here");

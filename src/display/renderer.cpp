@@ -115,7 +115,8 @@ struct Renderer::State {
   // What each shown row held when it was drawn: its cells, and how many of them lie inside
   // the console (-1: the row lies below it). A row whose counter moved but whose cells did
   // not (a console cleared and written again the same) needs no redraw.
-  std::vector<ConsoleCell> drawnCells = std::vector<ConsoleCell>((kShownRows + 1) * kConsoleColumns);
+  std::vector<ConsoleCell> drawnCells =
+      std::vector<ConsoleCell>((kShownRows + 1) * kConsoleColumns);
   std::vector<int> drawnWidth = std::vector<int>(kShownRows + 1, -2);
   // The panels the frame shows, bottom first: handle and outer rectangle.
   std::vector<std::pair<int, Rect>> drawnPanels;

@@ -61,8 +61,9 @@ int runReplay(const Script& script, const ReplayOptions& options, std::ostream& 
   }
   platform.finish();
   if (!platform.outputsWritten()) code = 1;
-  if (!options.timings.empty() && !writeTimings(options.timings, platform.timings(),
-                                                options.compose ? &platform.composedTimings() : nullptr)) {
+  if (!options.timings.empty() &&
+      !writeTimings(options.timings, platform.timings(),
+                    options.compose ? &platform.composedTimings() : nullptr)) {
     err << "cannot write " << options.timings << '\n';
     code = 1;
   }

@@ -64,7 +64,8 @@ void ScriptPlatform::startTiming(int lineNumber) {
 // the window does at every ask, and the time up to then is the line's composed time.
 void ScriptPlatform::stopClock(bool composeFrame) {
   using Ms = std::chrono::duration<double, std::milli>;
-  if (clockStart_) timings_.back().second = Ms(std::chrono::steady_clock::now() - *clockStart_).count();
+  if (clockStart_)
+    timings_.back().second = Ms(std::chrono::steady_clock::now() - *clockStart_).count();
   if (composeFrame) renderer().compose(display_);
   if (!clockStart_) return;
   if (composeFrame) composed_.back() = Ms(std::chrono::steady_clock::now() - *clockStart_).count();

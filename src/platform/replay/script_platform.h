@@ -57,7 +57,7 @@ class ScriptPlatform : public Platform {
   Display& display_;
   std::ostream& err_;
   const Input* input_ = nullptr;
-  std::unique_ptr<Renderer> renderer_;   // made at the first shot or composed frame
+  std::unique_ptr<Renderer> renderer_;  // made at the first shot or composed frame
   bool composeFrames_ = false;
   std::size_t line_ = 0;                 // the next line not yet started
   const ScriptLine* current_ = nullptr;  // the input line being handed out
