@@ -60,6 +60,7 @@ const char* verdict(bool met) {
 
 struct InProcess {
   double startupMs = -1;
+  double promptMs = -1;           // to the start prompt's frame
   std::vector<LineTime> events;   // every event handed out, with the line it came from
   std::vector<double> composeMs;  // the frame's patch at the ask after each event
   bool ok = true;
@@ -98,6 +99,8 @@ InProcess runInProcess(const Script& script, const std::filesystem::path& dir,
   DrivenRun driven(dir, next, /*composeFrames=*/true);
   run = &driven;
   result.ok = driven.run();
+  if (auto frame = driven.platform().firstFrame())
+    result.promptMs = millisecondsBetween(started, *frame);
   return result;
 }
 
@@ -111,7 +114,7 @@ bool runInProcessChild(const Script& script, const std::filesystem::path& dir, I
   if (pid == 0) {
     close(fds[0]);
     const InProcess r = runInProcess(script, dir, Clock::now());
-    std::vector<double> out = {r.ok ? 1.0 : 0.0, r.startupMs};
+    std::vector<double> out = {r.ok ? 1.0 : 0.0, r.startupMs, r.promptMs};
     for (std::size_t i = 0; i < r.events.size(); ++i) {
       out.push_back(r.events[i].line);
       out.push_back(r.events[i].ms);
@@ -136,12 +139,13 @@ bool runInProcessChild(const Script& script, const std::filesystem::path& dir, I
   waitpid(pid, &status, 0);
   std::vector<double> in(bytes.size() / sizeof(double));
   std::memcpy(in.data(), bytes.data(), in.size() * sizeof(double));
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || in.size() < 2) return false;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || in.size() < 3) return false;
   result.ok = in[0] != 0;
   result.startupMs = in[1];
+  result.promptMs = in[2];
   result.events.clear();
   result.composeMs.clear();
-  for (std::size_t i = 2; i + 2 < in.size(); i += 3) {
+  for (std::size_t i = 3; i + 2 < in.size(); i += 3) {
     result.events.push_back({static_cast<int>(in[i]), in[i + 1]});
     result.composeMs.push_back(in[i + 2]);
   }
@@ -379,7 +383,7 @@ int main(int argc, char** argv) {
     lines.push_back(l);
   }
 
-  std::vector<double> startups, rssMb, firstDumps, windowFrames, windowSdl;
+  std::vector<double> startups, prompts, rssMb, firstDumps, windowFrames, windowSdl;
   std::vector<std::vector<LineTime>> composedRuns, replayRuns, replayComposedRuns, patchRuns;
   // Where the FIFO and the window's times go; absolute, as the window runs in the data folder.
   const std::filesystem::path work =
@@ -392,6 +396,7 @@ int main(int argc, char** argv) {
     InProcess composed;
     ok = runInProcessChild(*script, dir, composed) && composed.ok;
     if (composed.startupMs >= 0) startups.push_back(composed.startupMs);
+    if (composed.promptMs >= 0) prompts.push_back(composed.promptMs);
     composedRuns.push_back(composed.events);
     std::vector<LineTime> patches;
     for (std::size_t i = 0; i < composed.events.size(); ++i)
@@ -438,6 +443,11 @@ int main(int argc, char** argv) {
   if (!firstDumps.empty())
     std::printf("start-up, exec to the replay's first dump (the start prompt): %.1f ms\n",
                 median(firstDumps));
+  if (!prompts.empty())
+    std::printf(
+        "start-up in-process to the start prompt's frame (before the faces are found): "
+        "%.1f ms\n",
+        median(prompts));
   if (!startups.empty()) {
     const double startup = median(startups);
     std::printf("start-up in-process to the first menu frame: %.1f ms (target: under 200 ms): %s\n",
