@@ -14,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -157,10 +158,12 @@ struct Renderer::State {
     ConsoleCell* kept = drawnCells.data() + std::size_t(row) * kConsoleColumns;
     bool changed = drawnWidth[row] != width;
     drawnWidth[row] = width;
-    for (int col = 1; col <= width; ++col) {
-      const ConsoleCell c = console.cell(row, col);
-      if (!(kept[col - 1] == c)) {
-        kept[col - 1] = c;
+    static_assert(std::has_unique_object_representations_v<ConsoleCell>, "cells compare as bytes");
+    if (width > 0) {
+      const ConsoleCell* now = console.rowCells(row);
+      const std::size_t bytes = sizeof(ConsoleCell) * std::size_t(width);
+      if (changed || std::memcmp(kept, now, bytes) != 0) {
+        std::memcpy(kept, now, bytes);
         changed = true;
       }
     }
@@ -198,6 +201,7 @@ struct Painter {
     const int width = frame.width();
     Rgb* top = frame.data() + std::size_t(y) * width;
     const int shownRows = std::min(kCellHeight, frame.height() - y);
+    const ConsoleCell* rowCells = console.rowCells(row);
     int col = std::max(1, firstColumn);
     const int lastCol = std::min(kConsoleColumns, lastColumn);
     while (col <= lastCol) {
@@ -214,12 +218,12 @@ struct Painter {
         col = end;
         continue;
       }
-      const ConsoleCell c = console.cell(row, col);
+      const ConsoleCell c = rowCells[col - 1];
       if (cells.blank(c.ch)) {
         // A run of blanks of one background: one fill per pixel row.
         int end = col + 1;
         while (end <= lastCol && end <= console.columns() && !hidden[end]) {
-          const ConsoleCell n = console.cell(row, end);
+          const ConsoleCell n = rowCells[end - 1];
           if ((n.bg & 15) != (c.bg & 15) || !cells.blank(n.ch)) break;
           ++end;
         }
