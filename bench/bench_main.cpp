@@ -1,6 +1,6 @@
 // ventrask_bench [--data DIR] [benchmark flags]: runs the benchmarks on DIR (default the
-// sample), prints a short table (medians when repeated) and the reader's ratio to the raw
-// scan with its target; every figure goes to --benchmark_out as usual.
+// sample), prints a short table (medians when repeated), then each goal with its figure (the
+// reader's ratio to the raw scan, the frame's times); every figure goes to --benchmark_out.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -86,11 +86,28 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   const auto& ms = reporter.figures();
-  auto raw = ms.find("BM_RawScan"), full = ms.find("BM_FullPass");
-  if (raw != ms.end() && full != ms.end() && raw->second > 0) {
-    const double ratio = full->second / raw->second;
-    std::printf("\nBM_FullPass / BM_RawScan = %.2f (target: at most 8): %s\n", ratio,
-                ratio <= 8 ? "met" : "NOT met");
+  auto figure = [&ms](const char* name) {
+    auto it = ms.find(name);
+    return it == ms.end() ? -1.0 : it->second;
+  };
+  std::printf("\nGoals (medians of this run):\n");
+  const double raw = figure("BM_RawScan"), full = figure("BM_FullPass");
+  if (raw > 0 && full >= 0) {
+    const double ratio = full / raw;
+    std::printf("  BM_FullPass / BM_RawScan = %.2f (%.3f / %.3f ms; goal: at most 6): %s\n", ratio,
+                full, raw, ratio <= 6 ? "met" : "NOT met");
+  }
+  const struct {
+    const char* name;
+    double goalMs;
+  } goals[] = {{"BM_ComposeFrame", 1.0}, {"BM_ComposeAfterAction", 0.3}};
+  for (const auto& g : goals) {
+    std::string name = g.name;
+    double v = figure(g.name);
+    if (v < 0) v = figure((name + "/manual_time").c_str());
+    if (v >= 0)
+      std::printf("  %s = %.3f ms (goal: at most %.1f ms): %s\n", g.name, v, g.goalMs,
+                  v <= g.goalMs ? "met" : "NOT met");
   }
   return 0;
 }

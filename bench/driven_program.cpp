@@ -51,10 +51,17 @@ DrivenPlatform::DrivenPlatform(Display& display, Next next, bool composeFrames)
   if (composeFrames) renderer_ = std::make_unique<Renderer>(display.fonts());
 }
 
+void DrivenPlatform::showFrame() {
+  if (!renderer_) return;
+  renderer_->compose(display_);
+  if (!firstFrame_) firstFrame_ = Clock::now();
+}
+
 InputEvent DrivenPlatform::ask() {
   askStarted_ = Clock::now();
   if (renderer_) renderer_->compose(display_);
   askReady_ = Clock::now();
+  if (renderer_ && !firstFrame_) firstFrame_ = askReady_;
   ++asks_;
   for (;;) {
     InputEvent e = next_();

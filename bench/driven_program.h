@@ -41,6 +41,11 @@ class DrivenPlatform : public Platform {
 
   InputEvent waitEvent() override { return ask(); }
   std::optional<InputEvent> pollEvent() override { return ask(); }
+  // The window presents the frame here: it is composed, and the time noted as firstFrame().
+  void showFrame() override;
+
+  // When the first frame was composed (at a showFrame or an ask), once there was one.
+  std::optional<Clock::time_point> firstFrame() const { return firstFrame_; }
 
   // When the last ask began (before the frame was composed) and ended (after it).
   Clock::time_point askStarted() const { return askStarted_; }
@@ -56,6 +61,7 @@ class DrivenPlatform : public Platform {
   Next next_;
   std::unique_ptr<Renderer> renderer_;
   Clock::time_point askStarted_{}, askReady_{};
+  std::optional<Clock::time_point> firstFrame_;
   long asks_ = 0;
   long dropped_ = 0;
 };

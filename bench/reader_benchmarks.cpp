@@ -1,10 +1,16 @@
-// The reader's passes against the physical floor: BM_RawScan reads the file's bytes and counts
-// its commas and line ends, which any pass must at least do; BM_FullPass is one pass of
-// LineDatabase over RecordCount records; BM_FetchLast reads every record up to the last one.
+// The reader's passes against the machine's floors: BM_ReadOnly reads the file's bytes into
+// an aligned buffer kept between runs (as LineDatabase keeps its buffer's capacity);
+// BM_RawScan reads them the same way and counts their line ends with memchr, the least any
+// pass that finds the records must do. BM_FullPass is one pass of LineDatabase over
+// RecordCount records; BM_FetchLast reads every record up to the last one.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <fstream>
-#include <vector>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 
 #include "bench_data.h"
 #include "data/line_database.h"
@@ -16,19 +22,73 @@ std::filesystem::path kincs() {
   return dataDir() / "kincs.csv";
 }
 
-void BM_RawScan(benchmark::State& state) {
-  std::int64_t bytes = 0;
-  for (auto _ : state) {
-    std::ifstream in(kincs(), std::ios::binary | std::ios::ate);
-    std::vector<char> data(static_cast<std::size_t>(in.tellg()));
-    in.seekg(0);
-    in.read(data.data(), static_cast<std::streamsize>(data.size()));
-    std::int64_t separators = 0;
-    for (char c : data) separators += (c == ',') | (c == '\r') | (c == '\n');
-    benchmark::DoNotOptimize(separators);
-    bytes = static_cast<std::int64_t>(data.size());
+// A 64-byte aligned buffer that grows as needed and is never zero-filled.
+class AlignedBuffer {
+ public:
+  char* reserve(std::size_t n) {
+    if (n > capacity_) {
+      const std::size_t rounded = (n + 63) / 64 * 64;
+      data_.reset(static_cast<char*>(std::aligned_alloc(64, rounded)));
+      capacity_ = rounded;
+    }
+    return data_.get();
   }
-  state.SetBytesProcessed(bytes * state.iterations());
+
+ private:
+  struct Free {
+    void operator()(char* p) const { std::free(p); }
+  };
+  std::unique_ptr<char, Free> data_;
+  std::size_t capacity_ = 0;
+};
+
+// The whole file into the buffer with one read; the bytes read (0 on any failure).
+std::size_t readInto(const std::filesystem::path& path, AlignedBuffer& buffer, char*& data) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  struct stat st;
+  std::size_t got = 0;
+  if (fstat(fd, &st) == 0 && st.st_size > 0) {
+    data = buffer.reserve(static_cast<std::size_t>(st.st_size));
+    while (got < static_cast<std::size_t>(st.st_size)) {
+      const ssize_t n = ::read(fd, data + got, static_cast<std::size_t>(st.st_size) - got);
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+  }
+  ::close(fd);
+  return got;
+}
+
+void BM_ReadOnly(benchmark::State& state) {
+  AlignedBuffer buffer;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    char* data = nullptr;
+    bytes = readInto(kincs(), buffer, data);
+    benchmark::DoNotOptimize(data);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
+}
+BENCHMARK(BM_ReadOnly)->Unit(benchmark::kMillisecond);
+
+void BM_RawScan(benchmark::State& state) {
+  AlignedBuffer buffer;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    char* data = nullptr;
+    bytes = readInto(kincs(), buffer, data);
+    std::int64_t lineEnds = 0;
+    const char* p = data;
+    const char* end = data + bytes;
+    while (p < end && (p = static_cast<const char*>(std::memchr(p, '\n', end - p)))) {
+      ++lineEnds;
+      ++p;
+    }
+    benchmark::DoNotOptimize(lineEnds);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
 }
 BENCHMARK(BM_RawScan)->Unit(benchmark::kMillisecond);
 

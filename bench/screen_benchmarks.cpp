@@ -4,6 +4,8 @@
 // figure is the pass plus the drawing of the page and nothing of the set-up around it.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -32,12 +34,16 @@ struct IdleRun {
   App& app() { return run.app(); }
 };
 
+// What an iteration's time is: the action of cycle[timed] (from handing it over to the next
+// ask), or the composing of the frame at the ask that follows it, as the window presents it.
+enum class Timed { Action, Compose };
+
 // Hands the program `setup`, then repeats `cycle`, reporting as each iteration's time the
 // milliseconds of cycle[timed]. ready() checks, once the set-up is done, that the program is
 // where the cycle expects it; it returns an error text or "".
 void runCycle(benchmark::State& state, const std::vector<InputEvent>& setup,
               const std::vector<InputEvent>& cycle, std::size_t timed,
-              const std::function<std::string(DrivenRun&)>& ready) {
+              const std::function<std::string(DrivenRun&)>& ready, Timed what = Timed::Action) {
   std::size_t handed = 0;
   bool started = false, pending = false;
   Clock::time_point handedAt{};
@@ -48,7 +54,9 @@ void runCycle(benchmark::State& state, const std::vector<InputEvent>& setup,
     if (handed < setup.size()) return setup[handed++];
     const DrivenPlatform& platform = run->platform();
     if (pending) {
-      lastMs = millisecondsBetween(handedAt, platform.askReady());
+      lastMs = what == Timed::Action
+                   ? millisecondsBetween(handedAt, platform.askReady())
+                   : millisecondsBetween(platform.askStarted(), platform.askReady());
       pending = false;
     }
     const std::size_t c = (handed - setup.size()) % cycle.size();
@@ -69,7 +77,7 @@ void runCycle(benchmark::State& state, const std::vector<InputEvent>& setup,
     ++handed;
     return cycle[c];
   };
-  DrivenRun driven(dataDir(), next);
+  DrivenRun driven(dataDir(), next, /*composeFrames=*/what == Timed::Compose);
   run = &driven;
   if (!driven.run() && error.empty()) error = "the program failed";
   if (!started && error.empty()) error = "the program ended during the set-up";
@@ -142,33 +150,80 @@ void BM_AlphabeticPage113(benchmark::State& state) {
 }
 BENCHMARK(BM_AlphabeticPage113)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The allele search with no condition (the most hits): "next" onto the last page that holds
-// lines, which reads the file up to the last hit.
-void BM_LineListLastPage(benchmark::State& state) {
+// The slowest page of a line list of n lines: the last page that holds a full 87 lines (the
+// most drawn, and nearly the furthest read), or the only page.
+int slowestLineListPage(int n) {
+  return std::max(1, n / kLinesPerPage);
+}
+
+// The result list of the allele search with no condition (the most hits), from the menu.
+const std::vector<InputEvent> kOpenResultList = {
+    keyEvent("Space"), clickEvent(kMenuColumn, kMenuAlleleSearchRow), clickEvent(135, 44)};
+const InputEvent kNextPage = clickEvent(157, 21), kBackPage = clickEvent(157, 12);
+
+// The allele search with no condition: "next" onto the slowest page, which reads the file
+// nearly to the last hit and draws 87 lines.
+void BM_LineListSlowestPage(benchmark::State& state) {
   IdleRun idle;
   findAlleleHits(idle.app());
-  const int n = idle.app().hits.count();
-  const int pages = lineListPageCount(n);
-  const int last = n > 0 && n % kLinesPerPage == 0 ? pages - 1 : pages;
-  if (last < 2) {
-    state.SkipWithError("the search gives fewer than two pages of lines");
+  const int page = slowestLineListPage(idle.app().hits.count());
+  if (page < 2) {
+    state.SkipWithError("the search gives fewer than two full pages of lines");
     return;
   }
-  const InputEvent next = clickEvent(157, 21), back = clickEvent(157, 12);
-  std::vector<InputEvent> setup = {keyEvent("Space"), clickEvent(kMenuColumn, kMenuAlleleSearchRow),
-                                   clickEvent(135, 44)};
-  for (int p = 1; p < last; ++p) setup.push_back(next);
-  runCycle(state, setup, {back, next}, 1,
+  std::vector<InputEvent> setup = kOpenResultList;
+  for (int p = 1; p < page; ++p) setup.push_back(kNextPage);
+  runCycle(state, setup, {kBackPage, kNextPage}, 1,
            [](DrivenRun& run) { return expectPanels(run, 2, "the result list"); });
-  state.counters["page"] = last;
+  state.counters["page"] = page;
 }
-BENCHMARK(BM_LineListLastPage)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LineListSlowestPage)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The busiest country's line list: "next" onto its slowest page.
+void BM_CountryListSlowestPage(benchmark::State& state) {
+  IdleRun idle;
+  const int i = busiestCountry(idle.app());
+  int lines = 0;
+  {
+    LineRecord r;
+    idle.app().db.open();
+    for (int k = 1; k <= kRecordCount; ++k) {
+      idle.app().db.next(r);
+      lines += r.origin == idle.app().refs.country(i);
+    }
+    idle.app().db.close();
+  }
+  const int page = slowestLineListPage(lines);
+  if (page < 2) {
+    state.SkipWithError("the busiest country has fewer than two full pages of lines");
+    return;
+  }
+  const int c = (i - 1) / 15, j = i - 15 * c;
+  std::vector<InputEvent> setup = {keyEvent("Space"), clickEvent(kMenuColumn, kMenuCountryRow),
+                                   clickEvent(24 * c + 5, 15 + 3 * (j - 1))};
+  for (int p = 1; p < page; ++p) setup.push_back(kNextPage);
+  runCycle(state, setup, {kBackPage, kNextPage}, 1,
+           [](DrivenRun& run) { return expectPanels(run, 2, "the country's lines"); });
+  state.counters["country"] = i;
+  state.counters["page"] = page;
+}
+BENCHMARK(BM_CountryListSlowestPage)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The frame patched after a typical action, as the window composes it before it waits: the
+// result list turned to its next page (the list panel redrawn, the progress row rewritten).
+void BM_ComposeAfterAction(benchmark::State& state) {
+  std::vector<InputEvent> setup = kOpenResultList;
+  setup.push_back(kNextPage);
+  runCycle(
+      state, setup, {kBackPage, kNextPage}, 1,
+      [](DrivenRun& run) { return expectPanels(run, 2, "the result list"); }, Timed::Compose);
+}
+BENCHMARK(BM_ComposeAfterAction)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The whole frame composed from scratch (a new renderer has nothing to reuse) on the screen
 // that draws the most: the result list of the search with no condition, page 1.
 void BM_ComposeFrame(benchmark::State& state) {
-  const std::vector<InputEvent> setup = {
-      keyEvent("Space"), clickEvent(kMenuColumn, kMenuAlleleSearchRow), clickEvent(135, 44)};
+  const std::vector<InputEvent>& setup = kOpenResultList;
   std::size_t handed = 0;
   std::string error;
   DrivenRun* run = nullptr;

@@ -423,6 +423,15 @@ std::unique_ptr<Fonts> Fonts::create(std::string& error) {
   return std::unique_ptr<Fonts>(new Fonts(std::move(impl)));
 }
 
+void Fonts::prepare(const FontSpec& font) {
+  FontEntry* e = impl_->entry(font);
+  for (int c = 32; c < 127; ++c) impl_->glyph(*e, static_cast<std::uint8_t>(c));
+}
+
+int Fonts::facesFound() const {
+  return static_cast<int>(impl_->resolved.size() + impl_->faces.size());
+}
+
 FontMetrics Fonts::metrics(const FontSpec& font) {
   return impl_->entry(font)->metrics;
 }

@@ -45,6 +45,13 @@ class Fonts {
   Fonts(const Fonts&) = delete;
   Fonts& operator=(const Fonts&) = delete;
 
+  // Finds the font's face, loads it at its size and renders its printable ASCII glyphs now,
+  // so that the first text drawn in it does not wait for that; what is drawn is the same
+  // either way.
+  void prepare(const FontSpec& font);
+  // How many face look-ups and face loads have been made so far.
+  int facesFound() const;
+
   FontMetrics metrics(const FontSpec& font);
   int textWidth(const FontSpec& font, std::string_view text);
   // Draws text with its top-left corner at (x, y): every character's cell (advance by cell

@@ -42,6 +42,8 @@ class Input {
 
   // A long pass reports progress so the frame can show it.
   void progress() { platform_.progress(); }
+  // Shows the frame before work that need not hold it back.
+  void showFrame() { platform_.showFrame(); }
 
  private:
   std::string accept(const InputEvent& e);  // "" for a dropped event

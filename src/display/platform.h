@@ -28,6 +28,9 @@ class Platform {
   // The next pending event, or none. The program is asking for input: a window presents its
   // frame and may sleep briefly so that polling loops do not spin.
   virtual std::optional<InputEvent> pollEvent() = 0;
+  // The program is about to do work the user need not wait for before it asks for input: a
+  // window presents the frame now. Never consumes or reorders events.
+  virtual void showFrame() {}
   // Called during long passes over the file: may present the frame (at most every ~30 ms).
   // Never consumes or reorders events.
   virtual void progress() {}

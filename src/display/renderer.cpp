@@ -1,12 +1,21 @@
 // The frame is kept between calls and patched: a console row whose generation moved is
 // redrawn with the parts of the panels that lie over it; a panel whose generation moved is
-// copied again with the panels above it. Opening or closing a panel redraws everything.
-// Panels are opaque over their outer rectangle, so repainting one needs nothing below it.
+// copied again with the panels above it. A panel that opens is painted with those above it;
+// where one closed, the console and the panels are painted again.
+// Panels are opaque over their outer rectangle, so repainting one needs nothing below it,
+// and console cells wholly under a panel are not drawn at all. Each console cell's pixels
+// are blended once per (character, foreground, background) and kept by the renderer, so
+// drawing a cell is a copy; a run of blank cells of one background is a fill.
 #include "display/renderer.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace ventrask {
@@ -47,9 +56,55 @@ void copyImage(Image& dst, const Image& src, int x, int y, Rect clip) {
   }
 }
 
+// Pixels of console cells, blended once per (character, foreground, background).
+class CellCache {
+ public:
+  static constexpr int kPixels = kCellWidth * kCellHeight;
+
+  explicit CellCache(Fonts& fonts) : fonts_(fonts) {}
+
+  // The cell's pixels, row-major, kCellWidth per row.
+  const Rgb* pixels(ConsoleCell c) {
+    const std::size_t key = (std::size_t(c.ch) << 8) | ((c.fg & 15u) << 4) | (c.bg & 15u);
+    std::int32_t& slot = index_[key];
+    if (slot < 0) {
+      slot = static_cast<std::int32_t>(pixels_.size() / kPixels);
+      Image cell(kCellWidth, kCellHeight, kWhite);
+      fonts_.drawConsoleGlyph(cell, 0, 0, c.ch, kPalette[c.fg & 15], kPalette[c.bg & 15]);
+      pixels_.insert(pixels_.end(), cell.data(), cell.data() + kPixels);
+    }
+    return pixels_.data() + std::size_t(slot) * kPixels;
+  }
+
+  // True when the character leaves its whole cell in the background colour.
+  bool blank(std::uint8_t ch) {
+    std::int8_t& known = blank_[ch];
+    if (known < 0) {
+      const Rgb* px = pixels({ch, 15, 0});
+      known = std::all_of(px, px + kPixels, [](Rgb c) { return c == kPalette[0]; });
+    }
+    return known;
+  }
+
+ private:
+  Fonts& fonts_;
+  std::vector<std::int32_t> index_ = std::vector<std::int32_t>(256 * 16 * 16, -1);
+  std::vector<Rgb> pixels_;
+  std::array<std::int8_t, 256> blank_ = [] {
+    std::array<std::int8_t, 256> a{};
+    a.fill(-1);
+    return a;
+  }();
+};
+
+void fillSpan(Rgb* to, int n, Rgb c) {
+  std::fill(to, to + n, c);
+}
+
 }  // namespace
 
 struct Renderer::State {
+  explicit State(Fonts& fonts) : cells(fonts) {}
   Image frame{kFrameWidth, kFrameHeight, kWhite};
   const Display* display = nullptr;
   bool drawn = false;
@@ -57,9 +112,66 @@ struct Renderer::State {
   std::vector<std::uint64_t> rowGenerations = std::vector<std::uint64_t>(kShownRows + 1, 0);
   std::map<int, std::uint64_t> panelGenerations;  // by handle
   std::map<int, Image> titleBars;                 // by handle
+  CellCache cells;
+  // What each shown row held when it was drawn: its cells, and how many of them lie inside
+  // the console (-1: the row lies below it). A row whose counter moved but whose cells did
+  // not (a console cleared and written again the same) needs no redraw.
+  std::vector<ConsoleCell> drawnCells =
+      std::vector<ConsoleCell>((kShownRows + 1) * kConsoleColumns);
+  std::vector<int> drawnWidth = std::vector<int>(kShownRows + 1, -2);
+  // The panels the frame shows, bottom first: handle and outer rectangle.
+  std::vector<std::pair<int, Rect>> drawnPanels;
+
+  void notePanels(const std::vector<std::unique_ptr<Panel>>& panels) {
+    drawnPanels.clear();
+    for (const auto& p : panels) drawnPanels.emplace_back(p->handle(), p->outerRect());
+  }
+
+  // After panels opened or closed: true when the panels that stayed keep their order and
+  // place and every new one lies above them; closed then holds the areas of the panels that
+  // closed. Otherwise the frame is drawn again whole.
+  bool layoutPatchable(const std::vector<std::unique_ptr<Panel>>& panels,
+                       std::vector<Rect>& closed) const {
+    std::size_t next = 0;  // the next drawn panel a staying one must match
+    bool added = false;
+    for (const auto& p : panels) {
+      std::size_t i = next;
+      while (i < drawnPanels.size() && drawnPanels[i].first != p->handle()) ++i;
+      if (i == drawnPanels.size()) {
+        // Not drawn before: it must not be below a staying one, nor an old one elsewhere.
+        for (const auto& d : drawnPanels)
+          if (d.first == p->handle()) return false;
+        added = true;
+        continue;
+      }
+      if (added || !(drawnPanels[i].second == p->outerRect())) return false;
+      for (std::size_t k = next; k < i; ++k) closed.push_back(drawnPanels[k].second);
+      next = i + 1;
+    }
+    for (std::size_t k = next; k < drawnPanels.size(); ++k) closed.push_back(drawnPanels[k].second);
+    return true;
+  }
+
+  // Records the row's present cells; true when they differ from those last recorded.
+  bool rowChanged(const TextConsole& console, int row) {
+    const int width = row <= console.rows() ? std::min(console.columns(), kConsoleColumns) : -1;
+    ConsoleCell* kept = drawnCells.data() + std::size_t(row) * kConsoleColumns;
+    bool changed = drawnWidth[row] != width;
+    drawnWidth[row] = width;
+    static_assert(std::has_unique_object_representations_v<ConsoleCell>, "cells compare as bytes");
+    if (width > 0) {
+      const ConsoleCell* now = console.rowCells(row);
+      const std::size_t bytes = sizeof(ConsoleCell) * std::size_t(width);
+      if (changed || std::memcmp(kept, now, bytes) != 0) {
+        std::memcpy(kept, now, bytes);
+        changed = true;
+      }
+    }
+    return changed;
+  }
 };
 
-Renderer::Renderer(Fonts& fonts) : fonts_(fonts), state_(std::make_unique<State>()) {}
+Renderer::Renderer(Fonts& fonts) : fonts_(fonts), state_(std::make_unique<State>(fonts)) {}
 Renderer::~Renderer() = default;
 
 namespace {
@@ -69,18 +181,63 @@ struct Painter {
   Image& frame;
   const Display& display;
   std::map<int, Image>& titleBars;
+  CellCache& cells;
 
-  void consoleRow(int row) {
+  // Draws the console row's cells that no panel wholly hides (the panels are painted over
+  // the band afterwards, so a cell a panel covers needs no pixels of its own).
+  void consoleRow(int row, int firstColumn = 1, int lastColumn = kConsoleColumns) {
     const TextConsole& console = display.console;
-    int y = kGridTop + kCellHeight * (row - 1);
-    for (int col = 1; col <= kConsoleColumns; ++col) {
-      int x = kCellWidth * (col - 1);
-      if (row > console.rows() || col > console.columns()) {
-        frame.fill({x, y, kCellWidth, kCellHeight}, kWhite);
+    const int y = kGridTop + kCellHeight * (row - 1);
+    const Rect band{0, y, kFrameWidth, kCellHeight};
+    std::array<bool, kConsoleColumns + 2> hidden{};
+    for (const auto& p : display.panels()) {
+      const Rect o = p->outerRect();
+      if (o.y > band.y || o.y + o.h < band.y + band.h) continue;
+      // Columns whose cell lies inside the panel from left to right.
+      const int first = std::max(1, (std::max(o.x, 0) + kCellWidth - 1) / kCellWidth + 1);
+      const int last = std::min(kConsoleColumns, (o.x + o.w) / kCellWidth);
+      for (int col = first; col <= last; ++col) hidden[col] = true;
+    }
+    const int width = frame.width();
+    Rgb* top = frame.data() + std::size_t(y) * width;
+    const int shownRows = std::min(kCellHeight, frame.height() - y);
+    const ConsoleCell* rowCells = console.rowCells(row);
+    int col = std::max(1, firstColumn);
+    const int lastCol = std::min(kConsoleColumns, lastColumn);
+    while (col <= lastCol) {
+      if (hidden[col]) {
+        ++col;
         continue;
       }
-      ConsoleCell c = console.cell(row, col);
-      fonts.drawConsoleGlyph(frame, x, y, c.ch, kPalette[c.fg & 15], kPalette[c.bg & 15]);
+      const int x = kCellWidth * (col - 1);
+      if (row > console.rows() || col > console.columns()) {
+        int end = col;
+        while (end <= lastCol && !hidden[end]) ++end;
+        for (int r = 0; r < shownRows; ++r)
+          fillSpan(top + std::size_t(r) * width + x, kCellWidth * (end - col), kWhite);
+        col = end;
+        continue;
+      }
+      const ConsoleCell c = rowCells[col - 1];
+      if (cells.blank(c.ch)) {
+        // A run of blanks of one background: one fill per pixel row.
+        int end = col + 1;
+        while (end <= lastCol && end <= console.columns() && !hidden[end]) {
+          const ConsoleCell n = rowCells[end - 1];
+          if ((n.bg & 15) != (c.bg & 15) || !cells.blank(n.ch)) break;
+          ++end;
+        }
+        const Rgb bg = kPalette[c.bg & 15];
+        for (int r = 0; r < shownRows; ++r)
+          fillSpan(top + std::size_t(r) * width + x, kCellWidth * (end - col), bg);
+        col = end;
+        continue;
+      }
+      const Rgb* px = cells.pixels(c);
+      for (int r = 0; r < shownRows; ++r)
+        std::memcpy(top + std::size_t(r) * width + x, px + r * kCellWidth,
+                    sizeof(Rgb) * kCellWidth);
+      ++col;
     }
   }
 
@@ -108,10 +265,33 @@ struct Painter {
     copyImage(frame, p.image(), p.clientLeft(), p.clientTop(), area);
   }
 
-  // Panels from the index-th up, inside clip.
-  void panelsFrom(std::size_t index, Rect clip) {
+  // Everything inside r: the band above the grid, the console cells r touches, then every
+  // panel over them.
+  void area(Rect r) {
+    const Rect e = intersect(r, {0, 0, frame.width(), frame.height()});
+    if (empty(e)) return;
+    frame.fill(intersect(e, {0, 0, frame.width(), kGridTop}), kWhite);
+    Rect clip = e;
+    if (e.y + e.h > kGridTop) {
+      const int firstRow = std::max(0, e.y - kGridTop) / kCellHeight + 1;
+      const int lastRow = std::min(kShownRows, (e.y + e.h - 1 - kGridTop) / kCellHeight + 1);
+      const int firstCol = e.x / kCellWidth + 1;
+      const int lastCol = std::min(kConsoleColumns, (e.x + e.w - 1) / kCellWidth + 1);
+      for (int row = firstRow; row <= lastRow; ++row) consoleRow(row, firstCol, lastCol);
+      const int x0 = kCellWidth * (firstCol - 1), x1 = kCellWidth * lastCol;
+      const int y0 = std::min(e.y, kGridTop + kCellHeight * (firstRow - 1));
+      const int y1 = std::max(e.y + e.h, kGridTop + kCellHeight * lastRow);
+      clip = {std::min(x0, e.x), y0, std::max(x1, e.x + e.w) - std::min(x0, e.x), y1 - y0};
+    }
+    panelsFrom(0, clip);
+  }
+
+  // Panels from the index-th up, inside clip; those marked in skip are left out (they are
+  // about to be repainted whole).
+  void panelsFrom(std::size_t index, Rect clip, const std::vector<bool>* skip = nullptr) {
     const auto& panels = display.panels();
-    for (std::size_t i = index; i < panels.size(); ++i) panel(*panels[i], clip);
+    for (std::size_t i = index; i < panels.size(); ++i)
+      if (!skip || !(*skip)[i]) panel(*panels[i], clip);
   }
 };
 
@@ -119,16 +299,19 @@ struct Painter {
 
 const Image& Renderer::compose(const Display& display) {
   State& s = *state_;
-  Painter paint{fonts_, s.frame, display, s.titleBars};
+  Painter paint{fonts_, s.frame, display, s.titleBars, s.cells};
   const TextConsole& console = display.console;
   const auto& panels = display.panels();
 
-  bool full = !s.drawn || s.display != &display || s.layout != display.layoutGeneration();
+  bool full = !s.drawn || s.display != &display;
+  std::vector<Rect> closed;
+  if (!full && s.layout != display.layoutGeneration()) full = !s.layoutPatchable(panels, closed);
   if (full) {
     s.frame.fill({0, 0, kFrameWidth, kGridTop}, kWhite);
     for (int row = 1; row <= kShownRows; ++row) {
       paint.consoleRow(row);
       s.rowGenerations[row] = console.rowGeneration(row);
+      s.rowChanged(console, row);
     }
     std::map<int, Image> keptBars;
     s.panelGenerations.clear();
@@ -142,26 +325,52 @@ const Image& Renderer::compose(const Display& display) {
     s.drawn = true;
     s.display = &display;
     s.layout = display.layoutGeneration();
+    s.notePanels(panels);
     return s.frame;
   }
 
+  if (s.layout != display.layoutGeneration()) {
+    // Closed panels: what lay under them is painted again, and they are forgotten. Opened
+    // ones are new to panelGenerations, so they are painted below as panels that moved.
+    for (const Rect& r : closed) paint.area(r);
+    std::map<int, std::uint64_t> kept;
+    std::map<int, Image> keptBars;
+    for (const auto& p : panels) {
+      auto g = s.panelGenerations.find(p->handle());
+      if (g != s.panelGenerations.end()) kept.insert(*g);
+      auto bar = s.titleBars.find(p->handle());
+      if (bar != s.titleBars.end()) keptBars.emplace(bar->first, std::move(bar->second));
+    }
+    s.panelGenerations = std::move(kept);
+    s.titleBars = std::move(keptBars);
+    s.layout = display.layoutGeneration();
+    s.notePanels(panels);
+  }
+
+  // The panels whose drawing moved: repainted whole (with the panels above them) after the
+  // rows, so the rows need not paint them.
+  std::vector<bool> moved(panels.size(), false);
+  for (std::size_t i = 0; i < panels.size(); ++i) {
+    auto seen = s.panelGenerations.find(panels[i]->handle());
+    moved[i] = seen == s.panelGenerations.end() || seen->second != panels[i]->generation();
+  }
   for (int row = 1; row <= kShownRows; ++row) {
     std::uint64_t gen = console.rowGeneration(row);
     if (gen == s.rowGenerations[row]) continue;
     s.rowGenerations[row] = gen;
+    if (!s.rowChanged(console, row)) continue;
     Rect band{0, kGridTop + kCellHeight * (row - 1), kFrameWidth, kCellHeight};
     // A row wholly under one panel needs no redraw.
     bool hidden = std::any_of(panels.begin(), panels.end(),
                               [&](const auto& p) { return p->outerRect().covers(band); });
     if (hidden) continue;
     paint.consoleRow(row);
-    paint.panelsFrom(0, band);
+    paint.panelsFrom(0, band, &moved);
   }
   for (std::size_t i = 0; i < panels.size(); ++i) {
+    if (!moved[i]) continue;
     const Panel& p = *panels[i];
-    std::uint64_t& seen = s.panelGenerations[p.handle()];
-    if (seen == p.generation()) continue;
-    seen = p.generation();
+    s.panelGenerations[p.handle()] = p.generation();
     paint.panelsFrom(i, p.outerRect());
   }
   return s.frame;

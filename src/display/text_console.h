@@ -43,6 +43,10 @@ class TextConsole {
 
   // 1-based; cells outside the buffer read as a blank.
   ConsoleCell cell(int row, int column) const;
+  // The columns() cells of a row (1-based) in order, or null for a row outside the buffer.
+  const ConsoleCell* rowCells(int row) const {
+    return row >= 1 && row <= rows_ ? cells_.data() + std::size_t(row - 1) * columns_ : nullptr;
+  }
   // The characters of one row from a column, for tests and screens that read back labels.
   std::string text(int row, int column, int length) const;
 

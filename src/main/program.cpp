@@ -1,5 +1,6 @@
-// Start-up (the white console, the about text, the tables, the start prompt) and the menu
-// loop that runs the chosen screen and draws the menu again when it returns.
+// Start-up (the white console, the about text, the tables, the start prompt, the faces the
+// screens use found while it waits) and the menu loop that runs the chosen screen and draws
+// the menu again when it returns.
 #include "main/program.h"
 
 #include <array>
@@ -38,6 +39,10 @@ void startUp(App& app) {
   c.locate(5, 20);
   c.print("Maximize the window, and press any key, please!");
   c.endLine();
+  // The prompt is shown first; the faces are found while the user reads it, so that no
+  // screen's first visit waits for font matching.
+  app.input.showFrame();
+  for (const FontSpec& font : screenFonts(app.about)) app.display.fonts().prepare(font);
   app.input.waitKey();
 }
 

@@ -114,6 +114,30 @@ TEST(ReplayFlow, TimingsAndShotsAreWritten) {
   EXPECT_EQ(be32(20), 814u);
 }
 
+TEST(ReplayFlow, ComposedTimingsAddAColumnThatIncludesTheFrame) {
+  TempDir dir;
+  std::string error;
+  auto script = parseScript("key a\nclick 50 16\ntype st\nkey Enter\nclick 70 20\n", "t", error);
+  ASSERT_TRUE(script) << error;
+  ReplayOptions options;
+  options.dir = sampleDir();
+  options.timings = dir.path() / "timings.txt";
+  options.compose = true;
+  std::ostringstream err;
+  EXPECT_EQ(runReplay(*script, options, err), 0) << err.str();
+  std::istringstream timings(readText(options.timings));
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(timings, l);) lines.push_back(l);
+  ASSERT_EQ(lines.size(), 5u);
+  const std::regex line(R"(^(\d+) (\d+\.\d{3}) (\d+\.\d{3})$)");
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines[i], m, line)) << lines[i];
+    EXPECT_EQ(m[1], std::to_string(i + 1));
+    EXPECT_GE(std::stod(m[3]), std::stod(m[2])) << lines[i] << ": the frame comes after the action";
+  }
+}
+
 TEST(ReplayFlow, CommandLineExitCodes) {
   const std::filesystem::path exe = VENTRASK_REPLAY;
   TempDir dir;
@@ -136,6 +160,9 @@ TEST(ReplayFlow, CommandLineExitCodes) {
       {"/dev/zero", 2},    // an endless script, refused past its size limit
       {"--help", 0},
       {"--dir " + sample + " --timings " + d + "t.txt " + d + "good.txt", 0},
+      {"--compose " + d + "good.txt", 2},
+      {"--timings " + d + "t2.txt --compose --compose " + d + "good.txt", 2},
+      {"--dir " + sample + " --timings " + d + "t3.txt --compose " + d + "good.txt", 0},
   };
   for (const Case& c : cases) {
     const std::string command = exe.string() + " " + c.args + " >" + d + "out 2>" + d + "err";

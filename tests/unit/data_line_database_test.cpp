@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -132,6 +133,44 @@ TEST(LineDatabase, NumericFieldRules) {
     EXPECT_EQ(r.sourceRefs[2], c.ref2) << c.what;
     EXPECT_EQ(r.rmax, c.rmax) << c.what;
     EXPECT_EQ(r.ext, c.ext) << c.what;
+  }
+}
+
+// A whole record ended by CR LF is read the same as the same bytes where the data ends
+// (which leaves the record to the field-by-field rules), for records of plain fields and for
+// ones that just miss being plain.
+TEST(LineDatabase, WholeRecordsReadAsFieldByField) {
+  const std::string alleles = ",Hungary,a,b,c,d,e,f,";
+  const std::string cases[] = {
+      "ABBONDANZA" + alleles + "2,77,35,0,0,0,0,0,412.5,20.5",
+      "  LEAD BLANKS  " + alleles + "1,5,0,0,0,0,0,0,1.0,2",
+      "   " + alleles + "0,0,0,0,0,0,0,0,0,0",
+      "N" + alleles + "7,99999,00001,12,0,0,0,65535,5.,.5",
+      "N" + alleles + "7,123456,1,2,3,4,5,6,7,8",
+      "N" + alleles + "1,2,3,4,5,6,7,8,123456789012345,1234567890.12345",
+      "N" + alleles + "1,2,3,4,5,6,7,8,1234567890123456,0.1",
+      "N" + alleles + "1,2,3,4,5,6,7,8,1.2.3,1e3",
+      "N" + alleles + "1 ,2,3,4,5,6,7,8,9,10",
+      "N" + alleles + "1,2,3,4,5,6,7,8,9,10 ",
+      "N" + alleles + "-1,+2,3,4,5,6,7,8,-9,10",
+      "N" + alleles + "1,2,3,4,5,6,7,8,.,10",
+      "N" + alleles + "1,2,3,4,5,6,7,8,9,10,11",
+      "N" + alleles + "1,2,3,4,5,6,7,8,9",
+      "\"N\"" + alleles + "1,2,3,4,5,6,7,8,9,10",
+      "N" + alleles + "1,2,3\t,4,5,6,7,8,9,10",
+  };
+  auto same = [](const LineRecord& a, const LineRecord& b) {
+    return a.name == b.name && a.origin == b.origin && a.alleles == b.alleles &&
+           a.sourceCount == b.sourceCount && a.sourceRefs == b.sourceRefs && a.rmax == b.rmax &&
+           a.ext == b.ext;
+  };
+  for (const std::string& c : cases) {
+    const auto whole = readAll(c + "\r\n" + c + "\r\n", 2);
+    const auto cut = readAll(c, 1);
+    EXPECT_TRUE(same(whole[0], cut[0])) << c;
+    // A record of more or fewer than eighteen fields shifts the ones after it.
+    if (std::count(c.begin(), c.end(), ',') == 17)
+      EXPECT_TRUE(same(whole[1], cut[0])) << c << " (second record)";
   }
 }
 

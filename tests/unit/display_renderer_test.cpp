@@ -146,53 +146,109 @@ TEST_F(RendererTest, NewerPanelsLieOnTop) {
 TEST_F(RendererTest, PatchedFramesEqualFreshOnes) {
   // Random console writes, panel openings, drawings and closings; after each step the frame
   // the renderer patched equals the one a fresh renderer composes.
-  std::mt19937 rng(7);
-  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  Renderer r(*fonts);
-  std::vector<int> open;
-  for (int step = 0; step < 60; ++step) {
-    switch (pick(0, 6)) {
-      case 0:
-      case 1:
-        display->console.setColours(pick(0, 15), pick(0, 15));
-        display->console.locate(pick(1, 70), pick(1, 200));
-        display->console.print(std::string(pick(1, 30), char(pick(32, 255))));
-        break;
-      case 2:
-        filledButton(display->console, pick(0, 15), pick(1, 64), pick(1, 190), 1, 2);
-        break;
-      case 3: {
-        int h = display->openPanel(pick(0, 1) ? "" : "Caption", pick(-50, 1500), pick(-50, 750),
-                                   pick(1, 500), pick(1, 300));
-        open.push_back(h);
-        break;
+  for (unsigned seed : {7u, 8u, 9u}) {
+    SetUp();
+    std::mt19937 rng(seed);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    Renderer r(*fonts);
+    std::vector<int> open;
+    for (int step = 0; step < 100; ++step) {
+      switch (pick(0, 6)) {
+        case 0:
+        case 1:
+          display->console.setColours(pick(0, 15), pick(0, 15));
+          display->console.locate(pick(1, 70), pick(1, 200));
+          display->console.print(std::string(pick(1, 30), char(pick(32, 255))));
+          break;
+        case 2:
+          filledButton(display->console, pick(0, 15), pick(1, 64), pick(1, 190), 1, 2);
+          break;
+        case 3: {
+          int h = display->openPanel(pick(0, 1) ? "" : "Caption", pick(-50, 1500), pick(-50, 750),
+                                     pick(1, 500), pick(1, 300));
+          open.push_back(h);
+          break;
+        }
+        case 4:
+          if (!open.empty()) {
+            display->setTarget(open[pick(0, int(open.size()) - 1)]);
+            display->setFont(pick(0, 1) ? "arial" : "calibri", pick(8, 20), pick(0, 15));
+            display->setPosition(pick(0, 200), pick(0, 200));
+            display->setBackColour(kWhite);
+            display->print("Glu-A1 a b");
+            display->box(pick(0, 100), pick(0, 100), pick(0, 300), pick(0, 300), kBlack,
+                         pick(0, 1) ? std::optional<Rgb>(kRed) : std::nullopt);
+          }
+          break;
+        case 5:
+          if (!open.empty()) {
+            int i = pick(0, int(open.size()) - 1);
+            display->setTarget(open[i]);
+            display->closeTarget();
+            open.erase(open.begin() + i);
+          }
+          break;
+        case 6:
+          if (pick(0, 5) == 0) display->console.clear();
+          break;
       }
-      case 4:
-        if (!open.empty()) {
-          display->setTarget(open[pick(0, int(open.size()) - 1)]);
-          display->setFont(pick(0, 1) ? "arial" : "calibri", pick(8, 20), pick(0, 15));
-          display->setPosition(pick(0, 200), pick(0, 200));
-          display->setBackColour(kWhite);
-          display->print("Glu-A1 a b");
-          display->box(pick(0, 100), pick(0, 100), pick(0, 300), pick(0, 300), kBlack,
-                       pick(0, 1) ? std::optional<Rgb>(kRed) : std::nullopt);
-        }
-        break;
-      case 5:
-        if (!open.empty()) {
-          int i = pick(0, int(open.size()) - 1);
-          display->setTarget(open[i]);
-          display->closeTarget();
-          open.erase(open.begin() + i);
-        }
-        break;
-      case 6:
-        if (pick(0, 5) == 0) display->console.clear();
-        break;
+      if (pick(0, 2) == 0) continue;  // several changes between frames, too
+      const Image& patched = r.compose(*display);
+      ASSERT_TRUE(same(patched, fresh())) << "seed " << seed << ", step " << step;
     }
-    if (pick(0, 2) == 0) continue;  // several changes between frames, too
-    const Image& patched = r.compose(*display);
-    ASSERT_TRUE(same(patched, fresh())) << "step " << step;
+  }
+}
+
+TEST_F(RendererTest, CellsMatchTheGlyphsDrawnOneByOne) {
+  // Every character in changing colour pairs, runs of blanks in several backgrounds, and
+  // panels at positions off the cell grid: outside the panels each pixel is the one the
+  // glyph drawing gives for its cell, inside them the panel's own.
+  std::mt19937 rng(11);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int row = 1; row <= 66; ++row) {
+    display->console.locate(row, 1);
+    for (int col = 1; col <= 200; ++col) {
+      display->console.setColours(pick(0, 15), col % 40 < 20 ? (row + col / 7) % 16 : pick(0, 15));
+      const int ch = row % 3 == 0 ? ' ' : (row * 200 + col) % 256;
+      display->console.print(std::string(1, char(ch)));
+    }
+  }
+  const int a = display->openPanel("", 13, 61, 300, 203);
+  const int b = display->openPanel("Caption", 1203, 405, 377, 150);
+  display->setTarget(b);
+  display->box(0, 0, 50, 50, kRed, kRed);
+  Image reference(1600, 814, kWhite);
+  const Rgb palette[16] = {{0, 0, 0},       {0, 0, 128},   {0, 128, 0},   {0, 128, 128},
+                           {128, 0, 0},     {128, 0, 128}, {128, 128, 0}, {192, 192, 192},
+                           {128, 128, 128}, {0, 0, 255},   {0, 255, 0},   {0, 255, 255},
+                           {255, 0, 0},     {255, 0, 255}, {255, 255, 0}, {255, 255, 255}};
+  for (int row = 1; row <= 66; ++row)
+    for (int col = 1; col <= 200; ++col) {
+      ConsoleCell c = display->console.cell(row, col);
+      fonts->drawConsoleGlyph(reference, 8 * (col - 1), 22 + 12 * (row - 1), c.ch,
+                              palette[c.fg & 15], palette[c.bg & 15]);
+    }
+  Renderer r(*fonts);
+  for (int pass = 0; pass < 2; ++pass) {  // fresh, then patched after a console change
+    const Image& f = r.compose(*display);
+    for (int y = 0; y < 814; ++y)
+      for (int x = 0; x < 1600; ++x) {
+        bool onPanel = false;
+        for (int h : {a, b}) {
+          const Panel& p = *display->panel(h);
+          if (!p.outerRect().contains(x, y)) continue;
+          onPanel = true;
+          const int cx = x - p.clientLeft(), cy = y - p.clientTop();
+          if (cx >= 0 && cy >= 0 && cx < p.width() && cy < p.height())
+            ASSERT_EQ(f.at(x, y), p.image().at(cx, cy)) << x << "," << y;
+        }
+        if (!onPanel) ASSERT_EQ(f.at(x, y), reference.at(x, y)) << x << "," << y;
+      }
+    display->console.setColours(14, 1);
+    display->console.locate(7, 1);
+    display->console.print(std::string(200, 'W'));
+    for (int col = 1; col <= 200; ++col)
+      fonts->drawConsoleGlyph(reference, 8 * (col - 1), 22 + 12 * 6, 'W', palette[14], palette[1]);
   }
 }
 

@@ -1,4 +1,5 @@
-// ventrask-replay [--dir DIR] [--timings FILE] SCRIPT: the program with input from a script.
+// ventrask-replay [--dir DIR] [--timings FILE [--compose]] SCRIPT: the program with input from
+// a script.
 // Exit 0 when the program or the script ended, 1 on a failure while running, 2 for a bad
 // command line or a malformed script (reported before anything runs).
 #include <fcntl.h>
@@ -17,9 +18,11 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: ventrask-replay [--dir DIR] [--timings FILE] SCRIPT\n"
+    "usage: ventrask-replay [--dir DIR] [--timings FILE [--compose]] SCRIPT\n"
     "  Runs Ventrask with input from SCRIPT. DIR holds kincs.csv and glu.txt (default: the\n"
-    "  current folder). --timings writes \"LINE MS\" for every input line handed out.\n"
+    "  current folder). --timings writes \"LINE MS\" for every input line handed out;\n"
+    "  with --compose the frame is composed at every ask, as the window does, and each line\n"
+    "  gets a third column, its time with the frame composed.\n"
     "  The files that dump, shot and --timings name are relative to the current folder.\n";
 
 int usage(std::string_view problem) {
@@ -68,14 +71,17 @@ bool readScript(const std::string& file, std::string& text, std::string& problem
 int main(int argc, char** argv) {
   ventrask::ReplayOptions options;
   std::string scriptFile;
-  bool haveDir = false, haveTimings = false;
+  bool haveDir = false, haveTimings = false, haveCompose = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "-h" || arg == "--help") {
       std::cout << kUsage;
       return 0;
     }
-    if (arg == "--dir" || arg == "--timings") {
+    if (arg == "--compose") {
+      if (haveCompose) return usage("--compose given twice");
+      haveCompose = options.compose = true;
+    } else if (arg == "--dir" || arg == "--timings") {
       bool& seen = arg == "--dir" ? haveDir : haveTimings;
       if (seen) return usage(std::string(arg) + " given twice");
       if (i + 1 >= argc) return usage(std::string(arg) + " needs a value");
@@ -90,6 +96,7 @@ int main(int argc, char** argv) {
     }
   }
   if (scriptFile.empty()) return usage("no SCRIPT given");
+  if (options.compose && !haveTimings) return usage("--compose needs --timings");
   std::error_code ec;
   if (!std::filesystem::is_directory(options.dir, ec))
     return usage(options.dir.string() + " is not a folder");

@@ -41,6 +41,9 @@ std::optional<Script> parseScript(std::string_view text, std::string_view name, 
 struct ReplayOptions {
   std::filesystem::path dir = ".";  // the program's working folder (kincs.csv, glu.txt)
   std::filesystem::path timings;    // empty: none; else "LINE_NUMBER MS" per input line
+  // Compose the frame at every ask, as the window does before it waits; the timings get a
+  // third column, each line's time with its frame composed.
+  bool compose = false;
 };
 
 // Runs the program under the script. Returns the exit code (0 when the program or the script

@@ -18,12 +18,18 @@ namespace ventrask {
 
 namespace {
 
+// "LINE MS" per line, or "LINE MS COMPOSED_MS" when the frames were composed.
 bool writeTimings(const std::filesystem::path& file,
-                  const std::vector<std::pair<int, double>>& timings) {
+                  const std::vector<std::pair<int, double>>& timings,
+                  const std::vector<double>* composed) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  for (const auto& [line, ms] : timings) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%d %.3f\n", line, ms);
+  for (std::size_t i = 0; i < timings.size(); ++i) {
+    char buffer[96];
+    if (composed && i < composed->size())
+      std::snprintf(buffer, sizeof buffer, "%d %.3f %.3f\n", timings[i].first, timings[i].second,
+                    (*composed)[i]);
+    else
+      std::snprintf(buffer, sizeof buffer, "%d %.3f\n", timings[i].first, timings[i].second);
     out << buffer;
   }
   out.close();
@@ -40,7 +46,7 @@ int runReplay(const Script& script, const ReplayOptions& options, std::ostream& 
     return 1;
   }
   Display display(*fonts);
-  ScriptPlatform platform(script, display, err);
+  ScriptPlatform platform(script, display, err, options.compose);
   Input input(platform);
   platform.attach(input);
   auto app = std::make_unique<App>(display, input, options.dir);
@@ -55,7 +61,9 @@ int runReplay(const Script& script, const ReplayOptions& options, std::ostream& 
   }
   platform.finish();
   if (!platform.outputsWritten()) code = 1;
-  if (!options.timings.empty() && !writeTimings(options.timings, platform.timings())) {
+  if (!options.timings.empty() &&
+      !writeTimings(options.timings, platform.timings(),
+                    options.compose ? &platform.composedTimings() : nullptr)) {
     err << "cannot write " << options.timings << '\n';
     code = 1;
   }

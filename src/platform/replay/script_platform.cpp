@@ -1,7 +1,8 @@
 // The scripted platform. Its position in the script is the next line not yet started plus,
 // for an input line with several events (type, dclick), the next of its events; each ask
 // hands out one event. The time from handing out a line's first event to the program's next
-// ask after its last event is that line's timing.
+// ask after its last event is that line's timing; with composed frames, the time up to the
+// frame composed at that ask is its composed timing.
 #include "platform/replay/script_platform.h"
 
 #include <fstream>
@@ -13,8 +14,9 @@
 
 namespace ventrask {
 
-ScriptPlatform::ScriptPlatform(const Script& script, Display& display, std::ostream& err)
-    : script_(script), display_(display), err_(err) {}
+ScriptPlatform::ScriptPlatform(const Script& script, Display& display, std::ostream& err,
+                               bool composeFrames)
+    : script_(script), display_(display), err_(err), composeFrames_(composeFrames) {}
 
 ScriptPlatform::~ScriptPlatform() = default;
 
@@ -32,7 +34,7 @@ InputEvent ScriptPlatform::next() {
   // A line with several events (type, dclick) is timed as a whole: its clock stops only when
   // the program asks for input after its last event.
   if (current_ && event_ < current_->events.size()) return current_->events[event_++];
-  stopClock();
+  stopClock(composeFrames_);
   for (;;) {
     if (current_ && event_ < current_->events.size()) return current_->events[event_++];
     current_ = nullptr;
@@ -45,22 +47,37 @@ InputEvent ScriptPlatform::next() {
     const ScriptLine& line = script_.lines[line_++];
     if (droppedClick(line)) {
       // Consumed at this very ask: it took the program no time.
-      timings_.emplace_back(line.lineNumber, 0.0);
+      startTiming(line.lineNumber);
       continue;
     }
     current_ = &line;
     event_ = 0;
     if (current_->events.empty()) continue;
-    timings_.emplace_back(line.lineNumber, 0.0);
+    startTiming(line.lineNumber);
     clockStart_ = std::chrono::steady_clock::now();
   }
 }
 
-void ScriptPlatform::stopClock() {
+void ScriptPlatform::startTiming(int lineNumber) {
+  timings_.emplace_back(lineNumber, 0.0);
+  composed_.push_back(0.0);
+}
+
+// The running line's time ends at this ask; with composeFrame the frame is composed first, as
+// the window does at every ask, and the time up to then is the line's composed time.
+void ScriptPlatform::stopClock(bool composeFrame) {
+  using Ms = std::chrono::duration<double, std::milli>;
+  if (clockStart_)
+    timings_.back().second = Ms(std::chrono::steady_clock::now() - *clockStart_).count();
+  if (composeFrame) renderer().compose(display_);
   if (!clockStart_) return;
-  std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - *clockStart_;
-  timings_.back().second = ms.count();
+  if (composeFrame) composed_.back() = Ms(std::chrono::steady_clock::now() - *clockStart_).count();
   clockStart_.reset();
+}
+
+Renderer& ScriptPlatform::renderer() {
+  if (!renderer_) renderer_ = std::make_unique<Renderer>(display_.fonts());
+  return *renderer_;
 }
 
 bool ScriptPlatform::droppedClick(const ScriptLine& line) const {
@@ -70,7 +87,7 @@ bool ScriptPlatform::droppedClick(const ScriptLine& line) const {
 }
 
 void ScriptPlatform::finish() {
-  stopClock();
+  stopClock(false);
   if (ended_) return;
   ended_ = true;
   current_ = nullptr;
@@ -89,8 +106,7 @@ void ScriptPlatform::runOutput(const ScriptLine& line) {
       written = static_cast<bool>(out);
     }
   } else {
-    if (!renderer_) renderer_ = std::make_unique<Renderer>(display_.fonts());
-    written = writePng(renderer_->compose(display_), line.file);
+    written = writePng(renderer().compose(display_), line.file);
   }
   if (!written) {
     err_ << script_.name << ':' << line.lineNumber << ": cannot write "

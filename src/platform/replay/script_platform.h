@@ -22,8 +22,10 @@ namespace ventrask {
 
 class ScriptPlatform : public Platform {
  public:
-  // err receives a line for every dump or shot that cannot be written.
-  ScriptPlatform(const Script& script, Display& display, std::ostream& err);
+  // err receives a line for every dump or shot that cannot be written. With composeFrames the
+  // frame is composed at every ask, as the window does before it waits.
+  ScriptPlatform(const Script& script, Display& display, std::ostream& err,
+                 bool composeFrames = false);
   ~ScriptPlatform() override;
 
   // The input whose mouse state and last click the dumps show; set before the program runs.
@@ -41,10 +43,14 @@ class ScriptPlatform : public Platform {
   // (line number, milliseconds) for every input line handed out, in script order: from its
   // first event until the program next asked for input after its last.
   const std::vector<std::pair<int, double>>& timings() const { return timings_; }
+  // With composeFrames: the same lines' milliseconds up to the frame composed at that ask.
+  const std::vector<double>& composedTimings() const { return composed_; }
 
  private:
   InputEvent next();
-  void stopClock();
+  void stopClock(bool composeFrame);
+  void startTiming(int lineNumber);
+  Renderer& renderer();
   void runOutput(const ScriptLine& line);
   bool droppedClick(const ScriptLine& line) const;
 
@@ -52,7 +58,8 @@ class ScriptPlatform : public Platform {
   Display& display_;
   std::ostream& err_;
   const Input* input_ = nullptr;
-  std::unique_ptr<Renderer> renderer_;   // made at the first shot
+  std::unique_ptr<Renderer> renderer_;  // made at the first shot or composed frame
+  bool composeFrames_ = false;
   std::size_t line_ = 0;                 // the next line not yet started
   const ScriptLine* current_ = nullptr;  // the input line being handed out
   std::size_t event_ = 0;                // its next event
@@ -60,6 +67,7 @@ class ScriptPlatform : public Platform {
   bool outputsWritten_ = true;
   std::optional<std::chrono::steady_clock::time_point> clockStart_;
   std::vector<std::pair<int, double>> timings_;
+  std::vector<double> composed_;
 };
 
 }  // namespace ventrask

@@ -60,7 +60,9 @@ SdlPlatform::SdlPlatform(Display& display) : display_(display), renderer_(displa
 
 std::unique_ptr<SdlPlatform> SdlPlatform::create(Display& display, std::string& error) {
   std::unique_ptr<SdlPlatform> p(new SdlPlatform(display));
+  p->openStart_ = std::chrono::steady_clock::now();
   if (!p->open(error)) return nullptr;
+  p->openEnd_ = std::chrono::steady_clock::now();
   return p;
 }
 
@@ -131,6 +133,7 @@ std::vector<std::uint64_t> SdlPlatform::displayStamp() const {
 void SdlPlatform::present(bool force) {
   std::vector<std::uint64_t> stamp = displayStamp();
   if (!force && !needsPresent_ && stamp == presentedStamp_) return;
+  const auto presentStart = std::chrono::steady_clock::now();
   const Image& frame = renderer_.compose(display_);
   SDL_UpdateTexture(texture_, nullptr, frame.data(), frame.width() * int(sizeof(Rgb)));
   int w = 0, h = 0;
@@ -144,6 +147,20 @@ void SdlPlatform::present(bool force) {
   presentedStamp_ = std::move(stamp);
   needsPresent_ = false;
   lastPresent_ = std::chrono::steady_clock::now();
+  if (!presentedOnce_) {
+    presentedOnce_ = true;
+    if (const char* file = std::getenv("VENTRASK_FRAME_TIMES")) {
+      auto ns = [](std::chrono::steady_clock::time_point t) {
+        return static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count());
+      };
+      if (std::FILE* out = std::fopen(file, "w")) {
+        std::fprintf(out, "open %lld %lld\nfirst_frame %lld %lld\n", ns(openStart_), ns(openEnd_),
+                     ns(presentStart), ns(lastPresent_));
+        std::fclose(out);
+      }
+    }
+  }
 }
 
 std::optional<CellPoint> SdlPlatform::clickCell(int windowX, int windowY) const {
@@ -255,6 +272,11 @@ std::optional<InputEvent> SdlPlatform::pollEvent() {
   InputEvent ev = std::move(queue_.front());
   queue_.pop_front();
   return ev;
+}
+
+void SdlPlatform::showFrame() {
+  SDL_PumpEvents();
+  present();
 }
 
 void SdlPlatform::progress() {

@@ -5,6 +5,9 @@
 //
 // VENTRASK_WINDOW_GEOMETRY=WIDTHxHEIGHT[+X+Y] fixes the window's first size and place (the
 // real-window test uses 1600x814+0+0 so that screen pixels are frame pixels).
+// VENTRASK_FRAME_TIMES=FILE writes, once the first frame is presented, the steady-clock
+// times (nanoseconds) of opening the window and of that first frame, for measuring start-up
+// from outside: "open START END" and "first_frame START END".
 #pragma once
 
 #include <chrono>
@@ -37,6 +40,7 @@ class SdlPlatform : public Platform {
 
   InputEvent waitEvent() override;
   std::optional<InputEvent> pollEvent() override;
+  void showFrame() override;
   void progress() override;
 
  private:
@@ -66,6 +70,9 @@ class SdlPlatform : public Platform {
   bool needsPresent_ = true;
   std::vector<std::uint64_t> presentedStamp_;
   std::chrono::steady_clock::time_point lastPresent_{};
+  // For VENTRASK_FRAME_TIMES: the window's opening, until the first frame is presented.
+  std::chrono::steady_clock::time_point openStart_{}, openEnd_{};
+  bool presentedOnce_ = false;
 };
 
 }  // namespace ventrask
