@@ -121,8 +121,8 @@ void assignText(std::string& out, const char* from, const char* to) {
 bool readPlainRecord(const char*& p, const char* end, LineRecord& record) {
   const char* ends[kFieldCount];
   if (!findFieldEnds(p, end, ends)) return false;
-  // The byte after the CR must be at hand too, so that its LF is not left for the next
-  // record when the CR ends a block; such a record takes the general path.
+  // The byte after the CR must be at hand too, so that the line end is read whole here; a
+  // record whose CR ends the buffered bytes takes the general path.
   if (end - ends[kFieldCount - 1] < 2) return false;
   int counts[8];
   double decimals[2];

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "data/block_reader.h"
 #include "data/line_database.h"
 #include "scenario/harness.h"
 
@@ -169,8 +170,9 @@ TEST(LineDatabase, WholeRecordsReadAsFieldByField) {
     const auto cut = readAll(c, 1);
     EXPECT_TRUE(same(whole[0], cut[0])) << c;
     // A record of more or fewer than eighteen fields shifts the ones after it.
-    if (std::count(c.begin(), c.end(), ',') == 17)
+    if (std::count(c.begin(), c.end(), ',') == 17) {
       EXPECT_TRUE(same(whole[1], cut[0])) << c << " (second record)";
+    }
   }
 }
 
@@ -294,6 +296,20 @@ TEST(LineDatabase, RecordsReadTheSameWhereverABlockEnds) {
     ASSERT_EQ(records[i].sourceRefs[2], 35);
     ASSERT_FLOAT_EQ(records[i].ext, 20.5f);
   }
+}
+
+TEST(LineDatabase, ARecordWhoseLineEndSpansTwoBlocks) {
+  // The second record's CR is the last byte of the first block and its LF the first byte of
+  // the next: the third record still starts after the LF.
+  const std::string first = line("FIRST");
+  const std::size_t tail = line("").size();
+  const std::string name(BlockReader::kBlockSize - first.size() - tail + 1, 'S');
+  const std::string bytes = first + line(name) + line("THIRD");
+  ASSERT_EQ(bytes[BlockReader::kBlockSize - 1], '\r');
+  const auto r = readAll(bytes, 3);
+  EXPECT_EQ(r[1].name, name);
+  EXPECT_EQ(r[2].name, "THIRD");
+  EXPECT_FLOAT_EQ(r[2].ext, 20.5f);
 }
 
 // Bytes the kernel has handed to this process so far (rchar of /proc/self/io).

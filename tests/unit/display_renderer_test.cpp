@@ -239,10 +239,13 @@ TEST_F(RendererTest, CellsMatchTheGlyphsDrawnOneByOne) {
           if (!p.outerRect().contains(x, y)) continue;
           onPanel = true;
           const int cx = x - p.clientLeft(), cy = y - p.clientTop();
-          if (cx >= 0 && cy >= 0 && cx < p.width() && cy < p.height())
+          if (cx >= 0 && cy >= 0 && cx < p.width() && cy < p.height()) {
             ASSERT_EQ(f.at(x, y), p.image().at(cx, cy)) << x << "," << y;
+          }
         }
-        if (!onPanel) ASSERT_EQ(f.at(x, y), reference.at(x, y)) << x << "," << y;
+        if (!onPanel) {
+          ASSERT_EQ(f.at(x, y), reference.at(x, y)) << x << "," << y;
+        }
       }
     display->console.setColours(14, 1);
     display->console.locate(7, 1);
