@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build run test clean
+.PHONY: all deps build run serve test clean
 
 all: build
 
@@ -16,6 +16,13 @@ build: deps
 
 run: build
 	@scripts/run-window $(BUILD)/ventrask data/sample
+
+# The browser in web browsers, on the sample data: open the address it prints.
+SERVE_LISTEN ?= 127.0.0.1:8080
+
+serve: build
+	@echo "ventrask-server: open http://$(SERVE_LISTEN)/ in a web browser (Ctrl+C stops it)"
+	@$(BUILD)/src/platform/server/ventrask-server --dir data/sample --listen $(SERVE_LISTEN)
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

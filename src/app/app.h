@@ -1,6 +1,11 @@
 // App: the main procedure's state, shared by every screen for the whole run: the display
 // and input, the embedded tables, the about text, the line database reader with the one
 // current LineRecord, the HitList and the AlleleSelection.
+//
+// One App is one session, and everything a session changes is reached through it: the core
+// keeps no global mutable state (its only statics are constant tables, built once and
+// thread-safely on first use), so any number of Apps, each with its own Display, Input and
+// Fonts, run side by side in the threads of one process.
 #pragma once
 
 #include <array>

@@ -65,4 +65,49 @@ char32_t cp1252ToUnicode(std::uint8_t byte) {
   return byte >= 0x80 && byte < 0xA0 ? kCp1252High[byte - 0x80] : char32_t(byte);
 }
 
+std::optional<std::uint8_t> unicodeToCp1252(char32_t c) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<std::uint8_t>(c);
+  for (int i = 0; i < 32; ++i) {
+    // The undefined bytes stand for the C1 controls, which typed text never means.
+    if (kCp1252High[i] == c && c >= 0xA0) return static_cast<std::uint8_t>(0x80 + i);
+  }
+  return std::nullopt;
+}
+
+std::string typedTextToCp1252(std::string_view key) {
+  std::string out;
+  out.reserve(key.size());
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    const auto byte = static_cast<std::uint8_t>(key[i]);
+    // A scan-code key (0 and its code) is no character: it stays as it came.
+    if (byte == 0 && i + 1 < key.size()) {
+      out += key.substr(i, 2);
+      ++i;
+      continue;
+    }
+    if (byte < 0x80) {
+      out += key[i];
+      continue;
+    }
+    const std::optional<std::uint8_t> b = unicodeToCp1252(cp437ToUnicode(byte));
+    out += b ? static_cast<char>(*b) : '?';
+  }
+  return out;
+}
+
+std::string cp1252TextToConsole(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    const auto byte = static_cast<std::uint8_t>(ch);
+    if (byte < 0x80) {
+      out += ch;
+      continue;
+    }
+    const std::optional<std::uint8_t> b = unicodeToCp437(cp1252ToUnicode(byte));
+    out += b ? static_cast<char>(*b) : '?';
+  }
+  return out;
+}
+
 }  // namespace ventrask

@@ -68,6 +68,11 @@ void Display::endLine() {
   if (auto* p = targetPanel()) p->endLine(fonts_);
 }
 
+void Display::printAt(int x, int y, std::string_view text) {
+  setPosition(x, y);
+  print(text);
+}
+
 void Display::printNumber(float value) { print(numberText(value) + " "); }
 
 void Display::box(int x1, int y1, int x2, int y2, Rgb outline, std::optional<Rgb> fill) {

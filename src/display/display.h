@@ -33,6 +33,8 @@ class Display {
   void setBackColour(Rgb colour);
   void setPosition(int x, int y);
   void print(std::string_view text);
+  // setPosition, then print.
+  void printAt(int x, int y, std::string_view text);
   void endLine();
   void printNumber(float value);
   void box(int x1, int y1, int x2, int y2, Rgb outline, std::optional<Rgb> fill);

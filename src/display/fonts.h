@@ -2,6 +2,11 @@
 // ("arial" -> Arial or its metric twin Liberation Sans, "calibri" -> Carlito, "MS Sans
 // Serif" -> a sans face), sized for 96 dpi (p points are floor(p * 4 / 3) pixels of em).
 // Text bytes are Windows-1252. Glyphs and metrics are cached per face and size.
+//
+// One Fonts per session: its caches fill as it draws and it has its own fontconfig
+// configuration and FreeType library, so it is not safe to share between threads, and
+// sessions in different threads never wait for each other's glyphs. One more session's Fonts
+// costs about 0.7 MiB of heap and 2.7 MiB of resident memory (bench/session_memory.cpp).
 #pragma once
 
 #include <memory>

@@ -77,6 +77,11 @@ void TextConsole::scrollUp() {
   touchAll();
 }
 
+void TextConsole::printAt(int row, int column, std::string_view text) {
+  locate(row, column);
+  print(text);
+}
+
 void TextConsole::printNumber(float value) {
   print(numberText(value));
   print(" ");

@@ -31,6 +31,8 @@ class TextConsole {
   void setColours(int foreground, int background);
   void locate(int row, int column);
   void print(std::string_view text);
+  // locate, then print.
+  void printAt(int row, int column, std::string_view text);
   void endLine();
   void printNumber(float value);
 

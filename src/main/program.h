@@ -1,4 +1,6 @@
 // The program: start-up, then the main menu loop until the program ends (by ProgramEnd).
+// Everything it changes lives in the App it is given, so sessions on separate Apps may run at
+// the same time in separate threads.
 #pragma once
 
 namespace ventrask {

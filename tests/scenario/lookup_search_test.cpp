@@ -370,5 +370,23 @@ TEST(LookupMissingFile, EnterAloneIsTooManyAndAnyTextNoHit) {
   EXPECT_NE(searchPanel(r.dumps[1])->text("No hit..."), nullptr);
 }
 
+// Typed keys come in the console's code page (Ü is byte 0x9A there) and the file's names
+// in Windows-1252 (Ü is 0xDC; 0x9A is š): typing MÜLLER finds the line named so,
+// not the one whose byte matches the key's.
+TEST(LookupTypedLetters, NonAsciiLettersMatchTheFilesNames) {
+  TempDir dir;
+  dir.write("kincs.csv", csvLine({"M\xdcLLER", "Germany"}) + csvLine({"M\x9aLLER", "Czechia"}) +
+                             csvLine({"M\xfcLLER", "Austria"}));
+  ScenarioResult r =
+      runScenario(dir.path(), std::string(kOpenLookup) + "type MÜLLER\nkey Enter\ndump a\n");
+  ASSERT_EQ(r.dumps.size(), 1u) << r.error;
+  const DumpPanel* rec = recordPanel(r.dumps[0]);
+  ASSERT_NE(rec, nullptr) << "no single hit";
+  EXPECT_NE(rec->text("Germany"), nullptr);
+  EXPECT_EQ(rec->text("Czechia"), nullptr);
+  // The name field shows the letters typed, not the glyphs of their console bytes.
+  EXPECT_EQ(lastTextAt(*searchPanel(r.dumps[0]), 50, 55)->text, "MÜLLER\r");
+}
+
 }  // namespace
 }  // namespace ventrask::test

@@ -79,7 +79,8 @@ TEST(Menu, StartPromptThenTheMenu) {
 
 TEST(Menu, SlashAtTheStartPromptEndsBeforeTheMenu) {
   TempDir dir;
-  auto r = runScenario(dir.path(), "key /\ndump a\n");
+  // The key after "/" would open the menu of a program that went on or started again.
+  auto r = runScenario(dir.path(), "key /\nkey x\ndump a\n");
   ASSERT_EQ(r.dumps.size(), 1u);
   EXPECT_TRUE(r.dumps[0].panels.empty());
   EXPECT_EQ(r.dumps[0].consoleText(5, 20, 8), "Maximize");
@@ -142,7 +143,10 @@ TEST(Menu, ADoubleClickOnAMarkerIsTwoClicks) {
 
 TEST(Menu, TerminationNoticeEndsAfterAKey) {
   TempDir dir;
-  auto r = runScenario(dir.path(), "key x\nclick 50 48\ndump a\nkey q\ndump b\nkey x\n");
+  // After the key, input a running program would act on: the start prompt's key and the
+  // menu's first line.
+  auto r = runScenario(dir.path(),
+                       "key x\nclick 50 48\ndump a\nkey q\nkey x\nclick 50 12\ndump b\n");
   ASSERT_EQ(r.dumps.size(), 2u);
   const Dump& d = r.dumps[0];
   ASSERT_EQ(d.panels.size(), 1u);
@@ -163,8 +167,15 @@ TEST(Menu, TerminationNoticeEndsAfterAKey) {
   EXPECT_EQ(notice.texts[1].y, 32);
   EXPECT_NE(notice.texts[1].text.find("Sample"), std::string::npos);
   EXPECT_EQ(d.consoleText(5, 20, 8), "        ");  // the console was cleared
-  // After the key the program has ended: the last dump shows the final state.
+  // After the key the program has ended: the later input changed nothing, the last dump shows
+  // the notice's state.
   EXPECT_EQ(r.exitCode, 0);
+  const Dump& after = r.dumps[1];
+  EXPECT_EQ(after.console, d.console);
+  ASSERT_EQ(after.panels.size(), 1u);
+  EXPECT_EQ(after.panels[0].handle, notice.handle);
+  EXPECT_EQ(after.panels[0].ops, notice.ops);
+  EXPECT_EQ(after.clickRow, d.clickRow);
 }
 
 TEST(Menu, ReturningFromAScreenDrawsTheMenuAnew) {

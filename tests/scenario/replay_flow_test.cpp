@@ -115,8 +115,7 @@ TEST(ReplayFlow, TimingsAndShotsAreWritten) {
 }
 
 TEST(ReplayFlow, CommandLineExitCodes) {
-  const std::filesystem::path exe = std::filesystem::path(VENTRASK_BINARY_DIR) / "ventrask-replay";
-  if (!std::filesystem::exists(exe)) GTEST_SKIP() << "ventrask-replay is not built";
+  const std::filesystem::path exe = VENTRASK_REPLAY;
   TempDir dir;
   dir.write("good.txt", "key a\ndump " + (dir.path() / "d.txt").string() + "\n");
   dir.write("bad.txt", "key a\nnope\n");

@@ -183,8 +183,11 @@ TEST(AlleleSelection, EntryOfEachLocus) {
     EXPECT_EQ(d.cell(2, 57), U'╗');
     EXPECT_EQ(d.consoleText(3, 5, 49), " Type the name of the allele then click on enter ");
     EXPECT_EQ(d.cell(c.row, 137), U'█');
-    for (int other : {13, 17, 21, 30, 34, 38, 44})
-      if (other != c.row) EXPECT_EQ(d.cell(other, 137), U' ') << other;
+    for (int other : {13, 17, 21, 30, 34, 38, 44}) {
+      if (other != c.row) {
+        EXPECT_EQ(d.cell(other, 137), U' ') << other;
+      }
+    }
     EXPECT_EQ(d.consoleText(15, 4, 10), std::string(10, ' '));
   }
 }
@@ -207,6 +210,17 @@ TEST(AlleleSelection, TypedNamesAreStoredReplacedAndEmptied) {
   ASSERT_NE(panel, nullptr);
   for (const DumpBox& b : panel->boxes) EXPECT_NE(b.outline, "ff0000");
   for (const DumpText& t : panel->texts) EXPECT_EQ(t.fg, "000000") << t.text;
+}
+
+// A typed letter outside ASCII is the same letter on the panel (Windows-1252) and in the
+// console's selection list (code page 437), not the glyph of its console byte.
+TEST(AlleleSelection, TypedLettersOutsideAsciiKeepTheirShape) {
+  ScenarioResult result = run("click 137 17\ntype éÜ\ndump typing\nkey Enter\ndump stored\n");
+  ASSERT_EQ(result.dumps.size(), 2u) << result.error;
+  const DumpPanel* panel = selectionPanel(result.dumps[0]);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_NE(panel->text("éÜ"), nullptr);
+  EXPECT_EQ(result.dumps[1].consoleText(17, 15, 15), "GLU-B1: éÜ    ║");
 }
 
 TEST(AlleleSelection, AClickWhileTypingIsNoPartOfTheName) {

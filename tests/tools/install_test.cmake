@@ -21,9 +21,26 @@ foreach(f ${programs} bin/ventrask-check bin/ventrask-query bin/ventrask-desktop
     message(FATAL_ERROR "${f} is not installed")
   endif()
 endforeach()
+foreach(f share/icons/hicolor/64x64/apps/ventrask.png)
+  if(NOT EXISTS ${PREFIX}/${f})
+    message(FATAL_ERROR "${f} is not installed")
+  endif()
+endforeach()
+# The desktop entry names the launcher by its absolute path, and that command line starts the
+# program from a shell whose PATH lacks the prefix (--version: the program starts and ends).
 file(READ ${PREFIX}/share/applications/ventrask.desktop desktop)
-if(NOT desktop MATCHES "\nExec=ventrask-desktop\n" OR NOT desktop MATCHES "\nIcon=ventrask\n")
-  message(FATAL_ERROR "the desktop entry does not start the launcher with the icon")
+if(NOT desktop MATCHES "\nExec=\"${PREFIX}/bin/ventrask-desktop\"\n"
+   OR NOT desktop MATCHES "\nTryExec=${PREFIX}/bin/ventrask-desktop\n"
+   OR NOT desktop MATCHES "\nIcon=ventrask\n")
+  message(FATAL_ERROR "the desktop entry does not start the installed launcher with the icon:\n${desktop}")
+endif()
+if(WINDOW)
+  string(REGEX MATCH "\nExec=([^\n]*)\n" line "${desktop}")
+  execute_process(COMMAND env PATH=/usr/bin:/bin sh -c "${CMAKE_MATCH_1} --version"
+    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "^ventrask ")
+    message(FATAL_ERROR "the desktop entry's command gave exit ${rc}: ${out}${err}")
+  endif()
 endif()
 
 set(script ${PREFIX}/menu.txt)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -13,7 +14,6 @@
 #include "line_query.h"
 #include "query_options.h"
 #include "scratch_dir.h"
-#include "screens/search/allele_search.h"
 #include "utf8_text.h"
 
 namespace ventrask {
@@ -72,37 +72,42 @@ std::string parseError(std::vector<std::string> args) {
   return error ? error->message : "";
 }
 
-// The query's allele rule is the allele search's.
-TEST(QueryRules, AllelesMatchAsTheAlleleSearch) {
+// The query's allele rule, against expectations worked out by hand: one row per record, one
+// column per selection ('1' a hit).
+TEST(QueryRules, AllelesMatchAsWorkedOutByHand) {
   auto record = [](std::array<const char*, 6> codes) {
     LineRecord r;
     for (int locus = 1; locus <= 6; ++locus) r.alleles[locus] = codes[locus - 1];
     return r;
   };
-  const LineRecord records[] = {
-      record({"a", "b", "d", "a", "b", "a"}),  record({"a", "b/c", "d", "a", "b", "a"}),
-      record({"a", "b", "-", "a", "b", "-"}),  record({"a", "", "d", "a", "b", "a"}),
-      record({"A", "b", "d", "a", "b ", "a"}), record({"", "", "", "", "", ""}),
+  const struct {
+    LineRecord record;
+    const char* hits;
+  } rows[] = {
+      {record({"a", "b", "d", "a", "b", "a"}), "11101010"},
+      {record({"a", "b/c", "d", "a", "b", "a"}), "11011010"},
+      {record({"a", "b", "-", "a", "b", "-"}), "11100110"},
+      {record({"a", "", "d", "a", "b", "a"}), "00000000"},  // not complete
+      {record({"A", "b", "d", "a", "b ", "a"}), "10100001"},
+      {record({"", "", "", "", "", ""}), "00000000"},
   };
   auto selection = [](std::array<const char*, 6> codes) {
-    AlleleSelection s;
+    std::array<std::string, 7> s;
     for (int locus = 1; locus <= 6; ++locus) s[locus] = codes[locus - 1];
     return s;
   };
-  const AlleleSelection selections[] = {
+  const std::array<std::string, 7> selections[] = {
       selection({"", "", "", "", "", ""}),   selection({"a", "", "", "", "", ""}),
       selection({"", "b", "", "", "", ""}),  selection({"", "b/c", "", "", "", ""}),
       selection({"a", "", "d", "", "", ""}), selection({"", "", "-", "", "", ""}),
       selection({"", "", "", "", "b", ""}),  selection({"A", "b", "d", "a", "b ", "a"}),
   };
-  int hits = 0;
-  for (const LineRecord& r : records) {
-    for (const AlleleSelection& s : selections) {
-      EXPECT_EQ(allelesMatch(r, s), matchesSelection(r, s));
-      hits += allelesMatch(r, s);
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    for (std::size_t j = 0; j < std::size(selections); ++j) {
+      EXPECT_EQ(allelesMatch(rows[i].record, selections[j]), rows[i].hits[j] == '1')
+          << "record " << i << ", selection " << j;
     }
   }
-  EXPECT_EQ(hits, 18);
 }
 
 // The quick way to seven digits gives printf's text for every kind of value.

@@ -67,7 +67,9 @@ TEST_F(SampleDatabase, NamesAscendingUpperCaseWithTheLengthsAndPrefixesTheScreen
   int quoted = 0, startsA = 0, startsKR = 0;
   for (int i = 1; i <= kRecordCount; ++i) {
     const std::string& name = records_[i].name;
-    if (i > 1) ASSERT_LT(records_[i - 1].name, name) << i;
+    if (i > 1) {
+      ASSERT_LT(records_[i - 1].name, name) << i;
+    }
     for (char c : name) ASSERT_FALSE(c >= 'a' && c <= 'z') << name;
     ++lengths[name.size()];
     if (name.find(',') != std::string::npos) ++quoted;

@@ -1,9 +1,8 @@
 // The hit list's arithmetic: page counts, the centring rule, where entries stand, which
-// click names which entry; and the name-prefix rule of the search.
+// click names which entry.
 #include <gtest/gtest.h>
 
 #include "screens/lookup/hit_list_layout.h"
-#include "screens/lookup/name_match.h"
 
 namespace ventrask {
 namespace {
@@ -64,18 +63,6 @@ TEST(HitListLayout, SelectionNamesOnlyDrawnEntries) {
     EXPECT_EQ(selectedElement(c.page, c.row, c.group, c.hits), c.element)
         << "page " << c.page << " row " << c.row << " group " << c.group;
   }
-}
-
-TEST(NameMatch, PrefixByteForByteCaseSensitive) {
-  const struct {
-    const char* name;
-    const char* text;
-    bool matches;
-  } cases[] = {{"ABC", "ABC", true},   {"ABCD", "ABC", true}, {"AB", "ABC", false},
-               {"abc", "ABC", false},  {"Abc", "ABC", false}, {"ABc", "AB", true},
-               {"", "", true},         {"", "A", false},      {" ABC", "ABC", false},
-               {"ABC ", "ABC ", true}, {"A\x0d", "A", true}};
-  for (const auto& c : cases) EXPECT_EQ(nameMatches(c.name, c.text), c.matches) << c.name;
 }
 
 }  // namespace

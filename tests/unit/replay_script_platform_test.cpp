@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "display/display.h"
 #include "display/input.h"
@@ -87,6 +88,21 @@ TEST_F(ScriptPlatformTest, ClicksOffPanelsAndDoubleClicksArrive) {
   InputEvent right = platform->waitEvent();
   EXPECT_EQ(right.button, 2);
   EXPECT_THROW(platform->waitEvent(), ProgramEnd);
+}
+
+// The program takes its time over each event of a double click and of a typed text; the
+// line's timing holds both, not the first event's share only.
+TEST_F(ScriptPlatformTest, ALineIsTimedFromItsFirstEventToTheAskAfterItsLast) {
+  using namespace std::chrono_literals;
+  start("dclick 50 15\ntype ab\nkey c\n");
+  for (int ask = 0; ask < 4; ++ask) {
+    platform->waitEvent();  // press, double, a, b
+    std::this_thread::sleep_for(40ms);
+  }
+  EXPECT_EQ(keyOf(platform->waitEvent()), "c");
+  ASSERT_GE(platform->timings().size(), 2u);
+  EXPECT_GE(platform->timings()[0].second, 78.0);
+  EXPECT_GE(platform->timings()[1].second, 78.0);
 }
 
 TEST_F(ScriptPlatformTest, FinishRunsTheOutputsLeftAndIgnoresInput) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "display/image.h"
 
@@ -9,5 +10,13 @@ namespace ventrask {
 
 // False when the file cannot be written or the image is empty.
 bool writePng(const Image& image, const std::filesystem::path& file);
+
+}  // namespace ventrask
+
+namespace ventrask {
+
+// The part of image inside region as an 8-bit RGB PNG, in memory (the server's frame
+// rectangles); empty when the region holds no pixel of the image.
+std::string encodePng(const Image& image, Rect region);
 
 }  // namespace ventrask

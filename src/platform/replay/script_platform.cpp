@@ -1,7 +1,7 @@
 // The scripted platform. Its position in the script is the next line not yet started plus,
 // for an input line with several events (type, dclick), the next of its events; each ask
 // hands out one event. The time from handing out a line's first event to the program's next
-// ask is that line's timing.
+// ask after its last event is that line's timing.
 #include "platform/replay/script_platform.h"
 
 #include <fstream>
@@ -29,6 +29,9 @@ std::optional<InputEvent> ScriptPlatform::pollEvent() {
 }
 
 InputEvent ScriptPlatform::next() {
+  // A line with several events (type, dclick) is timed as a whole: its clock stops only when
+  // the program asks for input after its last event.
+  if (current_ && event_ < current_->events.size()) return current_->events[event_++];
   stopClock();
   for (;;) {
     if (current_ && event_ < current_->events.size()) return current_->events[event_++];

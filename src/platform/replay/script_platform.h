@@ -38,7 +38,8 @@ class ScriptPlatform : public Platform {
 
   // False when a dump or shot could not be written.
   bool outputsWritten() const { return outputsWritten_; }
-  // (line number, milliseconds) for every input line handed out, in script order.
+  // (line number, milliseconds) for every input line handed out, in script order: from its
+  // first event until the program next asked for input after its last.
   const std::vector<std::pair<int, double>>& timings() const { return timings_; }
 
  private:

@@ -13,136 +13,16 @@
 
 #include "display/code_pages.h"
 #include "display/input.h"
-#include "display/keys.h"
 #include "display/program_end.h"
+#include "display/utf8.h"
+#include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/window_icon.h"
 
 namespace ventrask {
 namespace {
 
 constexpr auto kProgressInterval = std::chrono::milliseconds(30);
 constexpr int kIdleWaitMs = 10;
-
-// The key text of a key that brings no text input, or "" for keys that are not keys of the
-// program (modifiers, keys that come as text).
-std::string keyText(const SDL_Keysym& k) {
-  const bool numLock = (k.mod & KMOD_NUM) != 0;
-  switch (k.sym) {
-    case SDLK_RETURN:
-    case SDLK_RETURN2:
-    case SDLK_KP_ENTER:
-      return std::string(1, kEnter);
-    case SDLK_ESCAPE:
-      return std::string(1, kEscape);
-    case SDLK_BACKSPACE:
-      return std::string(1, kBackspace);
-    case SDLK_TAB:
-      return std::string(1, '\t');
-    default:
-      break;
-  }
-  auto scan = [](ScanKey s) { return scanKeyText(s); };
-  switch (k.sym) {
-    case SDLK_F1:
-      return scan(ScanKey::F1);
-    case SDLK_F2:
-      return scan(ScanKey::F2);
-    case SDLK_F3:
-      return scan(ScanKey::F3);
-    case SDLK_F4:
-      return scan(ScanKey::F4);
-    case SDLK_F5:
-      return scan(ScanKey::F5);
-    case SDLK_F6:
-      return scan(ScanKey::F6);
-    case SDLK_F7:
-      return scan(ScanKey::F7);
-    case SDLK_F8:
-      return scan(ScanKey::F8);
-    case SDLK_F9:
-      return scan(ScanKey::F9);
-    case SDLK_F10:
-      return scan(ScanKey::F10);
-    case SDLK_F11:
-      return scan(ScanKey::F11);
-    case SDLK_F12:
-      return scan(ScanKey::F12);
-    case SDLK_UP:
-      return scan(ScanKey::Up);
-    case SDLK_DOWN:
-      return scan(ScanKey::Down);
-    case SDLK_LEFT:
-      return scan(ScanKey::Left);
-    case SDLK_RIGHT:
-      return scan(ScanKey::Right);
-    case SDLK_HOME:
-      return scan(ScanKey::Home);
-    case SDLK_END:
-      return scan(ScanKey::End);
-    case SDLK_PAGEUP:
-      return scan(ScanKey::PageUp);
-    case SDLK_PAGEDOWN:
-      return scan(ScanKey::PageDown);
-    case SDLK_INSERT:
-      return scan(ScanKey::Insert);
-    case SDLK_DELETE:
-      return scan(ScanKey::Delete);
-    default:
-      break;
-  }
-  // Without Num Lock the keypad is the cursor block; with it, its digits come as text.
-  if (!numLock) switch (k.sym) {
-      case SDLK_KP_8:
-        return scan(ScanKey::Up);
-      case SDLK_KP_2:
-        return scan(ScanKey::Down);
-      case SDLK_KP_4:
-        return scan(ScanKey::Left);
-      case SDLK_KP_6:
-        return scan(ScanKey::Right);
-      case SDLK_KP_7:
-        return scan(ScanKey::Home);
-      case SDLK_KP_1:
-        return scan(ScanKey::End);
-      case SDLK_KP_9:
-        return scan(ScanKey::PageUp);
-      case SDLK_KP_3:
-        return scan(ScanKey::PageDown);
-      case SDLK_KP_0:
-        return scan(ScanKey::Insert);
-      case SDLK_KP_PERIOD:
-        return scan(ScanKey::Delete);
-      default:
-        break;
-    }
-  return {};
-}
-
-// Decodes UTF-8 text input; malformed bytes are skipped.
-std::vector<char32_t> codePoints(const char* text) {
-  std::vector<char32_t> out;
-  const auto* s = reinterpret_cast<const unsigned char*>(text);
-  while (*s) {
-    unsigned char b = *s;
-    int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
-    if (extra < 0) {
-      ++s;
-      continue;
-    }
-    char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
-    int i = 1;
-    for (; i <= extra; ++i) {
-      if ((s[i] & 0xC0) != 0x80) break;
-      c = (c << 6) | (s[i] & 0x3F);
-    }
-    if (i <= extra) {
-      s += i;
-      continue;
-    }
-    s += extra + 1;
-    out.push_back(c);
-  }
-  return out;
-}
 
 // The first size and place: the environment's geometry, else the frame's own size, scaled
 // down to fit the desktop.
@@ -208,6 +88,7 @@ bool SdlPlatform::open(std::string& error) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   SDL_Rect g = initialGeometry();
   window_ = SDL_CreateWindow("Ventrask", g.x, g.y, g.w, g.h, SDL_WINDOW_RESIZABLE);
+  if (window_) setWindowIcon(window_);
   if (window_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (sdlRenderer_)
     texture_ = SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
@@ -305,18 +186,14 @@ void SdlPlatform::translate(const SDL_Event& e) {
       needsPresent_ = true;
       break;
     case SDL_TEXTINPUT:
-      for (char32_t c : codePoints(e.text.text)) {
-        // Control characters are keys (they come as key presses below), never text.
-        if (c < 0x20 || c == 0x7F) continue;
-        if (auto b = unicodeToCp437(c)) {
-          InputEvent ev;
-          ev.key = std::string(1, static_cast<char>(*b));
-          queue_.push_back(std::move(ev));
-        }
+      for (const std::string& key : textInputKeys(e.text.text)) {
+        InputEvent ev;
+        ev.key = key;
+        queue_.push_back(std::move(ev));
       }
       break;
     case SDL_KEYDOWN: {
-      std::string text = keyText(e.key.keysym);
+      std::string text = sdlKeyText(e.key.keysym.sym, (e.key.keysym.mod & KMOD_NUM) != 0);
       if (!text.empty()) {
         InputEvent ev;
         ev.key = std::move(text);

@@ -60,24 +60,19 @@ class AboutPages {
   }
 
  private:
-  void consoleText(int row, int column, std::string_view s) {
-    con_.locate(row, column);
-    con_.print(s);
-  }
-
   void drawControls() {
     if (page_ > 1) {
-      consoleText(10, 152, "     back     ");
+      con_.printAt(10, 152, "     back     ");
       filledButton(con_, 1, kPreviousTop, kButtonColumn, 2, 3);
     }
     if (page_ < kPageCount) {
-      consoleText(19, 152, "     next     ");
+      con_.printAt(19, 152, "     next     ");
       filledButton(con_, 1, kNextTop, kButtonColumn, 2, 3);
     }
-    consoleText(34, 152, "  references  ");
+    con_.printAt(34, 152, "  references  ");
     filledButton(con_, 1, kReferencesTop, kButtonColumn, 2, 3);
-    consoleText(44, 149, "      back to");
-    consoleText(45, 149, "     main menu");
+    con_.printAt(44, 149, "      back to");
+    con_.printAt(45, 149, "     main menu");
     filledButton(con_, 1, kMenuTop, kButtonColumn, 2, 3);
 
     openFrame(con_, 1, 4, 150, 1, 13);
@@ -133,7 +128,7 @@ class AboutPages {
     d_.setPosition(0, 0);
     for (int i = 1; i <= count; ++i) printCitation(app_, app_.refs.aboutReference(i));
     con_.setColours(1, 15);
-    consoleText(65, 120, "press any key to return");
+    con_.printAt(65, 120, "press any key to return");
     openFrame(con_, 1, 64, 117, 1, 25);
     app_.input.waitKey();
     d_.closeTarget();

@@ -89,17 +89,12 @@ class AlphabeticList {
     d_.setFont("arial", 12, kBold);
     d_.setTextColour(kBlack);
     d_.setBackColour(kWhite);
-    label(2, " BACK              Page 1");
-    label(352, "Page 25               Page 50");
-    label(704, "  Page 75         Page 100");
-    label(1055, "Page" + numberText(kAlphabeticPageCount) + "         NEXT");
+    d_.printAt(2, 25, " BACK              Page 1");
+    d_.printAt(352, 25, "Page 25               Page 50");
+    d_.printAt(704, 25, "  Page 75         Page 100");
+    d_.printAt(1055, 25, "Page" + numberText(kAlphabeticPageCount) + "         NEXT");
     page_ = kFirstPage;
     showPage();
-  }
-
-  void label(int x, const std::string& text) {
-    d_.setPosition(x, 25);
-    d_.print(text);
   }
 
   int pageAfterClick(int column) const {

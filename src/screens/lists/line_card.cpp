@@ -22,16 +22,6 @@ constexpr int kFirstActiveColumn = 130;
 constexpr int kMaxSources = 7;
 const std::string kLabelBlank(15, ' ');
 
-void text(Display& d, int x, int y, std::string_view s) {
-  d.setPosition(x, y);
-  d.print(s);
-}
-
-void consoleText(TextConsole& c, int row, int column, std::string_view s) {
-  c.locate(row, column);
-  c.print(s);
-}
-
 }  // namespace
 
 void showLineCard(App& app, int listPage) {
@@ -43,24 +33,24 @@ void showLineCard(App& app, int listPage) {
 
   // Name, origin and captions keep the colours a new panel starts with.
   d.setFont("arial", 20, kBold);
-  text(d, 10, 10, rec.name);
+  d.printAt(10, 10, rec.name);
   d.setFont("arial", 14, kBold);
-  text(d, 300, 20, rec.origin);
-  text(d, 50, 55, "HMW-GS");
-  text(d, 500, 55, "LMW-GS");
+  d.printAt(300, 20, rec.origin);
+  d.printAt(50, 55, "HMW-GS");
+  d.printAt(500, 55, "LMW-GS");
   d.setFont("arial", 12, kBold | kItalic);
   static constexpr const char* kCaptions[] = {
       "", "GLU-A1:", "GLU-B1:", "GLU-D1:", "GLU-A3:", "GLU-B3:", "GLU-D3:"};
   for (int locus = 1; locus <= kLocusCount; ++locus) {
     int x = locus <= 3 ? 50 : 500;
-    text(d, x, 75 + 20 * ((locus - 1) % 3), kCaptions[locus]);
+    d.printAt(x, 75 + 20 * ((locus - 1) % 3), kCaptions[locus]);
   }
 
   d.setTextColour(kBlue);
   d.setBackColour(kWhite);
   for (int locus = 1; locus <= kLocusCount; ++locus) {
     int x = locus <= 3 ? 170 : 670;
-    text(d, x, 75 + 20 * ((locus - 1) % 3), rec.alleles[locus]);
+    d.printAt(x, 75 + 20 * ((locus - 1) % 3), rec.alleles[locus]);
   }
 
   PayneResult score = payneScore(rec, app.refs);
@@ -68,14 +58,14 @@ void showLineCard(App& app, int listPage) {
 
   d.setTextColour(kRed);
   for (int locus = 1; locus <= 3; ++locus)
-    text(d, 230, 75 + 20 * (locus - 1), score.subunits[locus]);
-  if (hasRyeTranslocation(rec)) text(d, 710, 195, "1B/1R");
-  if (isDurum(rec)) text(d, 690, 8, "T.Durum");
+    d.printAt(230, 75 + 20 * (locus - 1), score.subunits[locus]);
+  if (hasRyeTranslocation(rec)) d.printAt(710, 195, "1B/1R");
+  if (isDurum(rec)) d.printAt(690, 8, "T.Durum");
 
   d.setFont("arial", 12, kBold);
-  text(d, 35, 155, "Payne-score");
-  text(d, 255, 155, "Protein Scoring System (PSS)");
-  text(d, 55, 175, "PS =");
+  d.printAt(35, 155, "Payne-score");
+  d.printAt(255, 155, "Protein Scoring System (PSS)");
+  d.printAt(55, 175, "PS =");
   d.setPosition(300, 175);
   if (rec.rmax > 0) {
     d.print("RMAX      = ");
@@ -92,8 +82,8 @@ void showLineCard(App& app, int listPage) {
   }
   d.setFont("arial", 8, kBold);
   if (rec.rmax > 0) {
-    text(d, 345, 185, "PSS");
-    text(d, 333, 210, "PSS");
+    d.printAt(345, 185, "PSS");
+    d.printAt(333, 210, "PSS");
   }
   d.setFont("arial", 10, kBold);
   d.setPosition(90, 175);
@@ -111,20 +101,20 @@ void showLineCard(App& app, int listPage) {
   for (int i = 1; i <= sources; ++i) printCitation(app, rec.sourceRefs[i]);
 
   filledButton(con, 9, 35, 157, 3, 4);
-  consoleText(con, 30, kLabelColumn, "      back to");
-  consoleText(con, 31, kLabelColumn, "      page");
+  con.printAt(30, kLabelColumn, "      back to");
+  con.printAt(31, kLabelColumn, "      page");
   con.printNumber(static_cast<float>(listPage));
-  consoleText(con, 33, kLabelColumn, kLabelBlank);
-  consoleText(con, 34, kLabelColumn, kLabelBlank);
+  con.printAt(33, kLabelColumn, kLabelBlank);
+  con.printAt(34, kLabelColumn, kLabelBlank);
 
   do {
     app.input.waitClick();
   } while (app.input.clickColumn() < kFirstActiveColumn);
 
-  consoleText(con, 33, kLabelColumn, "       back to");
-  consoleText(con, 34, kLabelColumn, "      main menu");
-  consoleText(con, 30, kLabelColumn, kLabelBlank);
-  consoleText(con, 31, kLabelColumn, kLabelBlank);
+  con.printAt(33, kLabelColumn, "       back to");
+  con.printAt(34, kLabelColumn, "      main menu");
+  con.printAt(30, kLabelColumn, kLabelBlank);
+  con.printAt(31, kLabelColumn, kLabelBlank);
   d.closeTarget();
 }
 

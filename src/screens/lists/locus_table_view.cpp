@@ -68,65 +68,55 @@ class LocusTable {
   }
 
  private:
-  void text(int x, int y, std::string_view s) {
-    d_.setPosition(x, y);
-    d_.print(s);
-  }
-
   void clearPanel() { d_.box(0, 0, 1270, 550, kWhite, kWhite); }
 
   void draw() {
     const ReferenceData& refs = app_.refs;
     int rows = refs.rowCount(locus_);
     d_.setFont("arial", 14, kBold | kItalic);
-    text(10, 1, style_.titlePrefix + numberText(static_cast<float>(rows)) + " alleles");
+    d_.printAt(10, 1, style_.titlePrefix + numberText(static_cast<float>(rows)) + " alleles");
     if (style_.paged) {
-      text(400, 1,
-           "Page " + numberText(static_cast<float>(page_)) + " of " +
-               numberText(static_cast<float>(pageCount_)));
+      d_.printAt(400, 1,
+                 "Page " + numberText(static_cast<float>(page_)) + " of " +
+                     numberText(static_cast<float>(pageCount_)));
     }
     d_.setFont("calibri", 10, kBold);
-    text(15, 23, "Allele");
-    text(100, 23, "Subunit(s)");
-    text(220, 23, "Found/standard");
+    d_.printAt(15, 23, "Allele");
+    d_.printAt(100, 23, "Subunit(s)");
+    d_.printAt(220, 23, "Found/standard");
 
     d_.setFont("arial", 8, kBold);
     int first = style_.paged ? kRowsPerPage * (page_ - 1) + 1 : 1;
     int last = style_.paged ? std::min(rows, first + kRowsPerPage - 1) : rows;
     for (int i = first; i <= last; ++i) {
       int y = 20 * (i - first + 1) + 20;
-      text(25, y, refs.allele(locus_, i, 1));
-      text(100, y, refs.allele(locus_, i, 2));
-      text(150, y, refs.allele(locus_, i, 4));
-      if (style_.showsItem5) text(305, y, refs.allele(locus_, i, 5));
+      d_.printAt(25, y, refs.allele(locus_, i, 1));
+      d_.printAt(100, y, refs.allele(locus_, i, 2));
+      d_.printAt(150, y, refs.allele(locus_, i, 4));
+      if (style_.showsItem5) d_.printAt(305, y, refs.allele(locus_, i, 5));
       int entry = refs.findReferenceText(refs.allele(locus_, i, 6));
-      if (entry > 0) text(style_.citationX, y, refs.reference(entry, 2));
+      if (entry > 0) d_.printAt(style_.citationX, y, refs.reference(entry, 2));
     }
 
     if (style_.paged) {
       filledButton(con_, 1, kUpTopRow, kButtonColumn, 1, 2);
-      consoleText(13, 162, "up");
+      con_.printAt(13, 162, "up");
       filledButton(con_, 1, kDownTopRow, kButtonColumn, 1, 2);
-      consoleText(23, 162, "down");
+      con_.printAt(23, 162, "down");
     }
     filledButton(con_, 1, kBackTopRow, kButtonColumn, 1, 2);
-    consoleText(style_.backLabelRow, style_.backLabelColumn, "back");
-  }
-
-  void consoleText(int row, int column, std::string_view s) {
-    con_.locate(row, column);
-    con_.print(s);
+    con_.printAt(style_.backLabelRow, style_.backLabelColumn, "back");
   }
 
   // Markers vanish when drawn again in white; labels are overwritten with blanks.
   void eraseConsoleControls() {
     filledButton(con_, 15, kBackTopRow, kButtonColumn, 1, 2);
-    consoleText(style_.backLabelRow, style_.backLabelColumn, "    ");
+    con_.printAt(style_.backLabelRow, style_.backLabelColumn, "    ");
     if (style_.paged) {
       filledButton(con_, 15, kUpTopRow, kButtonColumn, 1, 2);
-      consoleText(13, 162, "  ");
+      con_.printAt(13, 162, "  ");
       filledButton(con_, 15, kDownTopRow, kButtonColumn, 1, 2);
-      consoleText(23, 162, "    ");
+      con_.printAt(23, 162, "    ");
     }
   }
 

@@ -2,8 +2,10 @@
 // (search, hit list, record view, no-hit and too-many-hits) run one after another, each
 // returning the step it leads to. The search screen reads typed keys with the mouse off,
 // upper-casing a to z and appending every other key as it comes (there is no editing),
-// until Enter; one pass over the file then collects the matching positions.
+// until Enter; one pass over the file then collects the matching positions. Typed keys come in
+// the console's code page and the names in Windows-1252, so each key is converted as it comes.
 #include "app/app.h"
+#include "display/code_pages.h"
 #include "display/console_controls.h"
 #include "screens/lookup/hit_list_view.h"
 #include "screens/lookup/lookup_session.h"
@@ -37,7 +39,7 @@ void readSearchText(App& app, LookupSession& session) {
     std::string key = app.input.waitKeystroke();
     if (key.empty()) continue;
     if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z') key[0] = static_cast<char>(key[0] - 32);
-    session.searchText += key;
+    session.searchText += typedTextToCp1252(key);
     drawNameText(app, session.searchText, kBlue);
     app.console.clear();
     app.console.setColours(1, 15);

@@ -10,7 +10,7 @@
 #include "display/console_controls.h"
 #include "display/number_text.h"
 #include "screens/lookup/hit_list_layout.h"
-#include "screens/lookup/pass_progress.h"
+#include "app/pass_progress.h"
 #include "screens/lookup/record_view.h"
 
 namespace ventrask {

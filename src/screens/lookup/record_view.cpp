@@ -65,11 +65,6 @@ void tidySearchPanel(App& app, const LookupSession& session) {
   d.setTarget(d.slot(kRecordSlot));
 }
 
-void printAt(Display& d, int x, int y, std::string_view text) {
-  d.setPosition(x, y);
-  d.print(text);
-}
-
 PayneResult drawView(App& app) {
   Display& d = app.display;
   const LineRecord& r = app.record;
@@ -81,22 +76,22 @@ PayneResult drawView(App& app) {
   d.setTextColour(kBlack);
   d.setBackColour(kWhite);
   d.setFont("arial", 12, kBold);
-  printAt(d, 55, 45, "Origin:");
+  d.printAt(55, 45, "Origin:");
   d.setFont("arial", 14, kBold);
-  printAt(d, 50, 65, "HMW-GS");
-  printAt(d, 500, 65, "LMW-GS");
+  d.printAt(50, 65, "HMW-GS");
+  d.printAt(500, 65, "LMW-GS");
   d.setFont("arial", 12, kBold | kItalic);
   for (int locus = kGluA1; locus <= kGluD3; ++locus) {
-    printAt(d, locus <= kGluD1 ? 50 : 500, kLocusY[locus], kLocusLabels[locus]);
+    d.printAt(locus <= kGluD1 ? 50 : 500, kLocusY[locus], kLocusLabels[locus]);
   }
 
   d.setTextColour(kBlue);
   d.setBackColour(kWhite);
   d.setFont("arial", 12, kBold);
-  printAt(d, 150, 45, r.origin);
+  d.printAt(150, 45, r.origin);
   d.setFont("arial", 12, kBold | kItalic);
   for (int locus = kGluA1; locus <= kGluD3; ++locus) {
-    printAt(d, locus <= kGluD1 ? kHmwX : kLmwX, kLocusY[locus], r.alleles[locus]);
+    d.printAt(locus <= kGluD1 ? kHmwX : kLmwX, kLocusY[locus], r.alleles[locus]);
   }
 
   PayneResult payne = payneScore(r, app.refs);
@@ -106,11 +101,11 @@ PayneResult drawView(App& app) {
   d.setBackColour(kWhite);
   d.setFont("arial", 12, kBold | kItalic);
   for (int locus = kGluA1; locus <= kGluD1; ++locus) {
-    printAt(d, kSubunitX, kLocusY[locus], app.subunits[locus]);
+    d.printAt(kSubunitX, kLocusY[locus], app.subunits[locus]);
   }
   // The marks compare whole fields: a field with alternatives never carries them.
-  if (hasRyeTranslocation(r)) printAt(d, 710, 105, "1B/1R");
-  if (isDurum(r)) printAt(d, 690, 8, "T.Durum");
+  if (hasRyeTranslocation(r)) d.printAt(710, 105, "1B/1R");
+  if (isDurum(r)) d.printAt(690, 8, "T.Durum");
 
   d.setTextColour(kBlack);
   d.setBackColour(kWhite);
@@ -123,7 +118,7 @@ PayneResult drawView(App& app) {
   for (const Button& b : kButtons) {
     // The last box reaches below the panel and shows without its bottom edge.
     d.box(842, b.y1, 1015, b.y1 + 30, kBlack, kWhite);
-    printAt(d, 845, b.captionY, b.caption);
+    d.printAt(845, b.captionY, b.caption);
   }
   for (int top : {27, 23, 19, 15})
     filledButton(app.console, kMarkerColour, top, kButtonColumn, 2, 3);

@@ -1,22 +1,16 @@
 #include "screens/search/allele_search.h"
 
+#include "app/hit_pass.h"
 #include "domain/line_match.h"
 #include "screens/search/line_list_view.h"
 
 namespace ventrask {
 
-bool matchesSelection(const LineRecord& record, const AlleleSelection& selection) {
-  return allelesMatch(record, selection);
-}
-
 void findAlleleHits(App& app) {
-  app.hits.clear();
-  app.db.open();
-  for (int r = 1; r <= kRecordCount; ++r) {
-    app.db.next(app.record);
-    if (matchesSelection(app.record, app.selection)) app.hits.add(r);
-  }
-  app.db.close();
+  const AlleleSelection& selection = app.selection;
+  collectHits(
+      app, [&selection](const LineRecord& r) { return allelesMatch(r, selection); },
+      PassReport::None);
 }
 
 void showAlleleSearchResults(App& app) {

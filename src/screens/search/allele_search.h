@@ -7,11 +7,8 @@
 
 namespace ventrask {
 
-// A line is a hit when all six of its allele fields are filled and every named locus equals
-// its field as a whole text, byte for byte. With no names every complete line is a hit.
-bool matchesSelection(const LineRecord& record, const AlleleSelection& selection);
-
-// One pass filling the HitList from its first entry.
+// One pass filling the HitList from its first entry with the lines that match the selection
+// (allelesMatch in domain/line_match.h).
 void findAlleleHits(App& app);
 
 // Searches and shows the result list; returns once the list is left, with its panel closed

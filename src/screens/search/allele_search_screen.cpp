@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "data/locus.h"
+#include "display/code_pages.h"
 #include "display/console_controls.h"
 #include "screens/screens.h"
 #include "screens/search/allele_search.h"
@@ -138,7 +139,7 @@ void AlleleSearchScreen::drawSelectionScreen() {
   for (int k = 1; k <= kLocusCount; ++k) {
     console_.locate(15 + k, 15);
     console_.print(kLoci[k].consoleLabel);
-    console_.print(app_.selection[k]);
+    console_.print(cp1252TextToConsole(app_.selection[k]));
   }
 
   for (int k = 1; k <= kLocusCount; ++k) {
@@ -216,7 +217,7 @@ void AlleleSearchScreen::enterAllele(int locus) {
     // A click is no part of a name; any key, editing keys included, is.
     if (isMouseEvent(key)) continue;
     if (key[0] == kEnter) break;
-    typed += key;
+    typed += typedTextToCp1252(key);  // the panel and the catalogue are Windows-1252
     display_.setFont("calibri", 14, kBold);
     display_.setPosition(650, textY);
     display_.print(typed);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/app.h"
+#include "app/hit_pass.h"
 #include "data/line_database.h"
 #include "display/console_controls.h"
 #include "domain/line_match.h"
@@ -111,13 +112,9 @@ void CountryListScreen::drawList() {
 }
 
 void CountryListScreen::countLines(const std::string& country) {
-  app_.hits.clear();
-  app_.db.open();
-  for (int r = 1; r <= kRecordCount; ++r) {
-    app_.db.next(app_.record);
-    if (originMatches(app_.record, country)) app_.hits.add(r);
-  }
-  app_.db.close();
+  collectHits(
+      app_, [&country](const LineRecord& r) { return originMatches(r, country); },
+      PassReport::None);
 }
 
 void CountryListScreen::showCountry(const std::string& country) {

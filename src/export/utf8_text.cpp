@@ -1,4 +1,4 @@
-#include "utf8_text.h"
+#include "export/utf8_text.h"
 
 #include <array>
 #include <cstdint>

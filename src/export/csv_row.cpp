@@ -1,6 +1,6 @@
-#include "csv_row.h"
+#include "export/csv_row.h"
 
-#include "utf8_text.h"
+#include "export/utf8_text.h"
 
 namespace ventrask {
 

@@ -71,7 +71,9 @@ TEST_P(PayneScoreEmbedded, FollowsTheRules) {
   const Case& c = GetParam();
   const PayneResult r = payneScore(withHmw(c.a1, c.b1, c.d1), refs_);
   EXPECT_EQ(r.valid(), c.valid);
-  if (c.valid) EXPECT_FLOAT_EQ(r.score, c.score);
+  if (c.valid) {
+    EXPECT_FLOAT_EQ(r.score, c.score);
+  }
   EXPECT_EQ(r.found, c.found);
   EXPECT_EQ(r.alternatives, c.alternatives);
   for (int l = 1; l <= 3; ++l) EXPECT_EQ(r.subunits[l], c.subunits[l - 1]) << "locus " << l;

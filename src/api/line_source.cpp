@@ -1,0 +1,98 @@
+#include "api/line_source.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "api/brapi_mapping.h"
+#include "export/utf8_text.h"
+
+namespace ventrask {
+
+namespace {
+
+bool isEmptyRecord(const LineRecord& r) {
+  if (!r.name.empty() || !r.origin.empty() || r.sourceCount != 0 || r.rmax != 0 || r.ext != 0)
+    return false;
+  for (int locus = 1; locus <= kLocusCount; ++locus)
+    if (!r.alleles[locus].empty()) return false;
+  for (int slot = 1; slot <= 7; ++slot)
+    if (r.sourceRefs[slot] != 0) return false;
+  return true;
+}
+
+}  // namespace
+
+FileKey fileKeyOf(const std::filesystem::path& file) {
+  FileKey key;
+  struct stat status;
+  if (::stat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return key;
+  key.size = static_cast<std::uintmax_t>(status.st_size);
+  key.modifiedNs =
+      static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+  key.inode = status.st_ino;
+  key.device = status.st_dev;
+  key.regular = true;
+  return key;
+}
+
+LineSource::LineSource(std::filesystem::path dataDir) : file_(std::move(dataDir) / "kincs.csv") {
+  refs_.load();
+}
+
+std::shared_ptr<const LineSnapshot> LineSource::current() const {
+  // One stat() per request; the pointer's lock is held only to copy it, and a changed file
+  // is read under a second lock, once, while other requests for it wait.
+  const FileKey key = fileKeyOf(file_);
+  auto fresh = [&]() -> std::shared_ptr<const LineSnapshot> {
+    std::lock_guard lock(pointerMutex_);
+    return snapshot_ && snapshot_->key == key ? snapshot_ : nullptr;
+  };
+  if (auto now = fresh()) return now;
+  std::lock_guard reading(readMutex_);
+  if (auto now = fresh()) return now;
+  std::shared_ptr<const LineSnapshot> now = read(key);
+  std::lock_guard lock(pointerMutex_);
+  snapshot_ = now;
+  return now;
+}
+
+std::shared_ptr<const LineSnapshot> LineSource::read(const FileKey& key) const {
+  auto s = std::make_shared<LineSnapshot>();
+  s->key = key;
+  if (!key.regular) return s;
+  std::FILE* file = std::fopen(file_.c_str(), "rb");
+  if (!file) return s;
+  std::fclose(file);
+  s->readable = true;
+  s->records.resize(kRecordCount);
+  LineDatabase db(file_);
+  db.open();
+  for (LineRecord& record : s->records) db.next(record);
+  db.close();
+  s->payne.reserve(kRecordCount);
+  s->names.reserve(kRecordCount);
+  s->empty.reserve(kRecordCount);
+  for (int position = 1; position <= kRecordCount; ++position) {
+    const LineRecord& record = s->records[position - 1];
+    s->payne.push_back(payneScore(record, refs_));
+    s->names.push_back(windows1252ToUtf8(record.name));
+    s->empty.push_back(isEmptyRecord(record));
+    if (!s->empty.back()) s->lines.push_back(position);
+  }
+  s->germplasmHead.resize(kRecordCount);
+  s->germplasmTail.resize(kRecordCount);
+  s->valueMask.resize(kRecordCount);
+  for (int position : s->lines) {
+    const int i = position - 1;
+    brapi::germplasmText(*s, position, refs_, countries_, s->germplasmHead[i], s->germplasmTail[i]);
+    std::uint16_t mask = 0;
+    for (int a = 0; a < brapi::kAttributeCount; ++a) {
+      if (brapi::attributeValue(a, s->records[i], s->payne[i])) mask |= 1u << a;
+    }
+    s->valueMask[i] = mask;
+  }
+  return s;
+}
+
+}  // namespace ventrask

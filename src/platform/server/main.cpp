@@ -1,0 +1,94 @@
+// ventrask-server: the program for web browsers. Parses the command line, finds the data
+// folder, listens, and serves until it is interrupted.
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/brapi_service.h"
+#include "api/csv_export_service.h"
+#include "api/line_source.h"
+#include "platform/server/server.h"
+#include "platform/server/server_options.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool holdsData(const fs::path& dir) {
+  std::error_code ec;
+  return fs::is_regular_file(dir / "kincs.csv", ec);
+}
+
+// The installed data folder (beside the program, then where it was to be installed), else
+// the sample in the source tree.
+fs::path defaultDataFolder() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    fs::path beside = exe.parent_path().parent_path() / "share" / "ventrask";
+    if (holdsData(beside)) return beside;
+  }
+  if (holdsData(VENTRASK_INSTALLED_DATA)) return VENTRASK_INSTALLED_DATA;
+  return VENTRASK_SAMPLE_DATA;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace ventrask;
+  CommandLine c = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  switch (c.action) {
+    case CommandLine::Action::Help:
+      std::cout << kServerUsage;
+      return 0;
+    case CommandLine::Action::Version:
+      std::cout << "ventrask-server " VENTRASK_VERSION "\n";
+      return 0;
+    case CommandLine::Action::Bad:
+      std::cerr << "ventrask-server: " << c.problem << '\n' << kServerUsage;
+      return 2;
+    case CommandLine::Action::Serve:
+      break;
+  }
+  if (!c.haveDir) c.options.dir = defaultDataFolder();
+  std::error_code ec;
+  if (!fs::is_directory(c.options.dir, ec)) {
+    std::cerr << "ventrask-server: " << c.options.dir.string() << " is not a folder\n";
+    return 2;
+  }
+  c.options.dir = fs::absolute(c.options.dir, ec);
+
+  // The signals are waited for here, not handled: block them before any thread starts.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+
+  // The web API and the downloads share one snapshot of kincs.csv, read again when it changes.
+  auto lines = std::make_shared<const LineSource>(c.options.dir);
+  BrapiService brapi(lines);
+  CsvExportService csv(lines);
+  Server server(c.options, {&brapi, &csv}, std::cerr);
+  std::string error;
+  if (!server.start(error)) {
+    std::cerr << "ventrask-server: " << error << '\n';
+    return 1;
+  }
+  std::string host = c.options.address.find(':') != std::string::npos
+                         ? "[" + c.options.address + "]"
+                         : c.options.address;
+  std::cerr << "ventrask-server: serving " << c.options.dir.string() << " at http://" << host
+            << ":" << server.port() << "/" << std::endl;
+  int sig = 0;
+  sigwait(&signals, &sig);
+  std::cerr << "ventrask-server: stopping" << std::endl;
+  server.stop();
+  return 0;
+}

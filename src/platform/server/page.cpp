@@ -1,0 +1,26 @@
+// The page's files: embedded at build time (page_files.cpp is generated from page/ and the
+// program's icon), served from memory.
+#include "platform/server/page.h"
+
+namespace ventrask {
+
+namespace page_data {
+extern const std::string_view kIndexHtml;
+extern const std::string_view kAppJs;
+extern const std::string_view kStyleCss;
+extern const std::string_view kFavicon;
+}  // namespace page_data
+
+const PageFile* pageFile(std::string_view path) {
+  static const PageFile files[] = {
+      {"/", "text/html; charset=utf-8", page_data::kIndexHtml},
+      {"/app.js", "text/javascript; charset=utf-8", page_data::kAppJs},
+      {"/style.css", "text/css; charset=utf-8", page_data::kStyleCss},
+      {"/favicon.svg", "image/svg+xml", page_data::kFavicon},
+  };
+  for (const PageFile& f : files)
+    if (f.path == path) return &f;
+  return nullptr;
+}
+
+}  // namespace ventrask

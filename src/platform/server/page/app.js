@@ -1,0 +1,194 @@
+// The page's side of a session: opens the WebSocket next to this page, draws each frame
+// rectangle on the canvas in the order it came, sends keys and clicks (in frame pixels), and
+// says in plain words when the session ends, the server is busy or the connection drops.
+// The root element's data-state and data-consumed show how far the frame is drawn.
+'use strict';
+
+(function () {
+  const W = 1600;
+  const H = 814;
+  const canvas = document.getElementById('frame');
+  const ctx = canvas.getContext('2d', { alpha: false });
+  const notice = document.getElementById('notice');
+  const noticeText = document.getElementById('notice-text');
+  const restart = document.getElementById('restart');
+  const status = document.documentElement.dataset;
+
+  const NAMED = {
+    Enter: 'Enter', Escape: 'Esc', Backspace: 'Backspace', Tab: 'Tab', ' ': 'Space',
+    ArrowUp: 'Up', ArrowDown: 'Down', ArrowLeft: 'Left', ArrowRight: 'Right',
+    Home: 'Home', End: 'End', PageUp: 'PageUp', PageDown: 'PageDown',
+    Insert: 'Insert', Delete: 'Delete',
+  };
+
+  let ws = null;
+  let opened = false;
+  let ended = false;
+  // Rectangles decode in parallel but are drawn strictly in the order they came.
+  let drawing = Promise.resolve();
+
+  function layout() {
+    const vw = window.innerWidth;
+    const vh = window.innerHeight;
+    const scale = Math.min(vw / W, vh / H);
+    const w = Math.max(1, Math.round(W * scale));
+    const h = Math.max(1, Math.round(H * scale));
+    canvas.style.width = w + 'px';
+    canvas.style.height = h + 'px';
+    canvas.style.left = Math.floor((vw - w) / 2) + 'px';
+    canvas.style.top = Math.floor((vh - h) / 2) + 'px';
+  }
+
+  function sessionUrl() {
+    const url = new URL('session', window.location.href);
+    url.protocol = url.protocol === 'https:' ? 'wss:' : 'ws:';
+    url.search = '';
+    url.hash = '';
+    return url.href;
+  }
+
+  function show(state, text) {
+    status.state = state;
+    noticeText.textContent = text;
+    notice.hidden = false;
+    restart.focus();
+  }
+
+  function send(message) {
+    if (ws && ws.readyState === WebSocket.OPEN) ws.send(JSON.stringify(message));
+  }
+
+  function drawRectangle(buffer) {
+    if (buffer.byteLength < 8) return;
+    const view = new DataView(buffer);
+    const x = view.getUint16(0, true);
+    const y = view.getUint16(2, true);
+    const blob = new Blob([new Uint8Array(buffer, 8)], { type: 'image/png' });
+    const decoded = createImageBitmap(blob, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+    drawing = drawing
+      .then(() => decoded)
+      .then((bitmap) => {
+        ctx.drawImage(bitmap, x, y);
+        bitmap.close();
+      })
+      .catch(() => {});
+  }
+
+  function takeText(text) {
+    let message;
+    try {
+      message = JSON.parse(text);
+    } catch (e) {
+      return;
+    }
+    if (message.type === 'ready') {
+      drawing = drawing.then(() => {
+        status.consumed = String(message.consumed);
+        status.state = 'ready';
+      });
+    } else if (message.type === 'end') {
+      ended = true;
+    } else if (message.type === 'error') {
+      console.warn('Ventrask server: ' + message.message);
+    }
+  }
+
+  function closed(event) {
+    if (ended) {
+      show('ended', 'The session has ended: the program was terminated. ' +
+        'Start a new session to use Ventrask again.');
+    } else if (!opened) {
+      fetch('session', { cache: 'no-store' })
+        .then((response) => {
+          if (response.status === 503) {
+            show('busy', 'The server is busy: every session is in use. ' +
+              'Please try again in a little while.');
+          } else {
+            show('failed', 'The Ventrask server did not accept a new session. Please try again.');
+          }
+        })
+        .catch(() => {
+          show('failed', 'The Ventrask server cannot be reached. ' +
+            'Check that it is running, then try again.');
+        });
+    } else if (event.code === 4000) {
+      show('idle', 'The session was closed because it had no input for a long time.');
+    } else if (event.code === 4001) {
+      show('stopped', 'The Ventrask server was stopped, and the session with it.');
+    } else if (event.code === 4002) {
+      show('failed', 'The program failed on the server, and the session has ended.');
+    } else {
+      show('dropped', 'The connection to the Ventrask server was lost, and the session with it.');
+    }
+  }
+
+  function connect() {
+    notice.hidden = true;
+    opened = false;
+    ended = false;
+    status.state = 'connecting';
+    status.consumed = '';
+    ctx.fillStyle = '#ffffff';
+    ctx.fillRect(0, 0, W, H);
+    drawing = Promise.resolve();
+    const socket = new WebSocket(sessionUrl());
+    socket.binaryType = 'arraybuffer';
+    ws = socket;
+    socket.onopen = () => {
+      opened = true;
+      status.state = 'open';
+      canvas.focus();
+    };
+    socket.onmessage = (event) => {
+      if (socket !== ws) return;
+      if (typeof event.data === 'string') takeText(event.data);
+      else drawRectangle(event.data);
+    };
+    socket.onclose = (event) => {
+      if (socket !== ws) return;
+      ws = null;
+      drawing.then(() => closed(event));
+    };
+  }
+
+  function keyName(event) {
+    if (Object.prototype.hasOwnProperty.call(NAMED, event.key)) return NAMED[event.key];
+    if (/^F([1-9]|1[0-2])$/.test(event.key)) return event.key;
+    // One character (one code point) is the key itself.
+    if (Array.from(event.key).length === 1) return event.key;
+    return null;
+  }
+
+  window.addEventListener('keydown', (event) => {
+    if (!notice.hidden || event.isComposing) return;
+    const altGraph = event.getModifierState && event.getModifierState('AltGraph');
+    if ((event.ctrlKey || event.metaKey || event.altKey) && !altGraph) return;
+    const key = keyName(event);
+    if (key === null) return;
+    event.preventDefault();
+    send({ type: 'key', key: key });
+  });
+
+  canvas.addEventListener('mousedown', (event) => {
+    event.preventDefault();
+    canvas.focus();
+    const button = event.button === 0 ? 1 : event.button === 2 ? 2 : 0;
+    if (button === 0) return;
+    const r = canvas.getBoundingClientRect();
+    // The frame pixel under the centre of the pixel clicked, as the window maps it.
+    const x = Math.floor((event.clientX - r.left + 0.5) * W / r.width);
+    const y = Math.floor((event.clientY - r.top + 0.5) * H / r.height);
+    if (x < 0 || x >= W || y < 0 || y >= H) return;
+    send({ type: 'click', x: x, y: y, button: button, double: event.detail >= 2 && event.detail % 2 === 0 });
+  });
+  canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+  document.addEventListener('mousedown', (event) => {
+    if (notice.hidden && event.target !== canvas) canvas.focus();
+  });
+  restart.addEventListener('click', connect);
+  window.addEventListener('resize', layout);
+
+  layout();
+  canvas.focus();
+  connect();
+})();

@@ -1,0 +1,89 @@
+#include "platform/server/server_options.h"
+
+#include <charconv>
+
+namespace ventrask {
+
+const char* const kServerUsage =
+    "usage: ventrask-server [--dir DIR] [--listen ADDR:PORT] [--max-sessions N]\n"
+    "                       [--idle-timeout SECONDS]\n"
+    "  Serves Ventrask to web browsers: each browser tab that opens http://ADDR:PORT/ runs\n"
+    "  its own session of the program.\n"
+    "  --dir DIR             the data folder (kincs.csv, glu.txt); default: the installed\n"
+    "                        one, else the sample\n"
+    "  --listen ADDR:PORT    default 127.0.0.1:8080 (port 0: any free port)\n"
+    "  --max-sessions N      sessions at once, default 64; more are refused as busy\n"
+    "  --idle-timeout S      a session without input for S seconds ends, default 1800\n"
+    "  --help, --version\n";
+
+namespace {
+
+bool number(const std::string& text, long low, long high, long& value) {
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc{} && end == text.data() + text.size() && value >= low && value <= high;
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const std::vector<std::string>& args) {
+  CommandLine c;
+  auto bad = [&](std::string problem) {
+    c.action = CommandLine::Action::Bad;
+    c.problem = std::move(problem);
+    return c;
+  };
+  bool seen[4] = {};
+  const char* names[4] = {"--dir", "--listen", "--max-sessions", "--idle-timeout"};
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "-h" || arg == "--help") {
+      c.action = CommandLine::Action::Help;
+      return c;
+    }
+    if (arg == "--version") {
+      c.action = CommandLine::Action::Version;
+      return c;
+    }
+    int which = -1;
+    for (int n = 0; n < 4; ++n)
+      if (arg == names[n]) which = n;
+    if (which < 0) return bad(arg.starts_with("-") ? "unknown option " + arg : "unexpected " + arg);
+    if (seen[which]) return bad(arg + " given twice");
+    if (i + 1 >= args.size()) return bad(arg + " needs a value");
+    seen[which] = true;
+    const std::string& value = args[++i];
+    long n = 0;
+    switch (which) {
+      case 0:
+        if (value.empty()) return bad("--dir needs a folder");
+        c.options.dir = value;
+        c.haveDir = true;
+        break;
+      case 1: {
+        auto colon = value.rfind(':');
+        if (colon == std::string::npos || colon == 0 ||
+            !number(value.substr(colon + 1), 0, 65535, n))
+          return bad("--listen needs ADDR:PORT, such as 127.0.0.1:8080");
+        std::string address = value.substr(0, colon);
+        // [::1]:8080 names an IPv6 address.
+        if (address.size() > 2 && address.front() == '[' && address.back() == ']')
+          address = address.substr(1, address.size() - 2);
+        c.options.address = address;
+        c.options.port = static_cast<std::uint16_t>(n);
+        break;
+      }
+      case 2:
+        if (!number(value, 1, 100000, n)) return bad("--max-sessions needs a number from 1");
+        c.options.maxSessions = static_cast<int>(n);
+        break;
+      case 3:
+        if (!number(value, 1, 365L * 24 * 3600, n))
+          return bad("--idle-timeout needs a number of seconds from 1");
+        c.options.idleTimeout = std::chrono::seconds(n);
+        break;
+    }
+  }
+  return c;
+}
+
+}  // namespace ventrask

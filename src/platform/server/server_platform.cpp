@@ -1,0 +1,115 @@
+#include "platform/server/server_platform.h"
+
+#include <thread>
+#include <type_traits>
+
+#include "display/program_end.h"
+#include "platform/server/frame_diff.h"
+
+namespace ventrask {
+
+namespace {
+
+constexpr auto kProgressInterval = std::chrono::milliseconds(30);
+constexpr auto kPollWait = std::chrono::milliseconds(10);
+// takeInput's wait when the program blocks: the idle deadline ends it earlier.
+constexpr auto kForever = std::chrono::hours(24 * 365);
+
+}  // namespace
+
+ServerPlatform::ServerPlatform(Display& display, SessionChannel& channel)
+    : display_(display), channel_(channel), renderer_(display.fonts()) {}
+
+bool ServerPlatform::present() {
+  const Image& frame = renderer_.compose(display_);
+  std::vector<Rect> rects = changedRects(sent_, frame);
+  for (const Rect& r : rects) {
+    std::string message = wire::rectangleMessage(frame, r);
+    if (message.empty()) continue;
+    if (!channel_.send(std::move(message), true)) return false;
+  }
+  if (!rects.empty()) sent_ = frame;
+  lastPresent_ = std::chrono::steady_clock::now();
+  return true;
+}
+
+void ServerPlatform::announce() {
+  if (!present()) throw ProgramEnd{};
+  if (announced_ == consumed_) return;
+  if (!channel_.send(wire::readyMessage(consumed_), false)) throw ProgramEnd{};
+  announced_ = consumed_;
+}
+
+void ServerPlatform::take(const PageInput& input) {
+  ++consumed_;
+  if (const auto* key = std::get_if<wire::Key>(&input)) {
+    InputEvent e;
+    e.key = key->text;
+    pending_.push_back(std::move(e));
+    return;
+  }
+  const auto& click = std::get<wire::Click>(input);
+  if (click.y < kGridTop || display_.coversPixel(click.x, click.y)) return;
+  InputEvent press;
+  press.kind = InputEvent::Kind::MousePress;
+  press.cell = cellAt(click.x, click.y);
+  press.button = click.button;
+  pending_.push_back(press);
+  if (click.twice) {
+    press.kind = InputEvent::Kind::MouseDouble;
+    pending_.push_back(press);
+  }
+}
+
+InputEvent ServerPlatform::waitEvent() {
+  for (;;) {
+    if (!pending_.empty()) {
+      InputEvent e = std::move(pending_.front());
+      pending_.pop_front();
+      return e;
+    }
+    if (auto in = channel_.takeInput(std::chrono::milliseconds(0))) {
+      take(*in);
+      continue;
+    }
+    announce();
+    auto in = channel_.takeInput(std::chrono::duration_cast<std::chrono::milliseconds>(kForever));
+    if (!in) {
+      if (channel_.over()) throw ProgramEnd{};
+      continue;
+    }
+    take(*in);
+  }
+}
+
+std::optional<InputEvent> ServerPlatform::pollEvent() {
+  for (;;) {
+    if (!pending_.empty()) {
+      InputEvent e = std::move(pending_.front());
+      pending_.pop_front();
+      return e;
+    }
+    if (auto in = channel_.takeInput(std::chrono::milliseconds(0))) {
+      take(*in);
+      continue;
+    }
+    announce();
+    // A polling program gets a short wait, so that its loop does not spin.
+    auto in = channel_.takeInput(kPollWait);
+    if (!in) {
+      if (channel_.over()) throw ProgramEnd{};
+      return std::nullopt;
+    }
+    take(*in);
+  }
+}
+
+void ServerPlatform::progress() {
+  if (channel_.over()) throw ProgramEnd{};
+  auto now = std::chrono::steady_clock::now();
+  // Progress frames are a courtesy: skipped while the page has not read the last ones.
+  if (now - lastPresent_ < kProgressInterval || !channel_.roomToSend()) return;
+  if (!present()) throw ProgramEnd{};
+}
+
+}  // namespace ventrask

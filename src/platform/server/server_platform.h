@@ -1,0 +1,49 @@
+// A session's Platform. Before the program blocks for input it composes the frame with the
+// one Renderer, sends the rectangles that differ from the frame last sent (the first time,
+// the whole frame) and then `ready` with the count of inputs taken so far. Clicks map to
+// cells as in the window: the 22-pixel band and open panels take none (such a click is
+// taken and counted, but is no event). A closed or idle session ends the program by
+// ProgramEnd.
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <optional>
+
+#include "display/display.h"
+#include "display/image.h"
+#include "display/platform.h"
+#include "display/renderer.h"
+#include "platform/server/session_channel.h"
+
+namespace ventrask {
+
+class ServerPlatform : public Platform {
+ public:
+  ServerPlatform(Display& display, SessionChannel& channel);
+
+  InputEvent waitEvent() override;
+  std::optional<InputEvent> pollEvent() override;
+  void progress() override;
+
+  // Inputs taken from the page so far.
+  long consumed() const { return consumed_; }
+
+ private:
+  // Sends what changed since the last update; false when the session is over.
+  bool present();
+  // Sends the frame and `ready` unless that state was already announced.
+  void announce();
+  void take(const PageInput& input);
+
+  Display& display_;
+  SessionChannel& channel_;
+  Renderer renderer_;
+  Image sent_;  // the frame as the page has it
+  std::deque<InputEvent> pending_;
+  long consumed_ = 0;
+  long announced_ = -1;
+  std::chrono::steady_clock::time_point lastPresent_{};
+};
+
+}  // namespace ventrask

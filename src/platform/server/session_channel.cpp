@@ -1,0 +1,139 @@
+#include "platform/server/session_channel.h"
+
+namespace ventrask {
+
+const char* describe(SessionEnd end) {
+  switch (end) {
+    case SessionEnd::Running:
+      return "running";
+    case SessionEnd::ProgramEnded:
+      return "the program ended";
+    case SessionEnd::PeerClosed:
+      return "the connection closed";
+    case SessionEnd::IdleTimeout:
+      return "idle timeout";
+    case SessionEnd::ServerStopping:
+      return "the server stopped";
+    case SessionEnd::Failed:
+      return "the program failed";
+  }
+  return "?";
+}
+
+SessionChannel::SessionChannel(Limits limits)
+    : limits_(limits), lastInput_(std::chrono::steady_clock::now()) {}
+
+bool SessionChannel::pushInput(PageInput input) {
+  std::lock_guard lock(mutex_);
+  if (overLocked() || inputs_.size() >= limits_.maxInputs) return false;
+  inputs_.push_back(std::move(input));
+  lastInput_ = std::chrono::steady_clock::now();
+  inputCv_.notify_all();
+  return true;
+}
+
+void SessionChannel::close(SessionEnd why) {
+  std::unique_lock lock(mutex_);
+  if (end_ == SessionEnd::Running) end_ = why;
+  inputs_.clear();
+  inputCv_.notify_all();
+  roomCv_.notify_all();
+}
+
+std::optional<Outgoing> SessionChannel::popOutgoing() {
+  std::lock_guard lock(mutex_);
+  if (outgoing_.empty()) return std::nullopt;
+  Outgoing m = std::move(outgoing_.front());
+  outgoing_.pop_front();
+  queuedBytes_ -= m.bytes.size();
+  roomCv_.notify_all();
+  return m;
+}
+
+void SessionChannel::setWriterWakeup(std::function<void()> wakeup) {
+  std::lock_guard lock(mutex_);
+  wakeup_ = std::move(wakeup);
+}
+
+bool SessionChannel::drained() const {
+  std::lock_guard lock(mutex_);
+  return finished_ && outgoing_.empty();
+}
+
+bool SessionChannel::finished() const {
+  std::lock_guard lock(mutex_);
+  return finished_;
+}
+
+void SessionChannel::reply(std::string text) {
+  std::unique_lock lock(mutex_);
+  if (finished_ || queuedBytes_ + text.size() > limits_.maxQueuedBytes) return;
+  queuedBytes_ += text.size();
+  outgoing_.push_back({std::move(text), false});
+  wakeWriter(lock);
+}
+
+bool SessionChannel::send(std::string bytes, bool binary) {
+  std::unique_lock lock(mutex_);
+  // A message larger than the whole limit still goes, alone.
+  bool room = roomCv_.wait_for(lock, limits_.idleTimeout, [&] {
+    return overLocked() || outgoing_.empty() ||
+           queuedBytes_ + bytes.size() <= limits_.maxQueuedBytes;
+  });
+  if (!room && end_ == SessionEnd::Running) end_ = SessionEnd::IdleTimeout;
+  if (overLocked()) return false;
+  queuedBytes_ += bytes.size();
+  outgoing_.push_back({std::move(bytes), binary});
+  wakeWriter(lock);
+  return true;
+}
+
+bool SessionChannel::roomToSend() const {
+  std::lock_guard lock(mutex_);
+  return !overLocked() && outgoing_.empty();
+}
+
+std::optional<PageInput> SessionChannel::takeInput(std::chrono::milliseconds maxWait) {
+  std::unique_lock lock(mutex_);
+  const auto now = std::chrono::steady_clock::now();
+  const auto idleAt = lastInput_ + limits_.idleTimeout;
+  const auto until = std::min(idleAt, now + maxWait);
+  inputCv_.wait_until(lock, until, [&] { return overLocked() || !inputs_.empty(); });
+  if (overLocked()) return std::nullopt;
+  if (inputs_.empty()) {
+    if (std::chrono::steady_clock::now() >= lastInput_ + limits_.idleTimeout) {
+      end_ = SessionEnd::IdleTimeout;
+      roomCv_.notify_all();
+    }
+    return std::nullopt;
+  }
+  PageInput in = std::move(inputs_.front());
+  inputs_.pop_front();
+  return in;
+}
+
+void SessionChannel::finish(SessionEnd why) {
+  std::unique_lock lock(mutex_);
+  if (end_ == SessionEnd::Running) end_ = why;
+  finished_ = true;
+  inputs_.clear();
+  wakeWriter(lock);
+}
+
+bool SessionChannel::over() const {
+  std::lock_guard lock(mutex_);
+  return overLocked();
+}
+
+SessionEnd SessionChannel::end() const {
+  std::lock_guard lock(mutex_);
+  return end_;
+}
+
+void SessionChannel::wakeWriter(std::unique_lock<std::mutex>& lock) {
+  std::function<void()> wakeup = wakeup_;
+  lock.unlock();
+  if (wakeup) wakeup();
+}
+
+}  // namespace ventrask

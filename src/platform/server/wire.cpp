@@ -1,0 +1,114 @@
+// Parsing goes through nlohmann::json without exceptions; a key's name or character is read by
+// the replay script's own parser, so a key means exactly what the same `key` line means.
+#include "platform/server/wire.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/replay/png_writer.h"
+#include "platform/replay/replay.h"
+
+namespace ventrask::wire {
+
+namespace {
+
+using nlohmann::json;
+
+Message refuse(std::string text) {
+  return Refusal{std::move(text)};
+}
+
+Message parseKey(const json& m) {
+  auto k = m.find("key");
+  if (k == m.end() || !k->is_string()) return refuse("a key message needs \"key\" as a string");
+  const std::string& name = k->get_ref<const std::string&>();
+  // Blanks other than the lone space key, and line breaks, would change the script line.
+  if (name.empty() || name.size() > 16 ||
+      (name != " " && name.find_first_of(" \t\r\n") != std::string::npos))
+    return refuse("unknown key");
+  // Control characters come by their names (Enter, Tab, ...), as the window has them.
+  if (name.size() == 1 && (static_cast<unsigned char>(name[0]) < 0x20 || name[0] == 0x7F))
+    return refuse("unknown key");
+  std::string error;
+  auto script = parseScript("key " + name, "key", error);
+  if (!script || script->lines.size() != 1 || script->lines[0].events.size() != 1)
+    return refuse("unknown key");
+  return Key{script->lines[0].events[0].key};
+}
+
+// An integer field inside [low, high]; false when missing, not an integer or outside.
+bool intField(const json& m, const char* field, long low, long high, long& value) {
+  auto f = m.find(field);
+  if (f == m.end()) return false;
+  if (f->is_number_unsigned()) {
+    auto v = f->get<unsigned long long>();
+    if (v > static_cast<unsigned long long>(high)) return false;
+    value = static_cast<long>(v);
+  } else if (f->is_number_integer()) {
+    value = f->get<long long>() < low ? low - 1 : static_cast<long>(f->get<long long>());
+  } else {
+    return false;
+  }
+  return value >= low && value <= high;
+}
+
+Message parseClick(const json& m) {
+  long x = 0, y = 0, button = 1;
+  if (!intField(m, "x", 0, kFrameWidth - 1, x) || !intField(m, "y", 0, kFrameHeight - 1, y))
+    return refuse("a click needs integers x in 0..1599 and y in 0..813");
+  if (m.contains("button") && !intField(m, "button", 1, 2, button))
+    return refuse("a click's button is 1 (left) or 2 (right)");
+  bool twice = false;
+  if (auto d = m.find("double"); d != m.end()) {
+    if (!d->is_boolean()) return refuse("a click's double is true or false");
+    twice = d->get<bool>();
+  }
+  return Click{int(x), int(y), int(button), twice};
+}
+
+void put16(std::string& out, int v) {
+  out.push_back(static_cast<char>(v & 0xFF));
+  out.push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+
+}  // namespace
+
+Message parseMessage(std::string_view text) {
+  if (text.size() > kMaxMessageBytes) return refuse("message longer than 4096 bytes");
+  json m = json::parse(text.begin(), text.end(), nullptr, false);
+  if (m.is_discarded()) return refuse("not JSON");
+  if (!m.is_object()) return refuse("not a JSON object");
+  auto type = m.find("type");
+  if (type == m.end() || !type->is_string()) return refuse("no \"type\"");
+  const std::string& t = type->get_ref<const std::string&>();
+  if (t == "key") return parseKey(m);
+  if (t == "click") return parseClick(m);
+  return refuse("unknown type");
+}
+
+std::string rectangleMessage(const Image& frame, Rect region) {
+  std::string png = encodePng(frame, region);
+  if (png.empty()) return {};
+  std::string out;
+  out.reserve(8 + png.size());
+  put16(out, region.x);
+  put16(out, region.y);
+  put16(out, region.w);
+  put16(out, region.h);
+  out += png;
+  return out;
+}
+
+std::string readyMessage(long consumed) {
+  return R"({"type":"ready","consumed":)" + std::to_string(consumed) + "}";
+}
+
+std::string endMessage() {
+  return R"({"type":"end"})";
+}
+
+std::string errorMessage(std::string_view text) {
+  nlohmann::ordered_json m{{"type", "error"}, {"message", std::string(text)}};
+  return m.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace ventrask::wire

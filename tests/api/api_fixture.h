@@ -1,0 +1,78 @@
+// A small kincs.csv for the web services' tests: a repeated name, an empty record, durum and
+// 1B/1R lines, "/" alternatives, an origin that is no country and one no list holds, a
+// Windows-1252 name and a quoted one; the file ends after eleven records, so the rest of the
+// pass reads empty records. And the few calls the tests make of a service.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "api/brapi_service.h"
+#include "api/csv_export_service.h"
+#include "api/http_exchange.h"
+#include "api/line_source.h"
+
+namespace ventrask::test {
+
+inline constexpr const char* kApiFixture =
+    "KRAKA,Hungary,a,b,d,a,b,a,2,1,35,0,0,0,0,0,11.5,3\r\n"
+    "KRAKA,Italy,b/c,c,a,b,c,b,1,77,0,0,0,0,0,0,0,-2\r\n"
+    ",,,,,,,,0,0,0,0,0,0,0,0,0,0\r\n"
+    "DURUM LINE,Italy,a,b,-,a,j,-,3,1,141,32,0,0,0,0,7.5,3.25\r\n"
+    "RYE LINE,Tunesia,a,c,d,a,j,a,0,0,0,0,0,0,0,0,0,0\r\n"
+    "ALT LINE,CIMMYT,a,b/g,d,a,j/b,a,0,0,0,0,0,0,0,0,0,0\r\n"
+    "\xC1RP\xC1\x44,Yugoslavia,zz,b,d,a,b,a,0,0,0,0,0,0,0,0,0,0\r\n"
+    "\"KR, SEL\",Atlantis,a,b,d,,,,0,0,0,0,0,0,0,0,0,0\r\n"
+    "D LINE,U.S.A.,d,b,d,a,b,a,0,0,0,0,0,0,0,0,0,12\r\n"
+    "NO ORIGIN,,a,b,d,a,b,a,0,0,0,0,0,0,0,0,0,0\r\n"
+    "SAY \"HI\"\\,Hungary,a,b,d,a,b,a,0,0,0,0,0,0,0,0,0,0\r\n";
+
+// The positions of the fixture's lines (record 3 is empty).
+inline const std::vector<int> kFixtureLines = {1, 2, 4, 5, 6, 7, 8, 9, 10, 11};
+
+inline void writeBytes(const std::filesystem::path& file, const std::string& bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+struct Services {
+  explicit Services(const std::filesystem::path& dir)
+      : source(std::make_shared<LineSource>(dir)), brapi(source), csv(source) {}
+
+  http::Response call(const std::string& method, const std::string& target,
+                      const std::string& body = "") const {
+    http::Request request;
+    request.method = method;
+    const std::size_t question = target.find('?');
+    request.path = target.substr(0, question);
+    if (question != std::string::npos) request.query = target.substr(question + 1);
+    request.body = body;
+    request.contentType = "application/json";
+    request.origin = "http://127.0.0.1:8080";
+    request.basePath = "/ventrask";
+    std::optional<http::Response> answer = brapi.handle(request);
+    if (!answer) answer = csv.handle(request);
+    if (!answer) return http::Response{0, "", {}, ""};
+    return *answer;
+  }
+  http::Response get(const std::string& target) const { return call("GET", target); }
+  nlohmann::json getJson(const std::string& target) const {
+    return nlohmann::json::parse(get(target).body);
+  }
+
+  std::shared_ptr<LineSource> source;
+  BrapiService brapi;
+  CsvExportService csv;
+};
+
+inline std::string headerOf(const http::Response& r, const std::string& name) {
+  for (const auto& [key, value] : r.headers)
+    if (key == name) return value;
+  return "";
+}
+
+}  // namespace ventrask::test

@@ -1,0 +1,305 @@
+#!/usr/bin/python3
+"""The page in a real browser: headless Chromium (Debian's, driven by Selenium through
+chromedriver) at a 1600 x 814 viewport walks browser_walk.txt by clicks and keys, and at each
+shot the canvas must hold exactly the replay's shot of the same walk; one screenshot of the
+viewport must too (the canvas sits 1:1 at the top-left). Then the session's end, a new
+session, and a busy server as the page tells them.
+
+    browser_test.py SERVER REPLAY DATA_DIR WALK      (exit 77: no Chromium here)
+"""
+import base64
+import json
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+SKIP = 77
+
+
+def find_browser():
+    for browser, driver in (("/usr/bin/chromium", "/usr/bin/chromedriver"),):
+        if os.access(browser, os.X_OK) and os.access(driver, os.X_OK):
+            return browser, driver
+    return None
+
+
+def decode_png(data):
+    """(width, height, rows of RGB bytes) of an 8-bit RGB or RGBA PNG, not interlaced."""
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("not a PNG")
+    pos, idat, width, height, kind = 8, b"", 0, 0, 0
+    while pos < len(data):
+        length, tag = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if tag == b"IHDR":
+            width, height, depth, kind, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            if depth != 8 or kind not in (2, 6) or interlace:
+                raise ValueError("unsupported PNG")
+        elif tag == b"IDAT":
+            idat += body
+        elif tag == b"IEND":
+            break
+    channels = 3 if kind == 2 else 4
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, prev = [], bytearray(stride)
+    for y in range(height):
+        start = y * (stride + 1)
+        ftype, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b = prev[i]
+            c = prev[i - channels] if i >= channels else 0
+            if ftype == 1:
+                line[i] = (line[i] + a) & 255
+            elif ftype == 2:
+                line[i] = (line[i] + b) & 255
+            elif ftype == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif ftype == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        prev = line
+        if channels == 4:
+            rgb = bytearray(width * 3)
+            rgb[0::3], rgb[1::3], rgb[2::3] = line[0::4], line[1::4], line[2::4]
+            line = rgb
+        rows.append(bytes(line))
+    return width, height, rows
+
+
+def differing(expected, actual, width=1600, height=814):
+    """How many pixels of the top-left width x height differ, and the first one."""
+    (ew, eh, erows), (aw, ah, arows) = expected, actual
+    if ew < width or eh < height or aw < width or ah < height:
+        return width * height, "sizes %dx%d and %dx%d" % (ew, eh, aw, ah)
+    count, first = 0, None
+    for y in range(height):
+        e, a = erows[y][:width * 3], arows[y][:width * 3]
+        if e == a:
+            continue
+        for x in range(width):
+            if e[3 * x:3 * x + 3] != a[3 * x:3 * x + 3]:
+                count += 1
+                if first is None:
+                    first = "first at %d,%d: %s instead of %s" % (
+                        x, y, tuple(a[3 * x:3 * x + 3]), tuple(e[3 * x:3 * x + 3]))
+    return count, first
+
+
+def walk_steps(path):
+    """(kind, value) per line: ('key', K), ('click', (x, y, button, double)), ('shot', F)."""
+    steps = []
+    for line in open(path, encoding="utf-8").read().splitlines():
+        if not line.strip() or line.lstrip().startswith("#"):
+            continue
+        command, _, arg = line.partition(" ")
+        if command == "key":
+            steps.append(("key", arg if arg == " " else arg.rstrip()))
+        elif command == "type":
+            steps.extend(("key", ch) for ch in arg)
+        elif command in ("click", "rclick"):
+            column, row = (int(v) for v in arg.split())
+            steps.append(("click", (8 * (column - 1) + 4, 22 + 12 * (row - 1) + 6,
+                                    "right" if command == "rclick" else "left")))
+        elif command == "shot":
+            steps.append(("shot", arg.strip()))
+    return steps
+
+
+def main():
+    server, replay, data, walk = (os.path.abspath(a) for a in sys.argv[1:5])
+    found = find_browser()
+    if not found:
+        print("browser test skipped: no Chromium and chromedriver in /usr/bin "
+              "(scripts/install-deps installs chromium and chromium-driver)")
+        return SKIP
+    browser, driver_path = found
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.actions.action_builder import ActionBuilder
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
+
+    work = tempfile.mkdtemp(prefix="ventrask-browser-")
+    proc = None
+    driver = None
+    try:
+        shots = os.path.join(work, "shots")
+        os.mkdir(shots)
+        subprocess.run([replay, "--dir", data, walk], cwd=shots, check=True)
+
+        log = open(os.path.join(work, "server.log"), "w+")
+        proc = subprocess.Popen([server, "--dir", data, "--listen", "127.0.0.1:0",
+                                 "--max-sessions", "1"], stderr=log)
+        url = None
+        for _ in range(200):
+            log.seek(0)
+            m = re.search(r"at (http://127\.0\.0\.1:\d+/)", log.read())
+            if m:
+                url = m.group(1)
+                break
+            time.sleep(0.05)
+        if not url:
+            raise RuntimeError("the server did not say where it listens")
+
+        options = webdriver.ChromeOptions()
+        options.binary_location = browser
+        for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                     "--disable-background-networking", "--disable-component-update",
+                     "--disable-sync", "--window-size=1600,814", "--force-device-scale-factor=1",
+                     "--hide-scrollbars", "--user-data-dir=" + os.path.join(work, "profile")):
+            options.add_argument(flag)
+        if os.geteuid() == 0:
+            options.add_argument("--no-sandbox")
+        driver = webdriver.Chrome(service=Service(driver_path), options=options)
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": 1600, "height": 814, "deviceScaleFactor": 1, "mobile": False})
+        driver.get(url)
+
+        problems = []
+
+        def state():
+            return driver.execute_script(
+                "return [document.documentElement.dataset.state, document.documentElement.dataset.consumed]")
+
+        def wait_for(check, what, seconds=30):
+            deadline = time.time() + seconds
+            while time.time() < deadline:
+                if check():
+                    return True
+                time.sleep(0.02)
+            problems.append("timed out waiting for " + what + " (state %s)" % (state(),))
+            return False
+
+        def canvas_png():
+            data_url = driver.execute_script("return document.getElementById('frame').toDataURL('image/png')")
+            return decode_png(base64.b64decode(data_url.split(",", 1)[1]))
+
+        wait_for(lambda: state() == ["ready", "0"], "the first frame")
+        view = driver.execute_script(
+            "const r = document.getElementById('frame').getBoundingClientRect();"
+            "return [innerWidth, innerHeight, devicePixelRatio, r.left, r.top, r.width, r.height,"
+            " document.title, document.querySelector('link[rel=icon]').getAttribute('href'),"
+            " document.activeElement.id]")
+        if view[:7] != [1600, 814, 1, 0, 0, 1600, 814]:
+            problems.append("viewport and canvas are not 1600 x 814 at 0,0 with ratio 1: %s" % view[:7])
+        if view[7] != "Ventrask" or view[8] != "favicon.svg":
+            problems.append("title or icon: %s %s" % (view[7], view[8]))
+        if view[9] != "frame":
+            problems.append("the canvas does not have the focus: %s" % view[9])
+
+        consumed = 0
+        compared = 0
+        screenshot_checked = False
+        names = {" ": " ", "Space": " ", "Enter": Keys.ENTER, "Esc": Keys.ESCAPE,
+                 "Backspace": Keys.BACKSPACE, "Tab": Keys.TAB}
+        for kind, value in walk_steps(walk):
+            if kind == "shot":
+                expected = decode_png(open(os.path.join(shots, value), "rb").read())
+                count, first = differing(expected, canvas_png())
+                compared += 1
+                if count:
+                    problems.append("%s: %d canvas pixels differ, %s" % (value, count, first))
+                if not screenshot_checked and value == "record.png":
+                    count, first = differing(expected, decode_png(driver.get_screenshot_as_png()))
+                    if count:
+                        problems.append("%s: %d screenshot pixels differ, %s" % (value, count, first))
+                    screenshot_checked = True
+                continue
+            if kind == "key":
+                # Keys go to whatever has the focus: the page must keep it on the canvas.
+                ActionChains(driver).send_keys(names.get(value, value)).perform()
+            else:
+                x, y, button = value
+                actions = ActionBuilder(driver)
+                actions.pointer_action.move_to_location(x, y)
+                if button == "left":
+                    actions.pointer_action.click()
+                else:
+                    actions.pointer_action.context_click()
+                actions.perform()
+            consumed += 1
+            if state()[0] == "ended":
+                break
+            n = consumed
+            wait_for(lambda: state() in (["ready", str(n)],) or state()[0] == "ended",
+                     "input %d (%s %s)" % (n, kind, value))
+
+        # The walk's last key ended the program: the page says so and offers a new session.
+        wait_for(lambda: state()[0] == "ended", "the end notice")
+        notice = driver.find_element(By.ID, "notice-text").text
+        if "session has ended" not in notice:
+            problems.append("end notice: " + notice)
+        driver.find_element(By.ID, "restart").click()
+        wait_for(lambda: state() == ["ready", "0"], "the new session's first frame")
+        start = decode_png(open(os.path.join(shots, "start.png"), "rb").read())
+        count, first = differing(start, canvas_png())
+        if count:
+            problems.append("new session: %d pixels differ, %s" % (count, first))
+
+        # A smaller, taller viewport: the frame is scaled to half, centred, and clicks map
+        # back through the scale. The about page's marker (column 50, row 12) is frame pixels
+        # 392..399 x 154..165, so viewport pixel (198, top + 80).
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": 800, "height": 1000, "deviceScaleFactor": 1, "mobile": False})
+        wait_for(lambda: driver.execute_script(
+            "const r = document.getElementById('frame').getBoundingClientRect();"
+            "return [r.left, r.top, r.width, r.height]") == [0, 296, 800, 407], "the scaled canvas")
+        ActionChains(driver).send_keys(" ").perform()
+        wait_for(lambda: state() == ["ready", "1"], "the menu in the scaled page")
+        actions = ActionBuilder(driver)
+        actions.pointer_action.move_to_location(198, 296 + 80)
+        actions.pointer_action.click()
+        actions.perform()
+        wait_for(lambda: state() == ["ready", "2"], "the scaled click")
+        about = decode_png(open(os.path.join(shots, "about.png"), "rb").read())
+        count, first = differing(about, canvas_png())
+        compared += 1
+        if count:
+            problems.append("scaled page, about: %d pixels differ, %s" % (count, first))
+
+        # A second tab while the one session is in use: the page says the server is busy.
+        first_tab = driver.current_window_handle
+        driver.switch_to.new_window("tab")
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": 1600, "height": 814, "deviceScaleFactor": 1, "mobile": False})
+        driver.get(url)
+        wait_for(lambda: state()[0] == "busy", "the busy notice")
+        notice = driver.find_element(By.ID, "notice-text").text
+        if "busy" not in notice:
+            problems.append("busy notice: " + notice)
+        driver.close()
+        driver.switch_to.window(first_tab)
+
+        # The server goes away: the page says the connection was lost.
+        proc.terminate()
+        proc.wait(timeout=20)
+        proc = None
+        wait_for(lambda: state()[0] in ("dropped", "stopped"), "the lost-connection notice")
+
+        for p in problems:
+            print("browser test: " + p)
+        print("browser test: %d canvas shots compared with the replay's, %d failures"
+              % (compared, len(problems)))
+        return 1 if problems else 0
+    finally:
+        if driver:
+            driver.quit()
+        if proc:
+            proc.kill()
+            proc.wait()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

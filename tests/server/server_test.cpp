@@ -1,0 +1,393 @@
+// The server in-process, driven over real sockets by the wire client: sessions give the
+// frames a replay gives, the wire's replies, the session door and the data services.
+#include <gtest/gtest.h>
+
+#include <boost/asio/connect.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "platform/replay/replay.h"
+#include "platform/server/server.h"
+#include "platform/server/server_options.h"
+#include "scenario/harness.h"
+#include "wire_client.h"
+
+namespace ventrask {
+namespace {
+
+namespace fs = std::filesystem;
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+using tcp = boost::asio::ip::tcp;
+using test::WireClient;
+
+// A server on a free port of 127.0.0.1 over the sample; its log is read after stop().
+struct TestServer {
+  explicit TestServer(ServerOptions o = {}, std::vector<const http::Service*> services = {}) {
+    o.dir = test::sampleDir();
+    o.port = 0;
+    server = std::make_unique<Server>(o, std::move(services), log);
+    std::string error;
+    EXPECT_TRUE(server->start(error)) << error;
+  }
+  std::uint16_t port() const { return server->port(); }
+  std::string stopAndReadLog() {
+    server->stop();
+    return log.str();
+  }
+  // Waits up to 10 s for the running sessions to fall to n.
+  bool waitForRunning(int n) {
+    for (int i = 0; i < 1000 && server->runningSessions() != n; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return server->runningSessions() == n;
+  }
+  std::ostringstream log;
+  std::unique_ptr<Server> server;
+};
+
+std::string keyMessage(const std::string& k) {
+  return nlohmann::json{{"type", "key"}, {"key", k}}.dump();
+}
+std::string clickMessage(int column, int row) {
+  return nlohmann::json{{"type", "click"}, {"x", cellCentreX(column)}, {"y", cellCentreY(row)},
+                        {"button", 1}, {"double", false}}
+      .dump();
+}
+
+// The shots a replay of script (whose shot lines name bare file names) writes into dir.
+void replayShots(const std::string& script, const fs::path& dir) {
+  std::string text;
+  std::istringstream in(script);
+  for (std::string line; std::getline(in, line);)
+    text += line.starts_with("shot ") ? "shot " + (dir / line.substr(5)).string() + "\n" : line + "\n";
+  std::string error;
+  auto parsed = parseScript(text, "walk", error);
+  ASSERT_TRUE(parsed) << error;
+  ReplayOptions options;
+  options.dir = test::sampleDir();
+  std::ostringstream err;
+  ASSERT_EQ(runReplay(*parsed, options, err), 0) << err.str();
+}
+
+struct WalkResult {
+  std::vector<std::string> problems;
+  int shotsCompared = 0;
+};
+
+// Walks script through a session and compares its frame with each replay shot in dir.
+WalkResult walkSession(std::uint16_t port, const std::string& script, const fs::path& dir) {
+  WalkResult result;
+  auto client = WireClient::open(port);
+  if (!client) return {{"no session"}, 0};
+  WireClient::Update first = client->readUntilReady();
+  if (first.consumed != 0) result.problems.push_back("the first ready is not 0");
+  long sent = 0;
+  for (const test::WalkStep& step : test::walkOf(script)) {
+    if (!step.message.empty()) {
+      client->send(step.message);
+      WireClient::Update u = client->readUntilConsumed(++sent);
+      if (u.consumed != sent)
+        result.problems.push_back("no ready for input " + std::to_string(sent));
+      if (!u.errors.empty()) result.problems.push_back("error reply: " + u.errors.front());
+      continue;
+    }
+    Image shot = test::readPngFile((dir / step.shot).string());
+    long differing = test::differingPixels(shot, client->frame());
+    if (shot.width() == 0 || differing != 0)
+      result.problems.push_back(step.shot + ": " + std::to_string(differing) + " pixels differ");
+    ++result.shotsCompared;
+  }
+  return result;
+}
+
+const char* const kMenuWalk =
+    "key Space\n"
+    "shot a1.png\n"
+    "click 50 12\n"
+    "shot a2.png\n"
+    "click 156 21\n"
+    "shot a3.png\n"
+    "click 156 41\n"
+    "shot a4.png\n"
+    "click 50 16\n"
+    "type st\n"
+    "key Enter\n"
+    "shot a5.png\n"
+    "click 20 19\n"
+    "shot a6.png\n";
+
+const char* const kSearchWalk =
+    "key Space\n"
+    "click 50 20\n"
+    "shot b1.png\n"
+    "click 136 13\n"
+    "type a\n"
+    "key Enter\n"
+    "shot b2.png\n"
+    "click 136 44\n"
+    "shot b3.png\n"
+    "click 158 21\n"
+    "shot b4.png\n";
+
+TEST(ServerSessions, TwoSessionsAtOnceEachGetTheFramesOfTheirReplay) {
+  test::TempDir dir;
+  replayShots(kMenuWalk, dir.path());
+  replayShots(kSearchWalk, dir.path());
+  TestServer s;
+  WalkResult menu, search;
+  std::thread a([&] { menu = walkSession(s.port(), kMenuWalk, dir.path()); });
+  std::thread b([&] { search = walkSession(s.port(), kSearchWalk, dir.path()); });
+  a.join();
+  b.join();
+  for (const auto& p : menu.problems) ADD_FAILURE() << "menu walk: " << p;
+  for (const auto& p : search.problems) ADD_FAILURE() << "search walk: " << p;
+  EXPECT_EQ(menu.shotsCompared, 6);
+  EXPECT_EQ(search.shotsCompared, 4);
+}
+
+TEST(ServerSessions, TheFirstFrameIsWholeAndLaterOnlyWhatChanged) {
+  TestServer s;
+  auto c = WireClient::open(s.port());
+  ASSERT_TRUE(c);
+  WireClient::Update first = c->readUntilReady();
+  EXPECT_EQ(first.consumed, 0);
+  ASSERT_EQ(first.rects.size(), 1u);
+  EXPECT_EQ(first.rects[0], (Rect{0, 0, kFrameWidth, kFrameHeight}));
+  // A key at the start prompt: the menu replaces it, in rectangles smaller than the frame.
+  c->send(keyMessage("Space"));
+  WireClient::Update menu = c->readUntilConsumed(1);
+  EXPECT_EQ(menu.consumed, 1);
+  ASSERT_FALSE(menu.rects.empty());
+  for (const Rect& r : menu.rects) EXPECT_LT(r.w * r.h, kFrameWidth * kFrameHeight);
+  // A click in the 22-pixel band above the console is taken but changes nothing.
+  c->send(R"({"type":"click","x":400,"y":10,"button":1,"double":false})");
+  WireClient::Update band = c->readUntilConsumed(2);
+  EXPECT_EQ(band.consumed, 2);
+  EXPECT_TRUE(band.rects.empty());
+}
+
+TEST(ServerSessions, InputsSentTogetherAreCountedAndAClickOnAPanelIsNoInput) {
+  test::TempDir dir;
+  replayShots("key Space\nclick 50 12\nshot about.png\n", dir.path());
+  TestServer s;
+  auto c = WireClient::open(s.port());
+  ASSERT_TRUE(c);
+  c->readUntilReady();
+  // Two inputs before any ready: the next ready counts both.
+  c->send(keyMessage("Space"));
+  c->send(clickMessage(50, 12));
+  WireClient::Update u = c->readUntilConsumed(2);
+  EXPECT_EQ(u.consumed, 2);
+  EXPECT_EQ(test::differingPixels(test::readPngFile((dir.path() / "about.png").string()), c->frame()), 0);
+  // The about page's panel covers the middle of the frame: a click there changes nothing.
+  c->send(R"({"type":"click","x":800,"y":400,"button":2,"double":true})");
+  WireClient::Update onPanel = c->readUntilConsumed(3);
+  EXPECT_EQ(onPanel.consumed, 3);
+  EXPECT_TRUE(onPanel.rects.empty());
+}
+
+TEST(ServerSessions, MessagesItCannotTakeGetAnErrorAndTheSessionGoesOn) {
+  TestServer s;
+  auto c = WireClient::open(s.port());
+  ASSERT_TRUE(c);
+  c->readUntilReady();
+  const std::string bad[] = {
+      "{bad json",
+      R"({"type":"scroll"})",
+      R"({"type":"click","x":1600,"y":0})",
+      R"({"type":"click","x":5,"y":-1})",
+      R"({"type":"key","key":"NoSuchKey"})",
+      std::string(4097, ' '),
+      std::string(200000, '{'),
+  };
+  for (const std::string& m : bad) c->send(m);
+  c->sendBinary("\x01\x02");
+  // The session goes on: a key after them is taken as the first input.
+  c->send(keyMessage("Space"));
+  WireClient::Update u = c->readUntilConsumed(1);
+  EXPECT_EQ(u.consumed, 1);
+  EXPECT_FALSE(u.closed);
+  ASSERT_EQ(u.errors.size(), std::size(bad) + 1);
+  EXPECT_EQ(u.errors[5], "message longer than 4096 bytes");
+  EXPECT_EQ(u.errors[6], "message longer than 4096 bytes");
+  EXPECT_EQ(u.errors[7], "binary messages are not taken");
+}
+
+TEST(ServerSessions, TheProgramsEndSendsEndAndClosesTheSession) {
+  TestServer s;
+  auto c = WireClient::open(s.port());
+  ASSERT_TRUE(c);
+  c->readUntilReady();
+  c->send(keyMessage("/"));  // "/" at a wait for a key ends the program
+  WireClient::Update u = c->readUntilReady();
+  EXPECT_TRUE(u.ended);
+  EXPECT_TRUE(u.closed);
+  EXPECT_EQ(u.closeCode, 1000);
+  EXPECT_TRUE(s.waitForRunning(0));
+  EXPECT_NE(s.stopAndReadLog().find("session 1 ended: the program ended, 1 inputs"), std::string::npos);
+}
+
+TEST(ServerSessions, ClosingTheSocketEndsTheProgram) {
+  TestServer s;
+  auto c = WireClient::open(s.port());
+  ASSERT_TRUE(c);
+  c->readUntilReady();
+  c->send(keyMessage("Space"));
+  c->readUntilConsumed(1);
+  EXPECT_EQ(s.server->runningSessions(), 1);
+  c->close();
+  EXPECT_TRUE(s.waitForRunning(0));
+  std::string log = s.stopAndReadLog();
+  EXPECT_NE(log.find("session 1 started for 127.0.0.1:"), std::string::npos) << log;
+  EXPECT_NE(log.find("session 1 ended: the connection closed, 1 inputs"), std::string::npos) << log;
+}
+
+TEST(ServerSessions, AnIdleSessionIsEnded) {
+  ServerOptions o;
+  o.idleTimeout = std::chrono::seconds(1);
+  TestServer s(o);
+  auto c = WireClient::open(s.port());
+  ASSERT_TRUE(c);
+  auto started = std::chrono::steady_clock::now();
+  c->readUntilReady();
+  WireClient::Update u = c->readUntilReady();
+  EXPECT_TRUE(u.closed);
+  EXPECT_EQ(u.closeCode, 4000);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(900));
+  EXPECT_TRUE(s.waitForRunning(0));
+  EXPECT_NE(s.stopAndReadLog().find("ended: idle timeout"), std::string::npos);
+}
+
+TEST(ServerSessions, TheSeventeenthSessionOfSixteenIsRefusedBeforeTheUpgrade) {
+  CommandLine line = parseCommandLine({"--max-sessions", "16"});
+  ASSERT_EQ(line.action, CommandLine::Action::Serve);
+  TestServer s(line.options);
+  std::vector<std::unique_ptr<WireClient>> clients;
+  for (int i = 0; i < 16; ++i) {
+    clients.push_back(WireClient::open(s.port()));
+    ASSERT_TRUE(clients.back()) << i;
+    EXPECT_EQ(clients.back()->readUntilReady().consumed, 0);
+  }
+  int status = 0;
+  EXPECT_FALSE(WireClient::open(s.port(), &status));
+  EXPECT_EQ(status, 503);
+  // A place comes free when a session ends.
+  clients.front()->close();
+  ASSERT_TRUE(s.waitForRunning(15));
+  auto again = WireClient::open(s.port());
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->readUntilReady().consumed, 0);
+  clients.clear();
+  again.reset();
+  std::string log = s.stopAndReadLog();
+  EXPECT_NE(log.find("refused a session for 127.0.0.1:"), std::string::npos) << log;
+}
+
+// Plain HTTP requests.
+struct Reply {
+  int status = 0;
+  std::string body;
+  std::map<std::string, std::string> headers;
+};
+
+Reply get(std::uint16_t port, const std::string& target, const std::string& host = "",
+          bhttp::verb method = bhttp::verb::get) {
+  boost::asio::io_context io;
+  beast::tcp_stream stream(io);
+  stream.connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port));
+  bhttp::request<bhttp::string_body> req{method, target, 11};
+  req.set(bhttp::field::host, host.empty() ? "127.0.0.1:" + std::to_string(port) : host);
+  bhttp::write(stream, req);
+  beast::flat_buffer buffer;
+  bhttp::response_parser<bhttp::string_body> parser;
+  parser.skip(method == bhttp::verb::head);
+  bhttp::read(stream, buffer, parser);
+  auto res = parser.release();
+  Reply r{int(res.result_int()), res.body(), {}};
+  for (const auto& f : res) r.headers[std::string(f.name_string())] = std::string(f.value());
+  return r;
+}
+
+class EchoService : public http::Service {
+ public:
+  explicit EchoService(std::string prefix) : prefix_(std::move(prefix)) {}
+  std::optional<http::Response> handle(const http::Request& r) const override {
+    if (!r.path.starts_with(prefix_)) return std::nullopt;
+    http::Response res;
+    res.contentType = "text/plain";
+    res.headers.emplace_back("X-Answered-By", prefix_);
+    res.body = r.method + " " + r.path + " ? " + r.query + " from " + r.origin + " base '" +
+               r.basePath + "'";
+    return res;
+  }
+
+ private:
+  std::string prefix_;
+};
+
+TEST(ServerHttp, ThePageItsFilesAndTheirHeaders) {
+  TestServer s;
+  Reply page = get(s.port(), "/");
+  EXPECT_EQ(page.status, 200);
+  EXPECT_EQ(page.headers["Content-Type"], "text/html; charset=utf-8");
+  EXPECT_EQ(page.headers["X-Content-Type-Options"], "nosniff");
+  EXPECT_NE(page.headers["Content-Security-Policy"].find("script-src 'self'"), std::string::npos);
+  EXPECT_NE(page.body.find("<title>Ventrask</title>"), std::string::npos);
+  EXPECT_NE(page.body.find("href=\"favicon.svg\""), std::string::npos);
+  // Relative addresses only, and no inline script.
+  EXPECT_EQ(page.body.find("src=\"/"), std::string::npos);
+  EXPECT_EQ(page.body.find("<script>"), std::string::npos);
+  EXPECT_EQ(get(s.port(), "/?from=bookmark").status, 200);
+  Reply head = get(s.port(), "/", "", bhttp::verb::head);
+  EXPECT_EQ(head.status, 200);
+  EXPECT_EQ(head.headers["Content-Length"], std::to_string(page.body.size()));
+  EXPECT_TRUE(head.body.empty());
+  EXPECT_EQ(get(s.port(), "/app.js", "", bhttp::verb::post).status, 405);
+  Reply script = get(s.port(), "/app.js");
+  EXPECT_EQ(script.status, 200);
+  EXPECT_EQ(script.headers["Content-Type"], "text/javascript; charset=utf-8");
+  EXPECT_NE(script.body.find("new URL('session'"), std::string::npos);
+  EXPECT_EQ(get(s.port(), "/style.css").headers["Content-Type"], "text/css; charset=utf-8");
+  Reply icon = get(s.port(), "/favicon.svg");
+  EXPECT_EQ(icon.headers["Content-Type"], "image/svg+xml");
+  EXPECT_NE(icon.body.find("Ventrask"), std::string::npos);
+  // Without an upgrade, /session says whether a session could start.
+  EXPECT_EQ(get(s.port(), "/session").status, 426);
+}
+
+TEST(ServerHttp, OtherRequestsGoToTheServicesInTurnElseNotFound) {
+  EchoService api("/api/"), csv("/");
+  TestServer s({}, {&api, &csv});
+  Reply a = get(s.port(), "/api/things?page=2", "example.org:8123");
+  EXPECT_EQ(a.status, 200);
+  EXPECT_EQ(a.headers["X-Answered-By"], "/api/");
+  EXPECT_EQ(a.headers["X-Content-Type-Options"], "nosniff");
+  EXPECT_EQ(a.body, "GET /api/things ? page=2 from http://example.org:8123 base ''");
+  EXPECT_EQ(get(s.port(), "/download.csv").headers["X-Answered-By"], "/");
+  // The page's own paths are never handed to a service.
+  EXPECT_EQ(get(s.port(), "/").headers["Content-Type"], "text/html; charset=utf-8");
+
+  EchoService only("/api/");
+  TestServer t({}, {&only});
+  EXPECT_EQ(get(t.port(), "/download.csv").status, 404);
+  EXPECT_EQ(get(t.port(), "/api/x").status, 200);
+}
+
+TEST(ServerHttp, ABusyServerSaysSoAtTheSessionDoor) {
+  ServerOptions o;
+  o.maxSessions = 1;
+  TestServer s(o);
+  auto c = WireClient::open(s.port());
+  ASSERT_TRUE(c);
+  c->readUntilReady();
+  Reply busy = get(s.port(), "/session");
+  EXPECT_EQ(busy.status, 503);
+  EXPECT_NE(busy.body.find("busy"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ventrask

@@ -1,0 +1,106 @@
+// The session channel's bounds and endings, and the server's command line.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/server/server_options.h"
+#include "platform/server/session_channel.h"
+
+namespace ventrask {
+namespace {
+
+using namespace std::chrono_literals;
+
+SessionChannel::Limits smallLimits() {
+  SessionChannel::Limits l;
+  l.maxInputs = 3;
+  l.maxQueuedBytes = 100;
+  l.idleTimeout = 300ms;
+  return l;
+}
+
+TEST(SessionChannel, TheInputQueueIsBounded) {
+  SessionChannel c(smallLimits());
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(c.pushInput(wire::Key{"a"}));
+  EXPECT_FALSE(c.pushInput(wire::Key{"b"}));
+  EXPECT_TRUE(c.takeInput(0ms).has_value());
+  EXPECT_TRUE(c.pushInput(wire::Key{"c"}));
+}
+
+TEST(SessionChannel, QueuedBytesAreBoundedAndAPageThatReadsNothingEndsTheSessionIdle) {
+  SessionChannel c(smallLimits());
+  EXPECT_TRUE(c.send(std::string(500, 'x'), true));  // alone it goes, however large
+  EXPECT_FALSE(c.roomToSend());
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(c.send(std::string(10, 'y'), false));  // waits the idle timeout, then ends
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 250ms);
+  EXPECT_EQ(c.end(), SessionEnd::IdleTimeout);
+}
+
+TEST(SessionChannel, ReadingMakesRoomForTheWaitingProgram) {
+  SessionChannel c(smallLimits());
+  ASSERT_TRUE(c.send(std::string(90, 'x'), true));
+  std::thread reader([&] {
+    std::this_thread::sleep_for(50ms);
+    c.popOutgoing();
+  });
+  EXPECT_TRUE(c.send(std::string(90, 'y'), true));
+  reader.join();
+  auto m = c.popOutgoing();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->bytes, std::string(90, 'y'));
+}
+
+TEST(SessionChannel, NoInputForTheIdleTimeoutEndsTheSessionAndClosingWakesTheProgram) {
+  SessionChannel idle(smallLimits());
+  EXPECT_FALSE(idle.takeInput(std::chrono::hours(1)).has_value());
+  EXPECT_EQ(idle.end(), SessionEnd::IdleTimeout);
+
+  SessionChannel closed(smallLimits());
+  std::thread closer([&] {
+    std::this_thread::sleep_for(50ms);
+    closed.close(SessionEnd::PeerClosed);
+  });
+  EXPECT_FALSE(closed.takeInput(std::chrono::hours(1)).has_value());
+  closer.join();
+  EXPECT_EQ(closed.end(), SessionEnd::PeerClosed);
+  EXPECT_FALSE(closed.pushInput(wire::Key{"a"}));
+}
+
+TEST(ServerCommandLine, OptionsAndTheirMistakes) {
+  CommandLine c = parseCommandLine({"--dir", "d", "--listen", "0.0.0.0:9000", "--max-sessions",
+                                    "16", "--idle-timeout", "60"});
+  ASSERT_EQ(c.action, CommandLine::Action::Serve);
+  EXPECT_EQ(c.options.dir, "d");
+  EXPECT_EQ(c.options.address, "0.0.0.0");
+  EXPECT_EQ(c.options.port, 9000);
+  EXPECT_EQ(c.options.maxSessions, 16);
+  EXPECT_EQ(c.options.idleTimeout, std::chrono::seconds(60));
+
+  CommandLine d = parseCommandLine({});
+  EXPECT_EQ(d.action, CommandLine::Action::Serve);
+  EXPECT_FALSE(d.haveDir);
+  EXPECT_EQ(d.options.address, "127.0.0.1");
+  EXPECT_EQ(d.options.port, 8080);
+  EXPECT_EQ(d.options.maxSessions, 64);
+  EXPECT_EQ(d.options.idleTimeout, std::chrono::seconds(1800));
+
+  EXPECT_EQ(parseCommandLine({"--listen", "[::1]:80"}).options.address, "::1");
+  EXPECT_EQ(parseCommandLine({"--help"}).action, CommandLine::Action::Help);
+  EXPECT_EQ(parseCommandLine({"--version"}).action, CommandLine::Action::Version);
+  const std::vector<std::vector<std::string>> bad = {
+      {"--port", "1"},          {"--dir"},
+      {"--dir", "a", "--dir", "b"}, {"--listen", "8080"},
+      {"--listen", "host:70000"}, {"--listen", ":80"},
+      {"--max-sessions", "0"},  {"--max-sessions", "x"},
+      {"--idle-timeout", "-5"}, {"stray"},
+  };
+  for (const auto& args : bad) {
+    CommandLine b = parseCommandLine(args);
+    EXPECT_EQ(b.action, CommandLine::Action::Bad) << args.front();
+    EXPECT_FALSE(b.problem.empty());
+  }
+}
+
+}  // namespace
+}  // namespace ventrask
