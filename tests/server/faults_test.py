@@ -320,6 +320,13 @@ def run_faults():
                 if re.search(r"<script(?![^>]*\bsrc=)[^>]*>", html) or \
                         re.search(r"\son[a-z]+\s*=", html) or "javascript:" in html:
                     fail("the page holds inline script")
+                if 'href="export/lines.csv"' not in html or 'id="download"' not in html:
+                    fail("the page does not link the CSV download by a relative address")
+        # What the page's download form asks for.
+        status, headers, body = server.http("/export/lines.csv?name=a&allele=Glu-A1%3Da")
+        if status != 200 or not headers.get("Content-Disposition", "").startswith("attachment") \
+                or not body.startswith(b"position,"):
+            fail("the CSV download: %d %s %r" % (status, headers.get("Content-Disposition"), body[:40]))
         check.after("security headers")
 
         # Pages of another site may not open a session; no Origin (not a browser) may.
