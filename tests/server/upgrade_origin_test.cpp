@@ -32,6 +32,8 @@ TEST(UpgradeOrigin, OnlyPagesOfTheServedHostOrAnAllowedOrigin) {
       {"file://", "127.0.0.1:8080", false},
       {"http://user@127.0.0.1:8080", "127.0.0.1:8080", false},
       {"http://127.0.0.1:8080/page", "127.0.0.1:8080", false},
+      {"http://[::1]:80:80", "[::1]", false},
+      {"http://127.0.0.1:8o", "127.0.0.1:8o", false},
       {"http://", "", false},
       {"http://127.0.0.1:8080", "", false},
   };

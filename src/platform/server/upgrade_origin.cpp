@@ -13,20 +13,40 @@ std::string lower(std::string_view text) {
   return out;
 }
 
-// Letters, digits and the few marks a host name, an IPv4 or a bracketed IPv6 address use.
-bool authorityChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-         c == ':' || c == '[' || c == ']' || c == '_';
+bool hostChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_';
 }
 
-// The authority without the scheme's default port; none when it holds anything else.
+bool digits(std::string_view text) {
+  return !text.empty() && text.size() <= 5 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// host[:port] (a name, an IPv4 address or a bracketed IPv6 address) without the scheme's
+// default port; none when it holds anything else.
 std::optional<std::string> normalAuthority(std::string_view text, std::string_view scheme) {
   std::string a = lower(text);
-  if (a.empty() || a.size() > 255 || !std::all_of(a.begin(), a.end(), authorityChar))
-    return std::nullopt;
-  const std::string defaultPort = scheme == "https" ? ":443" : ":80";
-  if (a.size() > defaultPort.size() && a.ends_with(defaultPort))
-    a.resize(a.size() - defaultPort.size());
+  if (a.empty() || a.size() > 255) return std::nullopt;
+  std::size_t hostEnd = 0;
+  if (a[0] == '[') {
+    hostEnd = a.find(']');
+    if (hostEnd == std::string::npos || hostEnd < 2) return std::nullopt;
+    for (std::size_t i = 1; i < hostEnd; ++i)
+      if (!(hostChar(a[i]) || a[i] == ':')) return std::nullopt;
+    ++hostEnd;
+  } else {
+    hostEnd = a.find(':');
+    if (hostEnd == std::string::npos) hostEnd = a.size();
+    if (hostEnd == 0) return std::nullopt;
+    for (std::size_t i = 0; i < hostEnd; ++i)
+      if (!hostChar(a[i])) return std::nullopt;
+  }
+  if (hostEnd < a.size()) {
+    if (a[hostEnd] != ':' || !digits(std::string_view(a).substr(hostEnd + 1))) return std::nullopt;
+    const std::string_view port = std::string_view(a).substr(hostEnd + 1);
+    if ((scheme == "https" && port == "443") || (scheme == "http" && port == "80"))
+      a.resize(hostEnd);
+  }
   return a;
 }
 
