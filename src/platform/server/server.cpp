@@ -131,7 +131,13 @@ class Session : public std::enable_shared_from_this<Session> {
         live_(live) {
     ++live_;
   }
-  ~Session() { --live_; }
+  ~Session() {
+    // The session's network side goes last (its queued messages, its buffers): what the
+    // program thread's trim could not return yet goes back now.
+    channel_.reset();
+    malloc_trim(0);
+    --live_;
+  }
 
   void start(Request req, std::function<void()> onOpen) {
     // The handshake has its limit. A page that sends nothing for one ping interval is pinged,
