@@ -1,5 +1,6 @@
 // ventrask-server: the program for web browsers. Parses the command line, finds the data
 // folder, listens, and serves until it is interrupted.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -62,6 +63,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   c.options.dir = fs::absolute(c.options.dir, ec);
+
+  // Blocks of 256 KiB and more (a session's frames, PNG buffers) are mapped on their own and
+  // go back to the system when freed. glibc would otherwise raise this threshold after the
+  // first large free, and serve later frames from the threads' arenas, which keep the busiest
+  // size long after the sessions are gone.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 
   // The signals are waited for here, not handled: block them before any thread starts.
   sigset_t signals;

@@ -25,6 +25,7 @@
 #include "main/program.h"
 #include "platform/server/page.h"
 #include "platform/server/server_platform.h"
+#include "platform/server/upgrade_origin.h"
 
 namespace ventrask {
 
@@ -38,7 +39,15 @@ namespace {
 
 constexpr std::size_t kHeaderLimit = 16 * 1024;
 constexpr std::size_t kBodyLimit = 1024 * 1024;
+// A request's headers must arrive within kHeaderTimeout (a client that trickles them in, a
+// byte at a time, loses its connection), the whole request within kHttpTimeout.
+constexpr auto kHeaderTimeout = std::chrono::seconds(10);
 constexpr auto kHttpTimeout = std::chrono::seconds(30);
+// After an error answer, what the client still sends is read and dropped for this long, so
+// that closing does not reset the connection before the client has read the answer.
+constexpr auto kLingerTime = std::chrono::seconds(2);
+// How long stop() waits for the last messages and closes to go out.
+constexpr auto kStopFlush = std::chrono::milliseconds(1000);
 // How long the last messages and the close may take once a session is over.
 constexpr auto kCloseGrace = std::chrono::seconds(10);
 // Frames beyond this close the connection; up to it, an over-long message gets an error reply.
@@ -87,6 +96,8 @@ struct Server::Impl {
   std::mutex sessionsMutex;
   std::condition_variable sessionsDone;
   std::list<std::weak_ptr<SessionChannel>> channels;
+  // WebSocket connections not yet destroyed (their last messages and close may be going out).
+  std::atomic<int> liveSessions{0};
   long nextSession = 1;
   bool stopping = false;
 
@@ -99,6 +110,8 @@ struct Server::Impl {
   // The one check before an upgrade: a refusal to send, or none when the session may start
   // (then a session slot is taken).
   std::optional<Response> refuseUpgrade(const Request& req, const std::string& peer);
+  // A 403 for an upgrade from a page of another site (upgrade_origin.h).
+  std::optional<Response> refuseOrigin(const Request& req, const std::string& peer);
   Response answer(const Request& req);
   void startSession(beast::tcp_stream stream, Request req, std::string peer);
   void runProgram(std::shared_ptr<SessionChannel> channel, long id, std::string peer);
@@ -109,16 +122,31 @@ namespace {
 // One WebSocket session's network side.
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(beast::tcp_stream stream, std::shared_ptr<SessionChannel> channel)
-      : ws_(std::move(stream)), channel_(std::move(channel)) {}
+  Session(beast::tcp_stream stream, std::shared_ptr<SessionChannel> channel,
+          std::chrono::seconds pingInterval, std::atomic<int>& live)
+      : ws_(std::move(stream)),
+        channel_(std::move(channel)),
+        pingInterval_(pingInterval),
+        stall_(ws_.get_executor()),
+        live_(live) {
+    ++live_;
+  }
+  ~Session() {
+    // The session's network side goes last (its queued messages, its buffers): what the
+    // program thread's trim could not return yet goes back now.
+    channel_.reset();
+    malloc_trim(0);
+    --live_;
+  }
 
   void start(Request req, std::function<void()> onOpen) {
-    // The handshake has its limit; an idle page is the session's own idle timeout, not the
-    // socket's.
+    // The handshake has its limit. A page that sends nothing for one ping interval is pinged,
+    // and one that then answers nothing within another is gone; an idle user is the
+    // session's own idle timeout, not the socket's.
     websocket::stream_base::timeout limits{};
     limits.handshake_timeout = kHttpTimeout;
-    limits.idle_timeout = websocket::stream_base::none();
-    limits.keep_alive_pings = false;
+    limits.idle_timeout = 2 * pingInterval_;
+    limits.keep_alive_pings = true;
     ws_.set_option(limits);
     ws_.set_option(websocket::stream_base::decorator([](websocket::response_type& res) {
       res.set(bhttp::field::server, "ventrask-server");
@@ -133,6 +161,7 @@ class Session : public std::enable_shared_from_this<Session> {
       });
     });
     ws_.async_accept(req, [self = shared_from_this(), onOpen = std::move(onOpen)](beast::error_code ec) {
+      self->accepted_ = true;
       if (ec) {
         self->channel_->close(SessionEnd::PeerClosed);
       } else {
@@ -154,7 +183,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void onRead(beast::error_code ec) {
     if (ec) {
       open_ = false;
-      channel_->close(SessionEnd::PeerClosed);
+      channel_->close(ec == beast::error::timeout ? SessionEnd::PeerSilent : SessionEnd::PeerClosed);
       return;
     }
     if (!overLong_) {
@@ -188,6 +217,11 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void writeNext() {
+    if (!open_ && !accepted_ && channel_->over()) {
+      // Stopped during the handshake: end it now rather than at its time limit.
+      beast::get_lowest_layer(ws_).close();
+      return;
+    }
     if (!open_ || closing_) return;
     if (writing_) {
       // Stuck behind a page that stopped reading: once the program is done, the write gets
@@ -202,10 +236,12 @@ class Session : public std::enable_shared_from_this<Session> {
       writing_ = true;
       current_ = std::move(*m);
       ws_.binary(current_.binary);
+      watchWrite();
       ws_.async_write(net::buffer(current_.bytes),
                       [self = shared_from_this()](beast::error_code ec, std::size_t) {
                         self->writing_ = false;
                         self->current_ = {};
+                        self->stall_.cancel();
                         if (ec) {
                           self->open_ = false;
                           self->channel_->close(SessionEnd::PeerClosed);
@@ -237,8 +273,24 @@ class Session : public std::enable_shared_from_this<Session> {
     ws_.async_close(why, [self = shared_from_this()](beast::error_code) { self->open_ = false; });
   }
 
+  // A page that takes none of a message for two ping intervals is too far behind: its
+  // session is ended and the socket closed, rather than buffering frames for it.
+  void watchWrite() {
+    stall_.expires_after(2 * pingInterval_);
+    stall_.async_wait([self = shared_from_this()](beast::error_code ec) {
+      if (ec || !self->writing_) return;
+      self->channel_->close(SessionEnd::PeerBehind);
+      self->open_ = false;
+      beast::get_lowest_layer(self->ws_).close();
+    });
+  }
+
   websocket::stream<beast::tcp_stream> ws_;
   std::shared_ptr<SessionChannel> channel_;
+  const std::chrono::seconds pingInterval_;
+  net::steady_timer stall_;
+  std::atomic<int>& live_;
+  bool accepted_ = false;
   beast::flat_buffer buffer_{8192};
   std::string message_;
   bool overLong_ = false;
@@ -263,6 +315,16 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     parser_.emplace();
     parser_->header_limit(kHeaderLimit);
     parser_->body_limit(kBodyLimit);
+    stream_.expires_after(kHeaderTimeout);
+    bhttp::async_read_header(stream_, buffer_, *parser_,
+                             [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                               self->onHeader(ec);
+                             });
+  }
+
+ private:
+  void onHeader(beast::error_code ec) {
+    if (ec || parser_->is_done()) return onRead(ec);
     stream_.expires_after(kHttpTimeout);
     bhttp::async_read(stream_, buffer_, *parser_,
                       [self = shared_from_this()](beast::error_code ec, std::size_t) {
@@ -270,15 +332,21 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
                       });
   }
 
- private:
   void onRead(beast::error_code ec) {
     if (ec == bhttp::error::end_of_stream || ec == beast::error::timeout) return close();
     if (ec) {
-      // A request that breaks the limits or the grammar gets a plain 400 and the door.
+      // A request that breaks the limits or the grammar gets a plain answer and the door.
       Request dummy;
       dummy.version(11);
-      Response res = plainResponse(dummy, bhttp::status::bad_request, "bad request");
+      Response res = ec == bhttp::error::header_limit
+          ? plainResponse(dummy, bhttp::status::request_header_fields_too_large,
+                          "the request's headers are longer than 16384 bytes")
+          : ec == bhttp::error::body_limit
+          ? plainResponse(dummy, bhttp::status::payload_too_large,
+                          "the request's body is longer than 1048576 bytes")
+          : plainResponse(dummy, bhttp::status::bad_request, "bad request");
       res.keep_alive(false);
+      lingering_ = true;
       return write(std::move(res), false);
     }
     Request req = parser_->release();
@@ -317,6 +385,17 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void close() {
     beast::error_code ec;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+    if (!lingering_) return;
+    // The rest of a refused request is still coming: read it away for a little while.
+    stream_.expires_after(kLingerTime);
+    drain();
+  }
+
+  void drain() {
+    stream_.async_read_some(net::buffer(discard_),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                              if (!ec) self->drain();
+                            });
   }
 
   beast::tcp_stream stream_;
@@ -324,6 +403,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   beast::flat_buffer buffer_;
   std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
   std::string peer_;
+  bool lingering_ = false;
+  std::array<char, 4096> discard_;
 };
 
 }  // namespace
@@ -339,6 +420,7 @@ void Server::Impl::accept() {
 std::optional<Response> Server::Impl::refuseUpgrade(const Request& req, const std::string& peer) {
   if (pathOf(req.target()) != "/session")
     return plainResponse(req, bhttp::status::not_found, "no WebSocket here");
+  if (auto refusal = refuseOrigin(req, peer)) return refusal;
   int running = server.running_.load();
   for (;;) {
     if (running >= options.maxSessions) {
@@ -353,6 +435,18 @@ std::optional<Response> Server::Impl::refuseUpgrade(const Request& req, const st
   }
 }
 
+std::optional<Response> Server::Impl::refuseOrigin(const Request& req, const std::string& peer) {
+  const std::string_view origin = req[bhttp::field::origin];
+  if (originAllowed(origin, req[bhttp::field::host], options.allowedOrigins)) return std::nullopt;
+  std::string shown(origin.substr(0, 100));
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+  logLine("refused a session for " + peer + ": its page is from " + shown +
+          ", not from this server");
+  return plainResponse(req, bhttp::status::forbidden,
+                       "a page of another site may not open a session here");
+}
+
 Response Server::Impl::answer(const Request& req) {
   const std::string_view target = req.target();
   const std::string_view path = pathOf(target);
@@ -362,7 +456,7 @@ Response Server::Impl::answer(const Request& req) {
     Response res{bhttp::status::ok, req.version()};
     res.set(bhttp::field::content_type, file->contentType);
     res.set(bhttp::field::cache_control, "no-cache");
-    if (path == "/") res.set("Content-Security-Policy", kContentSecurityPolicy);
+    res.set("Content-Security-Policy", kContentSecurityPolicy);
     res.body() = std::string(file->body);
     return res;
   }
@@ -418,7 +512,8 @@ void Server::Impl::startSession(beast::tcp_stream stream, Request req, std::stri
     channels.remove_if([](const std::weak_ptr<SessionChannel>& c) { return c.expired(); });
     channels.push_back(channel);
   }
-  auto session = std::make_shared<Session>(std::move(stream), channel);
+  auto session = std::make_shared<Session>(std::move(stream), channel, options.pingInterval,
+                                          liveSessions);
   session->start(std::move(req), [this, channel, id, peer] {
     // The program starts once the upgrade is answered; a failed handshake ends it at once.
     std::thread([this, channel, id, peer] { runProgram(channel, id, peer); }).detach();
@@ -515,15 +610,22 @@ void Server::stop() {
   {
     std::unique_lock lock(impl_->sessionsMutex);
     impl_->stopping = true;
-    for (auto& weak : impl_->channels)
-      if (auto channel = weak.lock()) channel->close(SessionEnd::ServerStopping);
+    // Every open page is told that its session ended, then the program is unwound.
+    for (auto& weak : impl_->channels) {
+      if (auto channel = weak.lock()) {
+        if (!channel->over()) channel->reply(wire::endMessage());
+        channel->close(SessionEnd::ServerStopping);
+      }
+    }
     impl_->sessionsDone.wait(lock, [this] { return running_.load() == 0; });
     impl_->channels.clear();
   }
-  // Let the sessions' last messages and closes go out before the threads stop.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  // Let the sessions' last messages and closes go out before the threads stop, but do not
+  // wait for a page that reads nothing.
+  const auto deadline = std::chrono::steady_clock::now() + kStopFlush;
   impl_->work.reset();
-  std::this_thread::sleep_until(std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(50)));
+  while (impl_->liveSessions.load() > 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   impl_->io.stop();
   for (auto& t : impl_->threads) t.join();
   impl_->threads.clear();

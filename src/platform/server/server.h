@@ -29,6 +29,12 @@ struct ServerOptions {
   int maxSessions = 64;
   std::chrono::seconds idleTimeout{1800};
   int networkThreads = 2;
+  // Pages of these origins (normal form, see upgrade_origin.h) may open sessions besides the
+  // pages of the host the server is reached at.
+  std::vector<std::string> allowedOrigins;
+  // A session that sends nothing for one interval is pinged; one that sends nothing (not
+  // even the answer) for two, or takes none of a message for two, is ended.
+  std::chrono::seconds pingInterval{15};
 };
 
 class Server {

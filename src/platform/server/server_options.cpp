@@ -1,12 +1,16 @@
 #include "platform/server/server_options.h"
 
 #include <charconv>
+#include <optional>
+
+#include "platform/server/upgrade_origin.h"
 
 namespace ventrask {
 
 const char* const kServerUsage =
     "usage: ventrask-server [--dir DIR] [--listen ADDR:PORT] [--max-sessions N]\n"
-    "                       [--idle-timeout SECONDS]\n"
+    "                       [--idle-timeout SECONDS] [--allowed-origin URL]...\n"
+    "                       [--ping-interval SECONDS]\n"
     "  Serves Ventrask to web browsers: each browser tab that opens http://ADDR:PORT/ runs\n"
     "  its own session of the program.\n"
     "  --dir DIR             the data folder (kincs.csv, glu.txt); default: the installed\n"
@@ -14,6 +18,10 @@ const char* const kServerUsage =
     "  --listen ADDR:PORT    default 127.0.0.1:8080 (port 0: any free port)\n"
     "  --max-sessions N      sessions at once, default 64; more are refused as busy\n"
     "  --idle-timeout S      a session without input for S seconds ends, default 1800\n"
+    "  --allowed-origin URL  pages of this origin (such as https://portal.example.org) may\n"
+    "                        open sessions too, besides this server's own; repeatable\n"
+    "  --ping-interval S     a session silent for S seconds is pinged, and ended when it\n"
+    "                        answers nothing for S more; default 15\n"
     "  --help, --version\n";
 
 namespace {
@@ -21,6 +29,31 @@ namespace {
 bool number(const std::string& text, long low, long high, long& value) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   return ec == std::errc{} && end == text.data() + text.size() && value >= low && value <= high;
+}
+
+// The options that guard sessions (--allowed-origin may come many times): none when
+// args[i] is none of them; else false when its value is bad (c says why), true when taken.
+std::optional<bool> guardOption(const std::vector<std::string>& args, std::size_t& i,
+                                CommandLine& c) {
+  const std::string& arg = args[i];
+  if (arg != "--allowed-origin" && arg != "--ping-interval") return std::nullopt;
+  auto bad = [&](std::string problem) {
+    c.action = CommandLine::Action::Bad;
+    c.problem = std::move(problem);
+    return false;
+  };
+  if (i + 1 >= args.size()) return bad(arg + " needs a value");
+  const std::string& value = args[++i];
+  if (arg == "--allowed-origin") {
+    auto origin = normalOrigin(value);
+    if (!origin) return bad("--allowed-origin needs an origin such as https://portal.example.org");
+    c.options.allowedOrigins.push_back(*origin);
+    return true;
+  }
+  long n = 0;
+  if (!number(value, 1, 3600, n)) return bad("--ping-interval needs a number of seconds from 1 to 3600");
+  c.options.pingInterval = std::chrono::seconds(n);
+  return true;
 }
 
 }  // namespace
@@ -43,6 +76,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     if (arg == "--version") {
       c.action = CommandLine::Action::Version;
       return c;
+    }
+    if (auto taken = guardOption(args, i, c)) {
+      if (!*taken) return c;
+      continue;
     }
     int which = -1;
     for (int n = 0; n < 4; ++n)

@@ -16,6 +16,10 @@ const char* describe(SessionEnd end) {
       return "the server stopped";
     case SessionEnd::Failed:
       return "the program failed";
+    case SessionEnd::PeerSilent:
+      return "the page answered no ping";
+    case SessionEnd::PeerBehind:
+      return "the page stopped reading";
   }
   return "?";
 }
@@ -38,6 +42,8 @@ void SessionChannel::close(SessionEnd why) {
   inputs_.clear();
   inputCv_.notify_all();
   roomCv_.notify_all();
+  // A writer still in the handshake learns this way that there is nothing to start.
+  wakeWriter(lock);
 }
 
 std::optional<Outgoing> SessionChannel::popOutgoing() {

@@ -20,7 +20,16 @@
 namespace ventrask {
 
 // Why a session is over.
-enum class SessionEnd { Running, ProgramEnded, PeerClosed, IdleTimeout, ServerStopping, Failed };
+enum class SessionEnd {
+  Running,
+  ProgramEnded,
+  PeerClosed,
+  IdleTimeout,
+  ServerStopping,
+  Failed,
+  PeerSilent,  // the page answered no ping
+  PeerBehind,  // the page stopped taking what was written to it
+};
 
 const char* describe(SessionEnd end);
 
@@ -43,7 +52,8 @@ class SessionChannel {
   // Network side.
   // False when the queue is full (the input is dropped) or the session is over.
   bool pushInput(PageInput input);
-  // Ends the session for a reason other than the program's own end; wakes the program.
+  // Ends the session for a reason other than the program's own end; wakes the program and
+  // the writer.
   void close(SessionEnd why);
   // The next message to write, or none for now.
   std::optional<Outgoing> popOutgoing();

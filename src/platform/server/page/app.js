@@ -94,7 +94,10 @@
   }
 
   function closed(event) {
-    if (ended) {
+    // A stopping server says end too, then closes with its own code.
+    if (opened && event.code === 4001) {
+      show('stopped', 'The Ventrask server was stopped, and the session with it.');
+    } else if (ended) {
       show('ended', 'The session has ended: the program was terminated. ' +
         'Start a new session to use Ventrask again.');
     } else if (!opened) {
@@ -186,6 +189,22 @@
     if (notice.hidden && event.target !== canvas) canvas.focus();
   });
   restart.addEventListener('click', connect);
+  // The CSV download of the lines that pass the form's filters (the empty ones left out);
+  // the alleles are LOCUS=CODE, separated by blanks or commas.
+  const download = document.getElementById('download');
+  download.addEventListener('submit', (event) => {
+    event.preventDefault();
+    const params = new URLSearchParams();
+    for (const field of ['name', 'country']) {
+      const value = download.elements[field].value.trim();
+      if (value !== '') params.append(field, value);
+    }
+    for (const allele of download.elements.alleles.value.split(/[\s,]+/)) {
+      if (allele !== '') params.append('allele', allele);
+    }
+    const query = params.toString();
+    window.location.href = 'export/lines.csv' + (query === '' ? '' : '?' + query);
+  });
   window.addEventListener('resize', layout);
 
   layout();

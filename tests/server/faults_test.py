@@ -1,0 +1,696 @@
+#!/usr/bin/python3
+"""ventrask-server against clients that break, stall or attack it, over real sockets on
+127.0.0.1. After each case the server must still serve a new session and a BrAPI call
+correctly, its resident memory must come back to within 10% of what it was before the cases,
+and no thread may be left behind.
+
+    faults_test.py SERVER DATA_DIR TOUR CASES
+
+CASES: "faults" (the hostile clients), "stop" (SIGTERM with open sessions and a half-finished
+handshake) or "files" (under strace: what the server opens). Exit 77 when a tool it needs
+(python3-websocket, strace) is missing. Needs Debian's python3 for python3-websocket."""
+import json
+import os
+import re
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import threading
+import time
+import urllib.error
+import urllib.request
+
+try:
+    import websocket
+except ImportError:
+    print("faults_test: python3-websocket is missing (scripts/install-deps installs it)")
+    sys.exit(77)
+
+PING = 2  # the servers' --ping-interval: silence or a stalled write ends a session in 2 * PING
+server_bin, data_dir, tour_file, group = sys.argv[1:5]
+problems = []
+
+
+def fail(text):
+    print("FAILED: " + text, flush=True)
+    problems.append(text)
+
+
+class Server:
+    """A ventrask-server process on a free port; its stderr lines are kept."""
+
+    def __init__(self, *extra, wrap=()):
+        self.proc = subprocess.Popen(
+            list(wrap) + [server_bin, "--dir", data_dir, "--listen", "127.0.0.1:0",
+                          "--ping-interval", str(PING)] + list(extra),
+            stderr=subprocess.PIPE, text=True)
+        self.lines = []
+        self.port = None
+        ready = threading.Event()
+
+        def pump():
+            for line in self.proc.stderr:
+                self.lines.append(line.rstrip("\n"))
+                m = re.search(r" at http://127\.0\.0\.1:(\d+)/", line)
+                if m:
+                    self.port = int(m.group(1))
+                    ready.set()
+            ready.set()
+
+        threading.Thread(target=pump, daemon=True).start()
+        if not ready.wait(30) or self.port is None:
+            raise SystemExit("faults_test: the server did not start: %s" % self.lines)
+        self.pid = self.proc.pid
+        self.url = "ws://127.0.0.1:%d/session" % self.port
+
+    def server_pid(self):
+        """The server's own pid (below strace, when it runs under it)."""
+        if self.pid != self.proc.pid:
+            return self.pid
+        children = "/proc/%d/task/%d/children" % (self.proc.pid, self.proc.pid)
+        if os.path.exists(children):
+            kids = open(children).read().split()
+            if kids:
+                self.pid = int(kids[0])
+        return self.pid
+
+    def log_has(self, pattern, seconds=10):
+        end = time.time() + seconds
+        while time.time() < end:
+            if any(re.search(pattern, line) for line in self.lines):
+                return True
+            time.sleep(0.05)
+        return False
+
+    def ended_count(self, reason):
+        return sum(1 for line in self.lines if re.search(r"session \d+ ended: " + reason, line))
+
+    def rss_kib(self):
+        for line in open("/proc/%d/status" % self.server_pid()):
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+        return 0
+
+    def threads(self):
+        return len(os.listdir("/proc/%d/task" % self.server_pid()))
+
+    def http(self, path, method="GET", body=None, headers=None):
+        req = urllib.request.Request("http://127.0.0.1:%d%s" % (self.port, path), data=body,
+                                     method=method, headers=headers or {})
+        try:
+            with urllib.request.urlopen(req, timeout=10) as res:
+                return res.status, dict(res.headers), res.read()
+        except urllib.error.HTTPError as e:
+            return e.code, dict(e.headers), e.read()
+
+    def stop(self):
+        if self.proc.poll() is None:
+            os.kill(self.server_pid(), signal.SIGTERM)
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
+
+def tour_messages():
+    """The tour's inputs as wire messages, as the page would send them."""
+    out = []
+    for line in open(tour_file, encoding="utf-8").read().splitlines():
+        command, _, arg = line.partition(" ")
+        if command == "key":
+            out.append({"type": "key", "key": arg if arg == " " else arg.rstrip()})
+        elif command == "type":
+            out.extend({"type": "key", "key": ch} for ch in arg)
+        elif command in ("click", "rclick", "dclick"):
+            c, r = (int(v) for v in arg.split())
+            out.append({"type": "click", "x": 8 * (c - 1) + 4, "y": 22 + 12 * (r - 1) + 6,
+                        "button": 2 if command == "rclick" else 1, "double": command == "dclick"})
+    return out
+
+
+def connect(server, **kw):
+    kw.setdefault("timeout", 10)
+    return websocket.create_connection(server.url, **kw)
+
+
+def until_ready(ws, consumed, seconds=20):
+    """Reads until a ready with at least consumed: (frames, text messages)."""
+    frames, texts = 0, []
+    end = time.time() + seconds
+    while time.time() < end:
+        opcode, data = ws.recv_data()
+        if opcode == websocket.ABNF.OPCODE_BINARY:
+            frames += 1
+        elif opcode == websocket.ABNF.OPCODE_TEXT:
+            m = json.loads(data)
+            texts.append(m)
+            if m.get("type") == "ready" and m["consumed"] >= consumed:
+                return frames, texts
+        elif opcode == websocket.ABNF.OPCODE_CLOSE:
+            raise RuntimeError("the session closed while waiting for ready %d" % consumed)
+    raise RuntimeError("no ready %d in %d s" % (consumed, seconds))
+
+
+def walk(server, n):
+    """A session that walks the first n inputs of the tour, each to its ready."""
+    ws = connect(server)
+    until_ready(ws, 0)
+    for k, m in enumerate(tour_messages()[:n]):
+        send(ws, m)
+        until_ready(ws, k + 1)
+    ws.close()
+
+
+def send(ws, message):
+    ws.send(json.dumps(message))
+
+
+def session_works(server):
+    """A new session shows its first frame, takes a key and answers with the menu's frame."""
+    ws = connect(server)
+    try:
+        frames, _ = until_ready(ws, 0)
+        if frames < 1:
+            return "the first frame did not come"
+        send(ws, {"type": "key", "key": " "})
+        frames, texts = until_ready(ws, 1)
+        if frames < 1 or texts[-1] != {"type": "ready", "consumed": 1}:
+            return "the key was not answered with a frame and ready 1: %s" % texts
+    finally:
+        ws.close()
+    return None
+
+
+def brapi_works(server, expected):
+    status, headers, body = server.http("/brapi/v2/germplasm?pageSize=3")
+    if status != 200:
+        return "BrAPI germplasm answered %d" % status
+    page = json.loads(body)
+    got = (page["metadata"]["pagination"]["totalCount"], [g["germplasmName"] for g in page["result"]["data"]])
+    if expected is not None and got != expected:
+        return "BrAPI germplasm changed: %s, was %s" % (got, expected)
+    return got
+
+
+class Checker:
+    """The state after each case against the state before them all."""
+
+    def __init__(self, server):
+        self.server = server
+        # Warm up what stays for the process's life (fonts, the snapshot of the lines, the
+        # allocator's arenas of a few sessions at once).
+        err = session_works(server)
+        if err:
+            raise SystemExit("faults_test: the first session fails: " + err)
+        walkers = [threading.Thread(target=walk, args=(server, 40)) for _ in range(3)]
+        for t in walkers:
+            t.start()
+        for t in walkers:
+            t.join(60)
+        self.brapi = brapi_works(server, None)
+        if isinstance(self.brapi, str):
+            raise SystemExit("faults_test: " + self.brapi)
+        server.http("/export/lines.csv?name=a")
+        self.threads = self.settle(lambda: True)
+        time.sleep(0.3)
+        self.rss = server.rss_kib()
+        print("baseline: %d KiB resident, %d threads" % (self.rss, self.threads), flush=True)
+
+    def settle(self, ok, seconds=10):
+        """Threads once they stop changing (and ok holds)."""
+        end = time.time() + seconds
+        last = None
+        while time.time() < end:
+            now = self.server.threads()
+            if now == last and ok():
+                return now
+            last = now
+            time.sleep(0.2)
+        return self.server.threads()
+
+    def after(self, case):
+        err = session_works(self.server)
+        if err:
+            fail("%s: then a new session: %s" % (case, err))
+        got = brapi_works(self.server, self.brapi)
+        if isinstance(got, str):
+            fail("%s: then BrAPI: %s" % (case, got))
+        limit = self.rss * 1.10
+        end = time.time() + 10
+        while time.time() < end and (self.server.threads() != self.threads or
+                                     self.server.rss_kib() > limit):
+            time.sleep(0.1)
+        threads, rss = self.server.threads(), self.server.rss_kib()
+        if threads != self.threads:
+            fail("%s: %d threads, %d before" % (case, threads, self.threads))
+        if rss > limit:
+            fail("%s: %d KiB resident, %d before (more than 10%% over)" % (case, rss, self.rss))
+        print("%-34s ok: %d KiB, %d threads" % (case, rss, threads), flush=True)
+
+
+def raw_request(port, data, read_seconds=5):
+    """Sends bytes on a new connection and returns the status of the answer (0: none)."""
+    s = socket.create_connection(("127.0.0.1", port), timeout=read_seconds)
+    try:
+        try:
+            s.sendall(data)
+        except OSError:
+            pass  # the server may stop reading at its limit; its answer still comes
+        answer = b""
+        try:
+            while b"\r\n" not in answer:
+                chunk = s.recv(4096)
+                if not chunk:
+                    break
+                answer += chunk
+        except OSError:
+            pass
+        m = re.match(rb"HTTP/1\.1 (\d{3})", answer)
+        return int(m.group(1)) if m else 0
+    finally:
+        s.close()
+
+
+def slowloris(port, results):
+    """A request whose headers come one byte a second: when does the server let go?"""
+    s = socket.create_connection(("127.0.0.1", port), timeout=30)
+    start = time.time()
+    s.sendall(b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n")
+    try:
+        for _ in range(40):
+            s.sendall(b"X")
+            s.settimeout(1.0)
+            try:
+                if s.recv(1024) == b"":
+                    break
+            except socket.timeout:
+                pass
+    except OSError:
+        pass
+    results.append(time.time() - start)
+    s.close()
+
+
+# --------------------------------------------------------------------------------------------
+def run_faults():
+    server = Server("--max-sessions", "4", "--allowed-origin", "http://portal.example")
+    try:
+        check = Checker(server)
+        port = server.port
+
+        # Slow clients run in the background while the other cases go on.
+        slow = []
+        slow_threads = [threading.Thread(target=slowloris, args=(port, slow)) for _ in range(3)]
+        for t in slow_threads:
+            t.start()
+
+        # The page and its files: the security headers, and no inline script.
+        for path in ("/", "/app.js", "/style.css", "/favicon.svg"):
+            status, headers, body = server.http(path)
+            csp = headers.get("Content-Security-Policy", "")
+            if status != 200 or "script-src 'self'" not in csp or "unsafe-inline" in csp:
+                fail("%s: status %d, Content-Security-Policy '%s'" % (path, status, csp))
+            if headers.get("X-Content-Type-Options") != "nosniff":
+                fail("%s: no X-Content-Type-Options: nosniff" % path)
+            if path == "/":
+                html = body.decode()
+                if re.search(r"<script(?![^>]*\bsrc=)[^>]*>", html) or \
+                        re.search(r"\son[a-z]+\s*=", html) or "javascript:" in html:
+                    fail("the page holds inline script")
+                if 'href="export/lines.csv"' not in html or 'id="download"' not in html:
+                    fail("the page does not link the CSV download by a relative address")
+        # What the page's download form asks for.
+        status, headers, body = server.http("/export/lines.csv?name=a&allele=Glu-A1%3Da")
+        if status != 200 or not headers.get("Content-Disposition", "").startswith("attachment") \
+                or not body.startswith(b"position,"):
+            fail("the CSV download: %d %s %r" % (status, headers.get("Content-Disposition"), body[:40]))
+        check.after("security headers")
+
+        # Pages of another site may not open a session; no Origin (not a browser) may.
+        for origin, taken in (("http://evil.example", False), ("null", False),
+                              ("http://127.0.0.1:%d" % (port + 1), False),
+                              ("http://127.0.0.1:%d" % port, True),
+                              ("http://portal.example", True), (None, True)):
+            try:
+                kw = {"suppress_origin": True} if origin is None else {"origin": origin}
+                ws = connect(server, **kw)
+                until_ready(ws, 0)
+                ws.close()
+                if not taken:
+                    fail("a page from %s opened a session" % origin)
+            except websocket.WebSocketBadStatusException as e:
+                if taken or e.status_code != 403:
+                    fail("origin %s: answered %d" % (origin, e.status_code))
+        if not server.log_has(r"refused a session for 127\.0\.0\.1:\d+: its page is from http://evil\.example"):
+            fail("the refused origin is not in the log")
+        check.after("foreign origins")
+
+        # Clients that vanish mid-session: a reset while frames come, a FIN without a close.
+        before = server.ended_count("the connection closed")
+        for how in ("reset", "fin", "half-open"):
+            ws = connect(server)
+            until_ready(ws, 0)
+            for m in tour_messages()[:12]:
+                send(ws, m)
+            if how == "reset":
+                ws.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                ws.sock.close()
+            elif how == "fin":
+                ws.sock.shutdown(socket.SHUT_RDWR)
+                ws.sock.close()
+            else:
+                ws.sock.shutdown(socket.SHUT_WR)  # still reading, no longer sending
+                time.sleep(0.5)
+                ws.sock.close()
+        end = time.time() + 10
+        while time.time() < end and server.ended_count("the connection closed") < before + 3:
+            time.sleep(0.05)
+        if server.ended_count("the connection closed") < before + 3:
+            fail("vanished clients: their sessions did not all end")
+        check.after("clients that vanish")
+
+        # A page that stops answering (a laptop gone from the network): pinged, then ended.
+        ws = connect(server)
+        until_ready(ws, 0)
+        start = time.time()
+        while time.time() - start < 6 * PING and not server.ended_count("the page answered no ping"):
+            time.sleep(0.05)
+        silent = time.time() - start
+        if not server.ended_count("the page answered no ping"):
+            fail("a page that answers no ping was not ended within %d s" % (6 * PING))
+        elif silent < 1.5 * PING:
+            fail("a silent page was ended after %.1f s, before its ping could be answered" % silent)
+        ws.sock.close()
+        check.after("a page that answers no ping")
+
+        # A page that sends inputs but never reads: its session ends once a write stalls.
+        ws = connect(server, sockopt=((socket.SOL_SOCKET, socket.SO_RCVBUF, 4096),))
+        # The tour's parts each start and end at the main menu; its last two inputs end the
+        # program, so those are left out.
+        messages = tour_messages()
+        parts = messages[1:-2]
+        start = time.time()
+        i = 0
+        try:
+            send(ws, messages[0])
+            while time.time() - start < 30 and not server.ended_count("the page stopped reading"):
+                send(ws, parts[i % len(parts)])
+                i += 1
+                time.sleep(0.01)
+        except OSError:
+            pass
+        if not server.log_has("the page stopped reading", 5):
+            fail("a page that never reads was not ended (%d inputs sent)" % i)
+        ws.sock.close()
+        check.after("a page that never reads")
+
+        # Requests over the limits: headers, the request line, a body.
+        status = raw_request(port, b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Big: " +
+                             b"a" * 20000 + b"\r\n\r\n")
+        if status != 431:
+            fail("20000 bytes of a header: %d, not 431" % status)
+        status = raw_request(port, b"GET /" + b"a" * 20000 + b" HTTP/1.1\r\nHost: x\r\n\r\n")
+        if status != 431:
+            fail("a 20000-byte target: %d, not 431" % status)
+        status = raw_request(port, b"POST /brapi/v2/search/germplasm HTTP/1.1\r\nHost: x\r\n"
+                             b"Content-Type: application/json\r\nContent-Length: 2000000\r\n\r\n" +
+                             b"{" * 100000)
+        if status != 413:
+            fail("a body of 2000000 bytes: %d, not 413" % status)
+        status = raw_request(port, b"GET / HTTP/1.1\r\n" + b"X-Many: 1\r\n" * 3000 + b"\r\n")
+        if status != 431:
+            fail("3000 header lines: %d, not 431" % status)
+        status = raw_request(port, b"\x16\x03\x01\x02\x00garbage\r\n\r\n")
+        if status != 400:
+            fail("bytes that are no HTTP: %d, not 400" % status)
+        check.after("oversized requests")
+
+        # Messages the session cannot take get an error reply and the session goes on.
+        ws = connect(server)
+        until_ready(ws, 0)
+        bad = [
+            "x" * 5000,                                  # over the 4 KiB limit
+            '{"type":"resize","w":1}',                   # unknown type
+            '{"type":5}', "[]", '"key"', "{", "",
+            '{"type":"key","key":"\\udc00"}',            # a lone surrogate
+            '{"type":"click","x":1e400,"y":1}',
+            '{"type":"key","key":"NoSuchKey"}',
+        ]
+        for text in bad:
+            ws.send(text)
+        ws.send_binary(b"\x00\x01")
+        replies = []
+        while len(replies) < len(bad) + 1:
+            opcode, data = ws.recv_data()
+            if opcode == websocket.ABNF.OPCODE_TEXT:
+                m = json.loads(data)
+                if m.get("type") == "error":
+                    replies.append(m["message"])
+        if "message longer than 4096 bytes" not in replies or "unknown type" not in replies:
+            fail("error replies: %s" % replies)
+        send(ws, {"type": "key", "key": " "})
+        until_ready(ws, 1)
+        ws.close()
+        check.after("messages it cannot take")
+
+        # A WebSocket message far over the limit closes the connection (1009); invalid UTF-8
+        # in a text message fails it as the protocol says (1007).
+        for payload, opcode, code in ((b"a" * 2000000, websocket.ABNF.OPCODE_TEXT, 1009),
+                                      (b'{"type":"key","key":"\xff"}', websocket.ABNF.OPCODE_TEXT, 1007)):
+            ws = connect(server)
+            until_ready(ws, 0)
+            try:
+                ws.send(payload, opcode=opcode)
+            except OSError:
+                pass  # closed by the server before all of it was sent
+            got = None
+            try:
+                while True:
+                    op, data = ws.recv_data(control_frame=True)
+                    if op == websocket.ABNF.OPCODE_CLOSE:
+                        got = struct.unpack("!H", data[:2])[0] if len(data) >= 2 else None
+                        break
+            except (websocket.WebSocketConnectionClosedException, OSError):
+                pass
+            # The server stops reading at the limit, so its close frame may be lost in the
+            # reset of what was still being sent.
+            if got != code and not (code == 1009 and got is None):
+                fail("a %d-byte message: closed with %s, not %d" % (len(payload), got, code))
+            ws.close()
+        check.after("an over-long message, bad UTF-8")
+
+        # A flood: 10000 inputs in a second. Those beyond the queue are refused, each with an
+        # error reply; every other one is taken; the session goes on.
+        ws = connect(server)
+        until_ready(ws, 0)
+        seen = {"errors": 0, "other_errors": [], "consumed": 0}
+        done = threading.Event()
+
+        def reader():
+            while not done.is_set():
+                try:
+                    opcode, data = ws.recv_data()
+                except Exception:
+                    return
+                if opcode != websocket.ABNF.OPCODE_TEXT:
+                    continue
+                m = json.loads(data)
+                if m["type"] == "error":
+                    if m["message"] == "too many inputs waiting; this one was dropped":
+                        seen["errors"] += 1
+                    else:
+                        seen["other_errors"].append(m["message"])
+                elif m["type"] == "ready":
+                    seen["consumed"] = m["consumed"]
+                    if seen["consumed"] + seen["errors"] >= 10001:
+                        done.set()
+
+        t = threading.Thread(target=reader)
+        t.start()
+        band = json.dumps({"type": "click", "x": 100, "y": 5})  # in the band: taken, no input
+        start = time.time()
+        for _ in range(10000):
+            ws.send(band)
+        flood = time.time() - start
+        send(ws, {"type": "key", "key": " "})
+        done.wait(30)
+        t.join(5)
+        if not done.is_set():
+            fail("after the flood: %d taken, %d refused of 10001" % (seen["consumed"], seen["errors"]))
+        if seen["errors"] == 0 or seen["other_errors"]:
+            fail("the flood: %d refused, other errors %s" % (seen["errors"], seen["other_errors"][:3]))
+        print("flood: 10000 inputs in %.2f s, %d taken, %d refused" %
+              (flood, seen["consumed"] - 1 if seen["consumed"] else 0, seen["errors"]), flush=True)
+        # Still usable: the next key is taken and answered.
+        n = seen["consumed"]
+        send(ws, {"type": "key", "key": "Esc"})
+        try:
+            until_ready(ws, n + 1)
+        except Exception as e:
+            fail("after the flood the session does not answer: %s" % e)
+        ws.close()
+        check.after("a flood of inputs")
+
+        # A storm: many connections at once past --max-sessions 4.
+        held = []
+        for _ in range(4):
+            ws = connect(server)
+            until_ready(ws, 0)
+            held.append(ws)
+        results = []
+
+        def attempt():
+            try:
+                w = connect(server)
+                results.append(200)
+                w.close()
+            except websocket.WebSocketBadStatusException as e:
+                results.append(e.status_code)
+            except Exception as e:
+                results.append(str(e))
+
+        storm = [threading.Thread(target=attempt) for _ in range(60)]
+        for t in storm:
+            t.start()
+        for t in storm:
+            t.join(30)
+        if results.count(503) != 60:
+            fail("the storm past 4 sessions: %s" % sorted(map(str, results))[:10])
+        status, _, _ = server.http("/session")
+        if status != 503:
+            fail("a busy server's session door answered %d" % status)
+        closed = server.ended_count("the connection closed")
+        for ws in held:
+            ws.close()
+        end = time.time() + 10
+        while time.time() < end and server.ended_count("the connection closed") < closed + 4:
+            time.sleep(0.05)
+        check.after("a storm past --max-sessions")
+
+        for t in slow_threads:
+            t.join(60)
+        if len(slow) != 3 or not all(8 <= s <= 14 for s in slow):
+            fail("slow headers: connections let go after %s s, not about 10" % slow)
+        else:
+            print("slowloris: let go after %s s" % ", ".join("%.1f" % s for s in slow), flush=True)
+        check.after("slowloris")
+    finally:
+        server.stop()
+    if server.proc.returncode != 0:
+        fail("the server exited with %s" % server.proc.returncode)
+
+
+def run_stop():
+    server = Server()
+    sessions = []
+    for _ in range(3):
+        ws = connect(server)
+        until_ready(ws, 0)
+        sessions.append(ws)
+    send(sessions[0], {"type": "key", "key": " "})
+    until_ready(sessions[0], 1)
+    # A handshake begun and not finished, and a plain request half sent.
+    half = socket.create_connection(("127.0.0.1", server.port))
+    half.sendall(b"GET /session HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n")
+    idle = socket.create_connection(("127.0.0.1", server.port))
+    idle.sendall(b"GET / HTTP/1.1\r\n")
+    time.sleep(0.3)
+    start = time.time()
+    server.proc.send_signal(signal.SIGTERM)
+    try:
+        server.proc.wait(5)
+    except subprocess.TimeoutExpired:
+        fail("SIGTERM: the server still runs after 5 s")
+        server.proc.kill()
+        server.proc.wait()
+    took = time.time() - start
+    if took > 2.0:
+        fail("SIGTERM: the server took %.2f s to exit" % took)
+    if server.proc.returncode != 0:
+        fail("SIGTERM: exit status %s" % server.proc.returncode)
+    for i, ws in enumerate(sessions):
+        texts, code = [], None
+        try:
+            while True:
+                op, data = ws.recv_data(control_frame=True)
+                if op == websocket.ABNF.OPCODE_TEXT:
+                    texts.append(json.loads(data))
+                elif op == websocket.ABNF.OPCODE_CLOSE:
+                    code = struct.unpack("!H", data[:2])[0] if len(data) >= 2 else None
+                    break
+        except (websocket.WebSocketConnectionClosedException, OSError):
+            pass
+        if {"type": "end"} not in texts:
+            fail("SIGTERM: session %d was not told end: %s" % (i + 1, texts))
+        if code != 4001:
+            fail("SIGTERM: session %d closed with %s, not 4001" % (i + 1, code))
+    try:
+        s = socket.create_connection(("127.0.0.1", server.port), timeout=2)
+        s.close()
+        fail("SIGTERM: the port still accepts")
+    except OSError:
+        pass
+    half.close()
+    idle.close()
+    print("SIGTERM: exit %s after %.2f s; every session told end" % (server.proc.returncode, took))
+
+
+def run_files():
+    """What the server opens while hostile requests name files: never anything from a
+    request, and in the data folder only its two files."""
+    try:
+        subprocess.run(["strace", "-o", "/dev/null", "true"], check=True)
+    except (OSError, subprocess.CalledProcessError):
+        print("faults_test: strace is missing or cannot trace here")
+        sys.exit(77)
+    trace = "/tmp/ventrask-files-%d.trace" % os.getpid()
+    server = Server(wrap=("strace", "-f", "-qq", "-e", "trace=open,openat,openat2,creat,execve",
+                          "-o", trace))
+    try:
+        probe = "vtprobe"
+        for path in ("/%2e%2e/%2e%2e/etc/vtprobe", "/../../vtprobe/passwd",
+                     "/brapi/v2/germplasm/..%2f..%2fvtprobe", "/export/lines.csv?name=../../vtprobe",
+                     "/export/vtprobe.csv", "/app.js/../vtprobe", "/vtprobe", "/kincs.csv",
+                     "/glu.txt", "/brapi/v2/germplasm?germplasmName=/etc/vtprobe",
+                     "/brapi/v2/attributevalues?germplasmDbId=../vtprobe"):
+            server.http(path)
+        server.http("/brapi/v2/search/germplasm", method="POST",
+                    body=json.dumps({"germplasmNames": ["../../vtprobe"],
+                                     "germplasmDbIds": ["/etc/vtprobe"]}).encode(),
+                    headers={"Content-Type": "application/json"})
+        ws = connect(server, header=["X-File: /etc/vtprobe"])
+        until_ready(ws, 0)
+        for k in (" ", "v", "t", "p", "r", "o", "b", "e"):
+            send(ws, {"type": "key", "key": k})
+        until_ready(ws, 8)
+        ws.close()
+        time.sleep(0.5)
+    finally:
+        server.stop()
+    opened = []
+    for line in open(trace, errors="replace"):
+        m = re.search(r'(?:open|openat|openat2|creat|execve)\((?:[^,]*, )?"([^"]*)"', line)
+        if m and "ENOENT" not in line.split(")")[-1] or (m and probe in m.group(1)):
+            opened.append(m.group(1))
+    os.remove(trace)
+    data = os.path.realpath(data_dir)
+    for path in opened:
+        if probe in path:
+            fail("a path from a request was opened: %s" % path)
+        real = os.path.realpath(path) if path.startswith("/") else path
+        if real.startswith(data + "/") and os.path.basename(real) not in ("kincs.csv", "glu.txt"):
+            fail("opened in the data folder: %s" % path)
+    in_data = sorted({os.path.basename(p) for p in opened if os.path.realpath(p).startswith(data + "/")})
+    if in_data != ["glu.txt", "kincs.csv"]:
+        fail("the data files opened: %s" % in_data)
+    print("files: %d opens, none from a request; in the data folder only %s" % (len(opened), in_data))
+
+
+{"faults": run_faults, "stop": run_stop, "files": run_files}[group]()
+if problems:
+    print("faults_test: %d problem(s)" % len(problems))
+    sys.exit(1)
+print("faults_test: %s passed" % group)
