@@ -29,6 +29,8 @@ struct ServerOptions {
   int maxSessions = 64;
   std::chrono::seconds idleTimeout{1800};
   int networkThreads = 2;
+  // The sub-path it is mounted under behind a proxy: "" or "/ventrask" (see base_path.h).
+  std::string basePath;
 };
 
 class Server {

@@ -2,11 +2,13 @@
 
 #include <charconv>
 
+#include "platform/server/base_path.h"
+
 namespace ventrask {
 
 const char* const kServerUsage =
     "usage: ventrask-server [--dir DIR] [--listen ADDR:PORT] [--max-sessions N]\n"
-    "                       [--idle-timeout SECONDS]\n"
+    "                       [--idle-timeout SECONDS] [--base-path PATH]\n"
     "  Serves Ventrask to web browsers: each browser tab that opens http://ADDR:PORT/ runs\n"
     "  its own session of the program.\n"
     "  --dir DIR             the data folder (kincs.csv, glu.txt); default: the installed\n"
@@ -14,6 +16,8 @@ const char* const kServerUsage =
     "  --listen ADDR:PORT    default 127.0.0.1:8080 (port 0: any free port)\n"
     "  --max-sessions N      sessions at once, default 64; more are refused as busy\n"
     "  --idle-timeout S      a session without input for S seconds ends, default 1800\n"
+    "  --base-path PATH      serve everything under PATH (such as /ventrask) for a proxy\n"
+    "                        that mounts the server there; default: the root\n"
     "  --help, --version\n";
 
 namespace {
@@ -32,8 +36,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     c.problem = std::move(problem);
     return c;
   };
-  bool seen[4] = {};
-  const char* names[4] = {"--dir", "--listen", "--max-sessions", "--idle-timeout"};
+  constexpr int kOptions = 5;
+  bool seen[kOptions] = {};
+  const char* names[kOptions] = {"--dir", "--listen", "--max-sessions", "--idle-timeout",
+                                 "--base-path"};
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "-h" || arg == "--help") {
@@ -45,7 +51,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       return c;
     }
     int which = -1;
-    for (int n = 0; n < 4; ++n)
+    for (int n = 0; n < kOptions; ++n)
       if (arg == names[n]) which = n;
     if (which < 0) return bad(arg.starts_with("-") ? "unknown option " + arg : "unexpected " + arg);
     if (seen[which]) return bad(arg + " given twice");
@@ -81,6 +87,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
           return bad("--idle-timeout needs a number of seconds from 1");
         c.options.idleTimeout = std::chrono::seconds(n);
         break;
+      case 4: {
+        auto base = normalBasePath(value);
+        if (!base) return bad("--base-path needs a plain path such as /ventrask");
+        c.options.basePath = *base;
+        break;
+      }
     }
   }
   return c;
