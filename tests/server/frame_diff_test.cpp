@@ -63,5 +63,48 @@ TEST(FrameDiff, ScatteredChangesAreAllCovered) {
   }
 }
 
+// Kept as hashes, the frame last sent gives the very rectangles the pixel comparison gives,
+// frame after frame: the whole first frame, nothing for no change, the changes shrunk.
+TEST(FrameDiff, TheSentFrameAsHashesGivesWhatThePixelsGive) {
+  std::mt19937 random(11);
+  Image before;
+  Image frame(kFrameWidth, kFrameHeight, kWhite);
+  SentFrame sent;
+  for (int round = 0; round < 12; ++round) {
+    switch (round % 4) {
+      case 0:
+        break;  // unchanged
+      case 1:
+        frame.set(int(random() % kFrameWidth), int(random() % kFrameHeight), Rgb{9, 8, 7});
+        break;
+      case 2:
+        frame.fill({int(random() % 1500), int(random() % 700), 90, 100}, Rgb{uint8_t(round), 1, 2});
+        break;
+      case 3:
+        for (int i = 0; i < 30 * round; ++i)
+          frame.set(int(random() % kFrameWidth), int(random() % kFrameHeight), Rgb{1, 2, uint8_t(i)});
+        break;
+    }
+    std::vector<Rect> expected = changedRects(before, frame);
+    EXPECT_EQ(sent.changesTo(frame), expected) << "round " << round;
+    before = frame;
+  }
+  // The bottom row and right column of the last, partial tiles; then a new size.
+  frame.set(kFrameWidth - 1, kFrameHeight - 1, kRed);
+  frame.set(0, kFrameHeight - 1, kBlue);
+  EXPECT_EQ(sent.changesTo(frame), changedRects(before, frame));
+  Image small(100, 50, kWhite);
+  EXPECT_EQ(sent.changesTo(small), (std::vector<Rect>{{0, 0, 100, 50}}));
+  // A colour swap that keeps every row's and column's set of colours still shows.
+  Image swapped = small;
+  swapped.set(3, 4, kRed);
+  swapped.set(20, 30, kRed);
+  EXPECT_EQ(sent.changesTo(swapped), changedRects(small, swapped));
+  Image moved = small;
+  moved.set(3, 30, kRed);
+  moved.set(20, 4, kRed);
+  EXPECT_EQ(sent.changesTo(moved), changedRects(swapped, moved));
+}
+
 }  // namespace
 }  // namespace ventrask
