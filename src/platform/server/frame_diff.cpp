@@ -9,6 +9,9 @@ namespace ventrask {
 namespace {
 
 constexpr int kTile = 32;
+// The sent frame's hashes cover runs of this many pixels of a tile's row.
+constexpr int kGroup = 8;
+constexpr int kGroups = kTile / kGroup;
 constexpr std::size_t kMaxRects = 48;
 
 // The bounding box of the differing pixels inside r, or an empty rectangle.
@@ -114,8 +117,16 @@ std::uint64_t hashBytes(const unsigned char* p, std::size_t n) {
   return mix(h, rest);
 }
 
-std::uint64_t pixelValue(Rgb c) {
-  return std::uint64_t(c.r) << 16 | std::uint64_t(c.g) << 8 | c.b;
+// A whole run of 8 pixels (24 bytes) as three words, weighted by odd constants and summed:
+// a change of any one word always changes the sum, and the three products are independent,
+// so the runs of a row hash at the speed of loading them.
+std::uint64_t hashRun(const unsigned char* p) {
+  static_assert(kGroup * sizeof(Rgb) == 24);
+  std::uint64_t a, b, c;
+  std::memcpy(&a, p, 8);
+  std::memcpy(&b, p + 8, 8);
+  std::memcpy(&c, p + 16, 8);
+  return a * 0x9E3779B97F4A7C15ull + b * 0xC2B2AE3D27D4EB4Full + c * 0x165667B19E3779F9ull;
 }
 
 }  // namespace
@@ -133,78 +144,62 @@ std::vector<Rect> SentFrame::changesTo(const Image& frame) {
   const int w = frame.width(), h = frame.height();
   if (w <= 0 || h <= 0) return {};
   const int tilesAcross = (w + kTile - 1) / kTile, tilesDown = (h + kTile - 1) / kTile;
-  const std::size_t slots = std::size_t(tilesAcross) * tilesDown * kTile;
+  constexpr std::size_t perTile = std::size_t(kTile) * kGroups;
   const bool whole = w != width_ || h != height_;
+  if (whole) hashes_.assign(std::size_t(tilesAcross) * tilesDown * perTile, 0);
 
-  // The new frame's row hashes, tile by tile; a tile whose rows all hash as before is
-  // unchanged (its columns too).
-  std::vector<std::uint64_t> rows(slots, 0);
-  std::vector<char> changed(std::size_t(tilesAcross) * tilesDown, 0);
+  // Tile by tile: the new hashes against the kept ones give the tile's changed box, then
+  // replace them, so no second copy is ever held.
+  std::vector<Rect> boxes(std::size_t(tilesAcross) * tilesDown);
   const auto* bytes = reinterpret_cast<const unsigned char*>(frame.data());
   for (int ty = 0; ty < tilesDown; ++ty)
     for (int tx = 0; tx < tilesAcross; ++tx) {
       const std::size_t tile = std::size_t(ty) * tilesAcross + tx;
-      const int x = tx * kTile, y0 = ty * kTile;
-      const int tw = std::min(kTile, w - x), th = std::min(kTile, h - y0);
+      const int x = tx * kTile, y = ty * kTile;
+      const int tw = std::min(kTile, w - x), th = std::min(kTile, h - y);
+      std::uint64_t* kept = hashes_.data() + tile * perTile;
+      int x0 = x + tw, x1 = x - 1, y0 = y + th, y1 = y - 1;
       for (int r = 0; r < th; ++r) {
-        const std::size_t at = (std::size_t(y0 + r) * w + x) * sizeof(Rgb);
-        rows[tile * kTile + r] = hashBytes(bytes + at, std::size_t(tw) * sizeof(Rgb));
+        const unsigned char* row = bytes + (std::size_t(y + r) * w + x) * sizeof(Rgb);
+        for (int g = 0; g * kGroup < tw; ++g) {
+          const int n = std::min(kGroup, tw - g * kGroup);
+          const unsigned char* run = row + g * kGroup * sizeof(Rgb);
+          const std::uint64_t hash =
+              n == kGroup ? hashRun(run) : hashBytes(run, std::size_t(n) * sizeof(Rgb));
+          std::uint64_t& old = kept[r * kGroups + g];
+          if (hash == old) continue;
+          old = hash;
+          y0 = std::min(y0, y + r);
+          y1 = std::max(y1, y + r);
+          x0 = std::min(x0, x + g * kGroup);
+          x1 = std::max(x1, x + g * kGroup + n - 1);
+        }
       }
-      changed[tile] = whole || !std::equal(rows.begin() + tile * kTile,
-                                           rows.begin() + tile * kTile + kTile,
-                                           rows_.begin() + tile * kTile);
+      if (x1 >= x0) boxes[tile] = {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
     }
-  if (whole) columns_.assign(slots, 0);
-  // The column hashes of the changed tiles; the old ones kept to compare with.
-  std::vector<std::uint64_t> oldColumns;
-  std::vector<std::size_t> columnAt(changed.size(), 0);
-  for (std::size_t tile = 0; tile < changed.size(); ++tile) {
-    if (!changed[tile]) continue;
-    columnAt[tile] = oldColumns.size();
-    oldColumns.insert(oldColumns.end(), columns_.begin() + tile * kTile,
-                      columns_.begin() + (tile + 1) * kTile);
-    const int x = int(tile % tilesAcross) * kTile, y0 = int(tile / tilesAcross) * kTile;
-    const int tw = std::min(kTile, w - x), th = std::min(kTile, h - y0);
-    std::uint64_t* cols = columns_.data() + tile * kTile;
-    std::fill(cols, cols + kTile, std::uint64_t(th));
-    for (int r = 0; r < th; ++r) {
-      const Rgb* row = frame.data() + std::size_t(y0 + r) * w + x;
-      for (int c = 0; c < tw; ++c) cols[c] = mix(cols[c], pixelValue(row[c]));
-    }
-  }
-
-  std::vector<Rect> out;
-  if (whole) {
-    out.push_back({0, 0, w, h});
-  } else {
-    auto tileOf = [&](int x, int y) { return std::size_t(y / kTile) * tilesAcross + x / kTile; };
-    out = mergedChanges(
-        w, h, [&](int x, int y, int, int) { return changed[tileOf(x, y)] != 0; },
-        [&](Rect r) {
-          int x0 = r.x + r.w, x1 = r.x - 1, y0 = r.y + r.h, y1 = r.y - 1;
-          for (int y = r.y; y < r.y + r.h; y += kTile)
-            for (int x = r.x; x < r.x + r.w; x += kTile) {
-              const std::size_t tile = tileOf(x, y);
-              const int tw = std::min(kTile, w - x), th = std::min(kTile, h - y);
-              for (int i = 0; i < th; ++i)
-                if (rows[tile * kTile + i] != rows_[tile * kTile + i]) {
-                  y0 = std::min(y0, y + i);
-                  y1 = std::max(y1, y + i);
-                }
-              for (int i = 0; i < tw; ++i)
-                if (columns_[tile * kTile + i] != oldColumns[columnAt[tile] + i]) {
-                  x0 = std::min(x0, x + i);
-                  x1 = std::max(x1, x + i);
-                }
-            }
-          if (x1 < x0 || y1 < y0) return Rect{};
-          return Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
-        });
-  }
-  rows_ = std::move(rows);
   width_ = w;
   height_ = h;
-  return out;
+  if (whole) return {Rect{0, 0, w, h}};
+
+  auto boxOf = [&](int x, int y) -> const Rect& {
+    return boxes[std::size_t(y / kTile) * tilesAcross + x / kTile];
+  };
+  return mergedChanges(
+      w, h, [&](int x, int y, int, int) { return boxOf(x, y).w > 0; },
+      [&](Rect r) {
+        int x0 = r.x + r.w, x1 = r.x - 1, y0 = r.y + r.h, y1 = r.y - 1;
+        for (int y = r.y; y < r.y + r.h; y += kTile)
+          for (int x = r.x; x < r.x + r.w; x += kTile) {
+            const Rect& b = boxOf(x, y);
+            if (b.w <= 0) continue;
+            x0 = std::min(x0, b.x);
+            x1 = std::max(x1, b.x + b.w - 1);
+            y0 = std::min(y0, b.y);
+            y1 = std::max(y1, b.y + b.h - 1);
+          }
+        if (x1 < x0) return Rect{};
+        return Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+      });
 }
 
 }  // namespace ventrask

@@ -16,10 +16,10 @@ namespace ventrask {
 // sizes differ or before is empty.
 std::vector<Rect> changedRects(const Image& before, const Image& after);
 
-// The frame a page was last sent, kept as 64-bit hashes of each tile's pixel rows and pixel
-// columns (0.7 MB for 1600 x 814 instead of the 3.9 MB of the frame): a pixel that changed
-// changes its row's and its column's hash, so a tile's changed rows and columns bound its
-// changed pixels exactly, as changedRects does, without the old frame.
+// The frame a page was last sent, kept as a 64-bit hash of every run of 8 pixels of each
+// tile's rows (1.3 MB for 1600 x 814 instead of the 3.9 MB of the frame): the rows of a
+// changed run bound the change exactly, its columns to the run's 8 pixels, so the
+// rectangles are changedRects' widened to the next multiples of 8.
 class SentFrame {
  public:
   // What changed between the frame last given here and this one (the whole frame the first
@@ -28,8 +28,7 @@ class SentFrame {
 
  private:
   int width_ = 0, height_ = 0;
-  std::vector<std::uint64_t> rows_;     // per tile, one hash per pixel row of it
-  std::vector<std::uint64_t> columns_;  // per tile, one hash per pixel column of it
+  std::vector<std::uint64_t> hashes_;  // per tile, per pixel row, per run of 8 pixels
 };
 
 }  // namespace ventrask
