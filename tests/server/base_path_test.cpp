@@ -1,6 +1,8 @@
 // The server mounted under a sub-path: the --base-path values taken and refused, which
 // request paths lie below it, and a whole server answering only there (the page, the session
 // door, the services with the path below the base, the health check).
+#include "platform/server/base_path.h"
+
 #include <gtest/gtest.h>
 
 #include <boost/asio/connect.hpp>
@@ -8,7 +10,6 @@
 #include <boost/beast/http.hpp>
 #include <sstream>
 
-#include "platform/server/base_path.h"
 #include "platform/server/server.h"
 #include "platform/server/server_options.h"
 #include "scenario/harness.h"
@@ -22,16 +23,21 @@ using tcp = boost::asio::ip::tcp;
 
 TEST(BasePath, ValuesTakenInTheirNormalFormAndValuesRefused) {
   const std::pair<const char*, const char*> taken[] = {
-      {"", ""},           {"/", ""},          {"///", ""},         {"/ventrask", "/ventrask"},
-      {"ventrask", "/ventrask"}, {"/ventrask/", "/ventrask"}, {"/a/b-c/d_e.f~", "/a/b-c/d_e.f~"},
+      {"", ""},
+      {"/", ""},
+      {"///", ""},
+      {"/ventrask", "/ventrask"},
+      {"ventrask", "/ventrask"},
+      {"/ventrask/", "/ventrask"},
+      {"/a/b-c/d_e.f~", "/a/b-c/d_e.f~"},
   };
   for (const auto& [text, normal] : taken) {
     auto base = normalBasePath(text);
     ASSERT_TRUE(base) << text;
     EXPECT_EQ(*base, normal) << text;
   }
-  const char* refused[] = {"/a//b", "/../etc", "/a/./b", "/a b", "/a?b", "/a#b", "/a%2Fb",
-                           "/é", "/a\\b", "/a\nb"};
+  const char* refused[] = {"/a//b", "/../etc", "/a/./b", "/a b",  "/a?b",
+                           "/a#b",  "/a%2Fb",  "/é",     "/a\\b", "/a\nb"};
   for (const char* text : refused) EXPECT_FALSE(normalBasePath(text)) << text;
   EXPECT_FALSE(normalBasePath("/" + std::string(300, 'a')));
 }
@@ -52,7 +58,8 @@ TEST(BasePath, WhichPathsLieBelowIt) {
       {"/session", "", "/session"},
       {"*", "", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(pathBelow(c.path, c.base), c.below) << c.path << " under " << c.base;
+  for (const Case& c : cases)
+    EXPECT_EQ(pathBelow(c.path, c.base), c.below) << c.path << " under " << c.base;
 }
 
 TEST(BasePath, TheCommandLineTakesItOnceAndInPlainForm) {
