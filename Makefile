@@ -44,10 +44,15 @@ package: build
 	@cd $(BUILD) && cpack -G DEB
 
 # Benchmarks and the tour's figures on the sample, from a Release build in $(BUILD)/release.
-.PHONY: bench fuzz
+.PHONY: bench fuzz load
 
 bench: deps
 	@VENTRASK_JOBS=$(JOBS) scripts/bench $(BUILD)
+
+# The server under load (sessions at S = 1, 16, 64 and the most it holds; the web calls under
+# wrk), from a Release build in $(BUILD)/release: see docs/performance.md.
+load: deps
+	@VENTRASK_JOBS=$(JOBS) scripts/load $(BUILD)
 
 # The fuzz targets of the sanitizer build ($(BUILD)/sanitize), FUZZ_SECONDS each.
 FUZZ_SECONDS ?= 60

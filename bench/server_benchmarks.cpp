@@ -70,10 +70,29 @@ void BM_DiffUnchangedFrame(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(changedRects(f, f));
 }
 
+// The same through the hashes a session keeps of the frame it sent: the hit list after the
+// menu, and the hit list again (nothing changed).
+void BM_SentFrameMenuToHitList(benchmark::State& state) {
+  SentFrame sent;
+  for (auto _ : state) {
+    state.PauseTiming();
+    sent.changesTo(frames().menu);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(sent.changesTo(frames().hits));
+  }
+}
+void BM_SentFrameUnchanged(benchmark::State& state) {
+  SentFrame sent;
+  sent.changesTo(frames().hits);
+  for (auto _ : state) benchmark::DoNotOptimize(sent.changesTo(frames().hits));
+}
+
 BENCHMARK(BM_UpdateMenuToHitList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateHitListToRecord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateWholeHitList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DiffUnchangedFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SentFrameMenuToHitList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SentFrameUnchanged)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

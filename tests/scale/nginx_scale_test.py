@@ -102,9 +102,10 @@ class Session:
         try:
             while True:
                 message = self.ws.recv()
-                if isinstance(message, str) and json.loads(message)["type"] == "end":
-                    return True
+                # An empty message: the socket was closed.
                 if message in ("", b""):
+                    return True
+                if isinstance(message, str) and json.loads(message)["type"] == "end":
                     return True
         except (websocket.WebSocketConnectionClosedException, ConnectionError, OSError):
             return True
@@ -169,7 +170,7 @@ http {{
             upstreams.add(headers.get("X-Test-Upstream"))
         for _ in range(4):
             status, headers, body = get(base + "/export/lines.csv?country=Hungary")
-            if status != 200 or not body.startswith(b"name"):
+            if status != 200 or not body.startswith(b"position,name,"):
                 fail("CSV download through nginx: " + body[:80].decode(errors="replace"))
             upstreams.add(headers.get("X-Test-Upstream"))
         wanted = {f"127.0.0.1:{i.port}" for i in instances}

@@ -135,7 +135,7 @@ std::string encodePng(const Image& image, Rect region) {
                indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (indexed) png_set_PLTE(png, info, palette.data(), int(palette.size()));
-  png_set_compression_level(png, 6);
+  png_set_compression_level(png, 2);
   // Flat backgrounds and text compress better unfiltered.
   png_set_filter(png, 0, PNG_FILTER_NONE);
   png_write_info(png, info);

@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
                          ? "[" + c.options.address + "]"
                          : c.options.address;
   std::cerr << "ventrask-server: serving " << c.options.dir.string() << " at http://" << host
-            << ":" << server.port() << "/" << std::endl;
+            << ":" << server.port() << c.options.basePath << "/" << std::endl;
   int sig = 0;
   sigwait(&signals, &sig);
   std::cerr << "ventrask-server: stopping" << std::endl;

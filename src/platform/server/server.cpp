@@ -23,6 +23,7 @@
 #include "display/input.h"
 #include "display/program_end.h"
 #include "main/program.h"
+#include "platform/server/base_path.h"
 #include "platform/server/page.h"
 #include "platform/server/server_platform.h"
 #include "platform/server/upgrade_origin.h"
@@ -112,6 +113,13 @@ struct Server::Impl {
   std::optional<Response> refuseUpgrade(const Request& req, const std::string& peer);
   // A 403 for an upgrade from a page of another site (upgrade_origin.h).
   std::optional<Response> refuseOrigin(const Request& req, const std::string& peer);
+  // The request's path below the base path, or nothing when it lies outside.
+  std::optional<std::string_view> localPath(const Request& req) const {
+    return pathBelow(pathOf(req.target()), options.basePath);
+  }
+  // The answers that do not depend on the base path's contents: outside it, the base path
+  // without its slash, and the health check.
+  std::optional<Response> answerAtTheEdge(const Request& req) const;
   Response answer(const Request& req);
   void startSession(beast::tcp_stream stream, Request req, std::string peer);
   void runProgram(std::shared_ptr<SessionChannel> channel, long id, std::string peer);
@@ -418,7 +426,7 @@ void Server::Impl::accept() {
 }
 
 std::optional<Response> Server::Impl::refuseUpgrade(const Request& req, const std::string& peer) {
-  if (pathOf(req.target()) != "/session")
+  if (localPath(req) != std::string_view("/session"))
     return plainResponse(req, bhttp::status::not_found, "no WebSocket here");
   if (auto refusal = refuseOrigin(req, peer)) return refusal;
   int running = server.running_.load();
@@ -447,9 +455,31 @@ std::optional<Response> Server::Impl::refuseOrigin(const Request& req, const std
                        "a page of another site may not open a session here");
 }
 
+std::optional<Response> Server::Impl::answerAtTheEdge(const Request& req) const {
+  const std::optional<std::string_view> path = localPath(req);
+  if (!path) return plainResponse(req, bhttp::status::not_found, "not found");
+  if (path->empty()) {
+    // "/ventrask" is the page's folder: the page's relative addresses need the slash.
+    const std::string_view target = req.target();
+    const auto q = target.find('?');
+    Response res = plainResponse(req, bhttp::status::moved_permanently, "see " + options.basePath + "/");
+    res.set(bhttp::field::location, options.basePath + "/" +
+                                        std::string(q == std::string_view::npos ? "" : target.substr(q)));
+    return res;
+  }
+  if (*path == "/healthz") {
+    // For load balancers and service managers: the server answers, nothing more.
+    Response res = plainResponse(req, bhttp::status::ok, "ok");
+    res.set(bhttp::field::cache_control, "no-store");
+    return res;
+  }
+  return std::nullopt;
+}
+
 Response Server::Impl::answer(const Request& req) {
+  if (auto edge = answerAtTheEdge(req)) return std::move(*edge);
   const std::string_view target = req.target();
-  const std::string_view path = pathOf(target);
+  const std::string_view path = *localPath(req);
   const bool getOrHead = req.method() == bhttp::verb::get || req.method() == bhttp::verb::head;
   if (const PageFile* file = pageFile(path)) {
     if (!getOrHead) return plainResponse(req, bhttp::status::method_not_allowed, "use GET");
@@ -478,7 +508,7 @@ Response Server::Impl::answer(const Request& req) {
   exchange.body = req.body();
   exchange.contentType = std::string(req[bhttp::field::content_type]);
   exchange.origin = "http://" + std::string(req[bhttp::field::host]);
-  exchange.basePath = "";
+  exchange.basePath = options.basePath;
   for (const http::Service* service : services) {
     std::optional<http::Response> answer;
     try {

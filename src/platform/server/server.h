@@ -35,6 +35,8 @@ struct ServerOptions {
   // A session that sends nothing for one interval is pinged; one that sends nothing (not
   // even the answer) for two, or takes none of a message for two, is ended.
   std::chrono::seconds pingInterval{15};
+  // The sub-path it is mounted under behind a proxy: "" or "/ventrask" (see base_path.h).
+  std::string basePath;
 };
 
 class Server {

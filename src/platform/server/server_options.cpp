@@ -5,12 +5,14 @@
 
 #include "platform/server/upgrade_origin.h"
 
+#include "platform/server/base_path.h"
+
 namespace ventrask {
 
 const char* const kServerUsage =
     "usage: ventrask-server [--dir DIR] [--listen ADDR:PORT] [--max-sessions N]\n"
-    "                       [--idle-timeout SECONDS] [--allowed-origin URL]...\n"
-    "                       [--ping-interval SECONDS]\n"
+    "                       [--idle-timeout SECONDS] [--base-path PATH]\n"
+    "                       [--allowed-origin URL]... [--ping-interval SECONDS]\n"
     "  Serves Ventrask to web browsers: each browser tab that opens http://ADDR:PORT/ runs\n"
     "  its own session of the program.\n"
     "  --dir DIR             the data folder (kincs.csv, glu.txt); default: the installed\n"
@@ -18,6 +20,8 @@ const char* const kServerUsage =
     "  --listen ADDR:PORT    default 127.0.0.1:8080 (port 0: any free port)\n"
     "  --max-sessions N      sessions at once, default 64; more are refused as busy\n"
     "  --idle-timeout S      a session without input for S seconds ends, default 1800\n"
+    "  --base-path PATH      serve everything under PATH (such as /ventrask) for a proxy\n"
+    "                        that mounts the server there; default: the root\n"
     "  --allowed-origin URL  pages of this origin (such as https://portal.example.org) may\n"
     "                        open sessions too, besides this server's own; repeatable\n"
     "  --ping-interval S     a session silent for S seconds is pinged, and ended when it\n"
@@ -65,8 +69,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     c.problem = std::move(problem);
     return c;
   };
-  bool seen[4] = {};
-  const char* names[4] = {"--dir", "--listen", "--max-sessions", "--idle-timeout"};
+  constexpr int kOptions = 5;
+  bool seen[kOptions] = {};
+  const char* names[kOptions] = {"--dir", "--listen", "--max-sessions", "--idle-timeout",
+                                 "--base-path"};
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "-h" || arg == "--help") {
@@ -82,7 +88,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       continue;
     }
     int which = -1;
-    for (int n = 0; n < 4; ++n)
+    for (int n = 0; n < kOptions; ++n)
       if (arg == names[n]) which = n;
     if (which < 0) return bad(arg.starts_with("-") ? "unknown option " + arg : "unexpected " + arg);
     if (seen[which]) return bad(arg + " given twice");
@@ -118,6 +124,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
           return bad("--idle-timeout needs a number of seconds from 1");
         c.options.idleTimeout = std::chrono::seconds(n);
         break;
+      case 4: {
+        auto base = normalBasePath(value);
+        if (!base) return bad("--base-path needs a plain path such as /ventrask");
+        c.options.basePath = *base;
+        break;
+      }
     }
   }
   return c;

@@ -1,5 +1,6 @@
 // The command line of ventrask-server:
 //   ventrask-server [--dir DIR] [--listen ADDR:PORT] [--max-sessions N] [--idle-timeout SECONDS]
+//                   [--base-path PATH]
 // plus --help and --version.
 #pragma once
 

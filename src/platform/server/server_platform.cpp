@@ -22,13 +22,12 @@ ServerPlatform::ServerPlatform(Display& display, SessionChannel& channel)
 
 bool ServerPlatform::present() {
   const Image& frame = renderer_.compose(display_);
-  std::vector<Rect> rects = changedRects(sent_, frame);
+  std::vector<Rect> rects = sent_.changesTo(frame);
   for (const Rect& r : rects) {
     std::string message = wire::rectangleMessage(frame, r);
     if (message.empty()) continue;
     if (!channel_.send(std::move(message), true)) return false;
   }
-  if (!rects.empty()) sent_ = frame;
   lastPresent_ = std::chrono::steady_clock::now();
   return true;
 }

@@ -14,6 +14,7 @@
 #include "display/image.h"
 #include "display/platform.h"
 #include "display/renderer.h"
+#include "platform/server/frame_diff.h"
 #include "platform/server/session_channel.h"
 
 namespace ventrask {
@@ -39,7 +40,7 @@ class ServerPlatform : public Platform {
   Display& display_;
   SessionChannel& channel_;
   Renderer renderer_;
-  Image sent_;  // the frame as the page has it
+  SentFrame sent_;  // the frame as the page has it
   std::deque<InputEvent> pending_;
   long consumed_ = 0;
   long announced_ = -1;
