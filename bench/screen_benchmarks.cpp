@@ -2,11 +2,13 @@
 // passes the screens expose; the pages are real clicks handed to the running program, each
 // timed from handing it over until the program asks for input again (manual time), so the
 // figure is the pass plus the drawing of the page and nothing of the set-up around it.
+#include <memory>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -245,6 +247,42 @@ void BM_ComposeFrame(benchmark::State& state) {
   if (!error.empty()) state.SkipWithError(error.c_str());
 }
 BENCHMARK(BM_ComposeFrame)->Unit(benchmark::kMillisecond);
+
+// The same frame at a scale (the argument in hundredths), composed by a renderer kept between
+// frames as the window keeps it: at scale 1 nothing changed, so it is patched (nothing to
+// do); at another scale it is drawn whole every time. The second argument 1 makes a new
+// renderer for every frame instead (nothing kept: cells blended afresh).
+void BM_ComposeFrameAtScale(benchmark::State& state) {
+  const double scale = state.range(0) / 100.0;
+  const bool fresh = state.range(1) != 0;
+  const std::vector<InputEvent>& setup = kOpenResultList;
+  std::size_t handed = 0;
+  std::string error;
+  DrivenRun* run = nullptr;
+  auto next = [&]() -> InputEvent {
+    if (handed < setup.size()) return setup[handed++];
+    error = expectPanels(*run, 2, "the result list");
+    if (!error.empty()) throw ProgramEnd{};
+    auto kept = std::make_unique<Renderer>(run->display().fonts());
+    kept->compose(run->display(), scale);
+    for (auto _ : state) {
+      if (fresh) {
+        state.PauseTiming();
+        kept = std::make_unique<Renderer>(run->display().fonts());
+        state.ResumeTiming();
+      }
+      benchmark::DoNotOptimize(kept->compose(run->display(), scale));
+    }
+    throw ProgramEnd{};
+  };
+  DrivenRun driven(dataDir(), next);
+  run = &driven;
+  if (!driven.run() && error.empty()) error = "the program failed";
+  if (!error.empty()) state.SkipWithError(error.c_str());
+}
+BENCHMARK(BM_ComposeFrameAtScale)
+    ->ArgsProduct({{100, 150, 200}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ventrask::bench
