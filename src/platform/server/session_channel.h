@@ -24,7 +24,7 @@ enum class SessionEnd { Running, ProgramEnded, PeerClosed, IdleTimeout, ServerSt
 
 const char* describe(SessionEnd end);
 
-using PageInput = std::variant<wire::Key, wire::Click>;
+using PageInput = std::variant<wire::Key, wire::Click, wire::Viewport>;
 
 struct Outgoing {
   std::string bytes;
