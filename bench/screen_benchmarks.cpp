@@ -248,10 +248,11 @@ void BM_ComposeFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ComposeFrame)->Unit(benchmark::kMillisecond);
 
-// The same frame at a scale (the argument in hundredths), composed by a renderer kept between
-// frames as the window keeps it: at scale 1 nothing changed, so it is patched (nothing to
-// do); at another scale it is drawn whole every time. The second argument 1 makes a new
-// renderer for every frame instead (nothing kept: cells blended afresh).
+// The same frame at a scale (the argument in hundredths). With the second argument 1 a new
+// renderer composes every frame: the whole frame drawn, every cell blended afresh (at scale
+// 1 this is BM_ComposeFrame; at other scales the cost of any changed frame, since those are
+// drawn whole). With 0 the renderer is kept, as the window keeps it, and nothing changed:
+// the frame is handed back as it is at every scale.
 void BM_ComposeFrameAtScale(benchmark::State& state) {
   const double scale = state.range(0) / 100.0;
   const bool fresh = state.range(1) != 0;
