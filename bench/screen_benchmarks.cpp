@@ -2,11 +2,13 @@
 // passes the screens expose; the pages are real clicks handed to the running program, each
 // timed from handing it over until the program asks for input again (manual time), so the
 // figure is the pass plus the drawing of the page and nothing of the set-up around it.
+#include <memory>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -245,6 +247,43 @@ void BM_ComposeFrame(benchmark::State& state) {
   if (!error.empty()) state.SkipWithError(error.c_str());
 }
 BENCHMARK(BM_ComposeFrame)->Unit(benchmark::kMillisecond);
+
+// The same frame at a scale (the argument in hundredths). With the second argument 1 a new
+// renderer composes every frame: the whole frame drawn, every cell blended afresh (at scale
+// 1 this is BM_ComposeFrame; at other scales the cost of any changed frame, since those are
+// drawn whole). With 0 the renderer is kept, as the window keeps it, and nothing changed:
+// the frame is handed back as it is at every scale.
+void BM_ComposeFrameAtScale(benchmark::State& state) {
+  const double scale = state.range(0) / 100.0;
+  const bool fresh = state.range(1) != 0;
+  const std::vector<InputEvent>& setup = kOpenResultList;
+  std::size_t handed = 0;
+  std::string error;
+  DrivenRun* run = nullptr;
+  auto next = [&]() -> InputEvent {
+    if (handed < setup.size()) return setup[handed++];
+    error = expectPanels(*run, 2, "the result list");
+    if (!error.empty()) throw ProgramEnd{};
+    auto kept = std::make_unique<Renderer>(run->display().fonts());
+    kept->compose(run->display(), scale);
+    for (auto _ : state) {
+      if (fresh) {
+        state.PauseTiming();
+        kept = std::make_unique<Renderer>(run->display().fonts());
+        state.ResumeTiming();
+      }
+      benchmark::DoNotOptimize(kept->compose(run->display(), scale));
+    }
+    throw ProgramEnd{};
+  };
+  DrivenRun driven(dataDir(), next);
+  run = &driven;
+  if (!driven.run() && error.empty()) error = "the program failed";
+  if (!error.empty()) state.SkipWithError(error.c_str());
+}
+BENCHMARK(BM_ComposeFrameAtScale)
+    ->ArgsProduct({{100, 150, 200}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ventrask::bench

@@ -90,6 +90,8 @@ struct Fonts::Impl {
   std::map<std::tuple<std::string, int, int>, FT_Face> faces;  // path, index, pixels
   std::map<std::tuple<std::string, bool, bool>, std::optional<FaceFile>> resolved;
   std::map<std::tuple<std::string, int, int>, FontEntry> entries;  // lowered face, points, style
+  // Entries for scaled frames: lowered face, pixels, style.
+  std::map<std::tuple<std::string, int, int>, FontEntry> pixelEntries;
   FontSpec lastSpec;
   FontEntry* lastEntry = nullptr;
 
@@ -99,6 +101,7 @@ struct Fonts::Impl {
 
   ~Impl() {
     entries.clear();
+    pixelEntries.clear();
     for (auto& [key, face] : faces) FT_Done_Face(face);
     if (ft) FT_Done_FreeType(ft);
     if (fc) FcConfigDestroy(fc);
@@ -185,9 +188,28 @@ struct Fonts::Impl {
     return lastEntry;
   }
 
-  void build(FontEntry& e, const std::string& lowered, const FontSpec& spec) {
+  static int pixelsFor(const FontSpec& spec) {
     long pixels = static_cast<long>(std::floor(spec.points * 4.0 / 3.0));
-    int ppem = static_cast<int>(std::clamp<long>(pixels, kMinPixels, kMaxPixels));
+    return static_cast<int>(std::clamp<long>(pixels, kMinPixels, kMaxPixels));
+  }
+
+  FontEntry* entryAtPixels(const FontSpec& spec, int ppem) {
+    std::string lowered = lower(spec.face);
+    ppem = std::clamp(ppem, kMinPixels, kMaxPixels);
+    auto key = std::make_tuple(lowered, ppem, spec.style);
+    auto it = pixelEntries.find(key);
+    if (it == pixelEntries.end()) {
+      it = pixelEntries.emplace(key, FontEntry{}).first;
+      build(it->second, lowered, spec, ppem);
+    }
+    return &it->second;
+  }
+
+  void build(FontEntry& e, const std::string& lowered, const FontSpec& spec) {
+    build(e, lowered, spec, pixelsFor(spec));
+  }
+
+  void build(FontEntry& e, const std::string& lowered, const FontSpec& spec, int ppem) {
     auto file = resolve(lowered, spec.style & kBold, spec.style & kItalic);
     if (!file) return;
     e.file = *file;
@@ -294,6 +316,99 @@ struct Fonts::Impl {
   }
 
   using Mask = std::array<std::uint8_t, kCellWidth * kCellHeight>;
+
+  // Console faces and masks for cells of other sizes, by (width, height).
+  struct SizedConsole {
+    FT_Face face = nullptr;
+    int baseline = 0, left = 0;
+    std::array<std::vector<std::uint8_t>, 256> masks;
+  };
+  std::map<std::pair<int, int>, SizedConsole> sizedConsoles;
+
+  SizedConsole& sizedConsole(int cw, int ch) {
+    auto key = std::make_pair(cw, ch);
+    auto it = sizedConsoles.find(key);
+    if (it != sizedConsoles.end()) return it->second;
+    SizedConsole& sc = sizedConsoles[key];
+    auto file = matchFirst(kConsoleFamilies, false, false);
+    if (!file) return sc;
+    // As for the 8 x 12 cell: the largest size whose letters fit with a blank row above the
+    // capitals and room for the descenders.
+    const int largest = std::clamp(ch + ch / 3, 2, kMaxPixels);
+    for (int ppem = largest; ppem >= 2; --ppem) {
+      FT_Face face = openFace(*file, ppem);
+      if (!face) return sc;
+      FT_Set_Transform(face, nullptr, nullptr);
+      auto load = [&](char c) {
+        return FT_Load_Char(face, c, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL) == 0;
+      };
+      if (!load('M')) continue;
+      int advance = static_cast<int>((face->glyph->advance.x + 32) >> 6);
+      int capTop = face->glyph->metrics.horiBearingY >> 6;
+      int descent = 0;
+      for (char c : {'g', 'p', 'y', 'j'})
+        if (load(c))
+          descent = std::max<int>(
+              descent, (face->glyph->metrics.height - face->glyph->metrics.horiBearingY + 63) >> 6);
+      const int gap = std::max(1, ch / 12);
+      if ((advance <= cw && gap + capTop + descent <= ch) || ppem == 2) {
+        sc.face = face;
+        sc.baseline = gap + capTop;
+        sc.left = std::max(0, (cw - advance) / 2);
+        break;
+      }
+    }
+    return sc;
+  }
+
+  // The 8 x 12 line characters with every line and position scaled to the cell.
+  static bool sizedBoxMask(std::uint8_t c, int cw, int ch, std::vector<std::uint8_t>& m) {
+    Mask base;
+    base.fill(0);
+    if (!boxMask(c, base)) return false;
+    for (int y = 0; y < ch; ++y)
+      for (int x = 0; x < cw; ++x) {
+        const int bx = std::min(kCellWidth - 1, x * kCellWidth / cw);
+        const int by = std::min(kCellHeight - 1, y * kCellHeight / ch);
+        m[std::size_t(y) * cw + x] = base[by * kCellWidth + bx];
+      }
+    return true;
+  }
+
+  const std::vector<std::uint8_t>& sizedMask(std::uint8_t c, int cw, int ch) {
+    SizedConsole& sc = sizedConsole(cw, ch);
+    std::vector<std::uint8_t>& m = sc.masks[c];
+    if (!m.empty()) return m;
+    m.assign(std::size_t(cw) * ch, 0);
+    if (sizedBoxMask(c, cw, ch, m) || !sc.face) return m;
+    char32_t u = cp437ToUnicode(c);
+    if (u == 0 || u == ' ' || u == 0xA0) return m;
+    FT_Face face = sc.face;
+    FT_Set_Transform(face, nullptr, nullptr);
+    FT_UInt index = FT_Get_Char_Index(face, u);
+    if (index == 0) return m;
+    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL) != 0 ||
+        FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
+      return m;
+    FT_GlyphSlot s = face->glyph;
+    const FT_Bitmap& bm = s->bitmap;
+    for (int y = 0; y < int(bm.rows); ++y) {
+      int cy = sc.baseline - s->bitmap_top + y;
+      if (cy < 0 || cy >= ch) continue;
+      const unsigned char* row =
+          bm.pitch >= 0 ? bm.buffer + y * bm.pitch : bm.buffer + (int(bm.rows) - 1 - y) * -bm.pitch;
+      for (int x = 0; x < int(bm.width); ++x) {
+        int cx = sc.left + s->bitmap_left + x;
+        if (cx < 0 || cx >= cw) continue;
+        std::uint8_t a = bm.pixel_mode == FT_PIXEL_MODE_MONO
+                             ? ((row[x / 8] & (0x80 >> (x % 8))) ? 255 : 0)
+                             : row[x];
+        auto& slot = m[std::size_t(cy) * cw + cx];
+        slot = std::max(slot, a);
+      }
+    }
+    return m;
+  }
 
   static void line(Mask& m, int x0, int y0, int x1, int y1) {
     for (int y = y0; y <= y1; ++y)
@@ -521,6 +636,70 @@ void Fonts::drawConsoleGlyph(Image& image, int x, int y, unsigned char cp437, Rg
       }
     }
   }
+}
+
+void Fonts::drawTextScaled(Image& frame, double s, Rect clip, int x, int y, const FontSpec& font,
+                           std::string_view text, Rgb fg, Rgb bg, int width) {
+  if (text.empty()) return;
+  FontEntry* one = impl_->entry(font);
+  const FontMetrics m1 = one->metrics;
+  const int underlineTop = one->underlineTop, underlineThickness = one->underlineThickness;
+  const int strikeTop = one->strikeTop, strikeThickness = one->strikeThickness;
+  FontEntry* e = impl_->entryAtPixels(font, roundHalfUp(Impl::pixelsFor(font) * s));
+  const Rect frameRect{0, 0, frame.width(), frame.height()};
+  auto inside = [&](Rect r) {
+    int x0 = std::max({r.x, clip.x, frameRect.x}), y0 = std::max({r.y, clip.y, frameRect.y});
+    int x1 = std::min({r.x + r.w, clip.x + clip.w, frameRect.w});
+    int y1 = std::min({r.y + r.h, clip.y + clip.h, frameRect.h});
+    return x1 > x0 && y1 > y0 ? Rect{x0, y0, x1 - x0, y1 - y0} : Rect{};
+  };
+  // Scaled lines keep at least one pixel.
+  auto line = [&](Rect r) {
+    Rect q = scaledRect(r, s);
+    q.w = std::max(q.w, 1);
+    q.h = std::max(q.h, 1);
+    return q;
+  };
+  width = std::clamp(width, 0, kMaxTextWidth);
+  frame.fill(inside(scaledRect({x, y, width, m1.cellHeight}, s)), bg);
+  const Rect area = inside(scaledRect({x, y - m1.cellHeight, width + m1.cellHeight, 3 * m1.cellHeight}, s));
+  if (!area.empty()) {
+    const int baseline = scaledEdge(y + m1.ascent, s);
+    long long pen = 0;
+    for (char c : text) {
+      const auto byte = static_cast<std::uint8_t>(c);
+      const long long at = static_cast<long long>(x) + pen;
+      pen += impl_->glyph(*one, byte).advance;
+      if (at > (1 << 28) || at * s > area.x + area.w + e->metrics.cellHeight) break;
+      const Glyph& g = impl_->glyph(*e, byte);
+      const int gx = scaledEdge(static_cast<int>(at), s) + g.left, gy = baseline - g.top;
+      for (int row = 0; row < g.height; ++row) {
+        const int py = gy + row;
+        if (py < area.y || py >= area.y + area.h) continue;
+        const std::uint8_t* cov = g.coverage.data() + std::size_t(row) * g.width;
+        for (int col = 0; col < g.width; ++col) {
+          const int px = gx + col;
+          if (cov[col] == 0 || px < area.x || px >= area.x + area.w) continue;
+          frame.set(px, py, cov[col] == 255 ? fg : blend(fg, frame.at(px, py), cov[col]));
+        }
+      }
+    }
+  }
+  if (font.style & kUnderline)
+    frame.fill(inside(line({x, y + underlineTop, width, underlineThickness})), fg);
+  if (font.style & kStrikeOut) frame.fill(inside(line({x, y + strikeTop, width, strikeThickness})), fg);
+}
+
+void Fonts::drawConsoleGlyph(Image& image, int x, int y, int cw, int ch, unsigned char cp437,
+                             Rgb fg, Rgb bg) {
+  if (cw == kCellWidth && ch == kCellHeight) return drawConsoleGlyph(image, x, y, cp437, fg, bg);
+  if (cw <= 0 || ch <= 0 || cw > 64 || ch > 96) return;
+  const auto& mask = impl_->sizedMask(cp437, cw, ch);
+  for (int row = 0; row < ch; ++row)
+    for (int col = 0; col < cw; ++col) {
+      int a = mask[std::size_t(row) * cw + col];
+      image.set(x + col, y + row, a == 0 ? bg : a == 255 ? fg : blend(fg, bg, a));
+    }
 }
 
 }  // namespace ventrask

@@ -63,6 +63,17 @@ class Fonts {
   // A console character (code page 437) in the 8 x 12 cell whose top-left is (x, y).
   void drawConsoleGlyph(Image& image, int x, int y, unsigned char cp437, Rgb fg, Rgb bg);
 
+  // For frames composed at a scale s other than 1. The text is laid out as at scale 1 with
+  // its top-left at (x, y) in scale-1 frame units and width as measured there; each glyph is
+  // rasterised at s times the size and placed at s times its scale-1 pen position, so the
+  // text fills s times its scale-1 box. Only frame pixels inside clip are painted.
+  void drawTextScaled(Image& frame, double s, Rect clip, int x, int y, const FontSpec& font,
+                      std::string_view text, Rgb fg, Rgb bg, int width);
+  // A console character in the cw x ch cell whose top-left is (x, y), drawn for that cell size
+  // (line characters with lines scaled to it, the others from the console face fitted to it).
+  void drawConsoleGlyph(Image& image, int x, int y, int cw, int ch, unsigned char cp437, Rgb fg,
+                        Rgb bg);
+
   struct Impl;
 
  private:

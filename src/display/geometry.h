@@ -2,6 +2,7 @@
 // cells are 8 x 12 pixels, the grid starts 22 pixels below the top of the screen.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace ventrask {
@@ -55,6 +56,42 @@ inline constexpr CellPoint cellAt(int px, int py) {
   int col = px >= 0 ? px / kCellWidth + 1 : 0;
   int row = py >= kGridTop ? (py - kGridTop) / kCellHeight + 1 : 0;
   return {col, row};
+}
+
+// The frame can be composed at a scale s: a frame coordinate v (at scale 1) lands on pixel
+// edge floor(v * s + 0.5), so neighbouring cells and rectangles meet without gaps. Scales are
+// held to this range so a frame's size stays bounded.
+inline constexpr double kMinFrameScale = 0.25;
+inline constexpr double kMaxFrameScale = 4.0;
+
+// A scale that is not a positive number is taken as 1.
+inline double clampFrameScale(double s) {
+  if (!(s > 0) || std::isinf(s)) return s > 0 ? kMaxFrameScale : 1.0;
+  return s < kMinFrameScale ? kMinFrameScale : s > kMaxFrameScale ? kMaxFrameScale : s;
+}
+
+inline int scaledEdge(int v, double s) {
+  const double e = std::floor(v * s + 0.5);
+  return e > (1 << 30) ? (1 << 30) : e < -(1 << 30) ? -(1 << 30) : static_cast<int>(e);
+}
+
+inline Rect scaledRect(Rect r, double s) {
+  const int x0 = scaledEdge(r.x, s), y0 = scaledEdge(r.y, s);
+  return {x0, y0, scaledEdge(r.x + r.w, s) - x0, scaledEdge(r.y + r.h, s) - y0};
+}
+
+// The scale-1 coordinate whose scaled span [edge(v), edge(v + 1)) holds pixel p (a coordinate
+// whose span is empty at scales below 1 is passed over).
+inline int unscaledCoordinate(int p, double s) {
+  int v = static_cast<int>(std::floor((p + 0.5) / s));
+  while (scaledEdge(v + 1, s) <= p) ++v;
+  while (v > -(1 << 28) && scaledEdge(v, s) > p) --v;
+  return v;
+}
+
+// The cell under a pixel of a frame composed at scale s.
+inline CellPoint cellAtScaled(int px, int py, double s) {
+  return cellAt(unscaledCoordinate(px, s), unscaledCoordinate(py, s));
 }
 
 }  // namespace ventrask

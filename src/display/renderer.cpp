@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -121,6 +122,27 @@ struct Renderer::State {
   std::vector<int> drawnWidth = std::vector<int>(kShownRows + 1, -2);
   // The panels the frame shows, bottom first: handle and outer rectangle.
   std::vector<std::pair<int, Rect>> drawnPanels;
+  // The frame at another scale, and its cells' pixels by (width, height, cell).
+  Image scaledFrame;
+  double scale = 1.0;
+  std::unordered_map<std::uint64_t, std::vector<Rgb>> scaledCells;
+  // What the scaled frame shows: the display, its layout, the rows' and panels' generations.
+  // Unchanged, the frame is returned as it is.
+  std::vector<std::uint64_t> scaledShows;
+
+  std::vector<std::uint64_t> scaledState(const Display& display) const {
+    std::vector<std::uint64_t> v;
+    v.reserve(kShownRows + 3 + 2 * display.panels().size());
+    v.push_back(reinterpret_cast<std::uintptr_t>(&display));
+    v.push_back(display.layoutGeneration());
+    v.push_back((std::uint64_t(display.console.rows()) << 32) | unsigned(display.console.columns()));
+    for (int row = 1; row <= kShownRows; ++row) v.push_back(display.console.rowGeneration(row));
+    for (const auto& p : display.panels()) {
+      v.push_back(std::uint64_t(p->handle()));
+      v.push_back(p->generation());
+    }
+    return v;
+  }
 
   void notePanels(const std::vector<std::unique_ptr<Panel>>& panels) {
     drawnPanels.clear();
@@ -374,6 +396,129 @@ const Image& Renderer::compose(const Display& display) {
     paint.panelsFrom(i, p.outerRect());
   }
   return s.frame;
+}
+
+namespace {
+
+// Draws a whole frame at a scale other than 1. Nothing is patched: every call paints the
+// console and then every panel, replaying its operations at the scale (the log holds every
+// operation that still shows, in order, so replaying it over the face colour gives the
+// panel's image at any scale).
+struct ScaledPainter {
+  Fonts& fonts;
+  Image& frame;
+  double s;
+  std::unordered_map<std::uint64_t, std::vector<Rgb>>& cells;
+
+  int edge(int v) const { return scaledEdge(v, s); }
+
+  Rect clipToFrame(Rect r) const { return intersect(r, {0, 0, frame.width(), frame.height()}); }
+
+  // A scaled line of a 1-pixel scale-1 strip: never thinner than a pixel.
+  Rect line(Rect r) const {
+    Rect q = scaledRect(r, s);
+    q.w = std::max(q.w, 1);
+    q.h = std::max(q.h, 1);
+    return q;
+  }
+
+  const std::vector<Rgb>& cell(ConsoleCell c, int cw, int ch) {
+    const std::uint64_t key = (std::uint64_t(cw) << 40) | (std::uint64_t(ch) << 24) |
+                              (std::uint64_t(c.ch) << 8) | ((c.fg & 15u) << 4) | (c.bg & 15u);
+    auto it = cells.find(key);
+    if (it != cells.end()) return it->second;
+    // Held to a bounded number of kept cells, however many colour pairs a run uses.
+    if (cells.size() >= 8192) cells.clear();
+    Image img(cw, ch, kWhite);
+    fonts.drawConsoleGlyph(img, 0, 0, cw, ch, c.ch, kPalette[c.fg & 15], kPalette[c.bg & 15]);
+    return cells[key] = std::vector<Rgb>(img.data(), img.data() + std::size_t(cw) * ch);
+  }
+
+  void console(const TextConsole& console) {
+    frame.fill({0, 0, frame.width(), edge(kGridTop)}, kWhite);
+    for (int row = 1; row <= kShownRows; ++row) {
+      const int y0 = edge(kGridTop + kCellHeight * (row - 1));
+      const int ch = edge(kGridTop + kCellHeight * row) - y0;
+      const ConsoleCell* rowCells = row <= console.rows() ? console.rowCells(row) : nullptr;
+      for (int col = 1; col <= kConsoleColumns; ++col) {
+        const int x0 = edge(kCellWidth * (col - 1));
+        const int cw = edge(kCellWidth * col) - x0;
+        if (cw <= 0 || ch <= 0) continue;
+        if (!rowCells || col > console.columns()) {
+          frame.fill({x0, y0, cw, ch}, kWhite);
+          continue;
+        }
+        const std::vector<Rgb>& px = cell(rowCells[col - 1], cw, ch);
+        const int shown = std::min(ch, frame.height() - y0);
+        for (int r = 0; r < shown; ++r)
+          std::memcpy(frame.data() + std::size_t(y0 + r) * frame.width() + x0,
+                      px.data() + std::size_t(r) * cw, sizeof(Rgb) * cw);
+      }
+    }
+  }
+
+  void panel(const Panel& p) {
+    const Rect outer = p.outerRect();
+    const Rect area = clipToFrame(scaledRect(outer, s));
+    if (area.empty()) return;
+    // The border is what the title bar and the client area leave of the outer rectangle.
+    // At scales below 1 the border keeps a pixel on every side.
+    const Rect o = scaledRect(outer, s);
+    const int ix0 = std::max(edge(outer.x + 1), o.x + 1), iy0 = std::max(edge(outer.y + 1), o.y + 1);
+    const int ix1 = std::min(edge(outer.x + outer.w - 1), o.x + o.w - 1);
+    const int iy1 = std::min(edge(outer.y + outer.h - 1), o.y + o.h - 1);
+    const Rect inner = intersect(area, {ix0, iy0, ix1 - ix0, iy1 - iy0});
+    frame.fill(area, kBorder);
+    if (p.hasTitleBar()) {
+      const Rect bar{p.x() + 1, p.y() + 1, p.width(), kTitleBarHeight};
+      const Rect barArea = intersect(inner, scaledRect(bar, s));
+      frame.fill(barArea, kTitleColour);
+      FontSpec font{"MS Sans Serif", 8, kBold};
+      const int textY = std::max(0, (kTitleBarHeight - fonts.metrics(font).cellHeight) / 2);
+      fonts.drawTextScaled(frame, s, barArea, bar.x + 4, bar.y + textY, font, p.caption(),
+                           kTitleText, kTitleColour, fonts.textWidth(font, p.caption()));
+    }
+    const int left = p.clientLeft(), top = p.clientTop();
+    const Rect client = intersect(inner, scaledRect({left, top, p.width(), p.height()}, s));
+    frame.fill(client, kFaceGrey);
+    for (const PanelOp& op : p.ops()) {
+      if (op.area.empty()) continue;
+      if (op.kind == PanelOp::Kind::Text) {
+        fonts.drawTextScaled(frame, s, client, left + op.x, top + op.y, op.font, op.text, op.fg,
+                             op.bg, op.width);
+        continue;
+      }
+      const Rect r{left + op.x1, top + op.y1, op.x2 - op.x1, op.y2 - op.y1};
+      if (op.fill) frame.fill(intersect(client, scaledRect({r.x + 1, r.y + 1, r.w - 2, r.h - 2}, s)), *op.fill);
+      const Rect edges[4] = {{r.x, r.y, r.w, 1},
+                             {r.x, r.y + r.h - 1, r.w, 1},
+                             {r.x, r.y, 1, r.h},
+                             {r.x + r.w - 1, r.y, 1, r.h}};
+      for (const Rect& e : edges) frame.fill(intersect(client, line(e)), op.outline);
+    }
+  }
+};
+
+}  // namespace
+
+const Image& Renderer::compose(const Display& display, double scale) {
+  const double s = clampFrameScale(scale);
+  if (s == 1.0) return compose(display);
+  State& st = *state_;
+  const int w = scaledEdge(kFrameWidth, s), h = scaledEdge(kFrameHeight, s);
+  if (st.scaledFrame.width() != w || st.scaledFrame.height() != h || st.scale != s) {
+    st.scaledFrame = Image(w, h, kWhite);
+    st.scaledCells.clear();
+    st.scaledShows.clear();
+    st.scale = s;
+  }
+  std::vector<std::uint64_t> shows = st.scaledState(display);
+  if (shows == st.scaledShows) return st.scaledFrame;
+  st.scaledShows = std::move(shows);
+  ScaledPainter paint{fonts_, st.scaledFrame, s, st.scaledCells};
+  paint.console(display.console);
+  for (const auto& p : display.panels()) paint.panel(*p);
+  return st.scaledFrame;
 }
 
 }  // namespace ventrask

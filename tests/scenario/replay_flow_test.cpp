@@ -114,6 +114,39 @@ TEST(ReplayFlow, TimingsAndShotsAreWritten) {
   EXPECT_EQ(be32(20), 814u);
 }
 
+// "shot FILE SCALE" writes the frame composed at that scale.
+TEST(ReplayFlow, ShotsAtAScaleHaveTheScaledSize) {
+  TempDir dir;
+  std::string error;
+  const struct {
+    const char* scale;
+    unsigned width, height;
+  } cases[] = {{"", 1600, 814}, {" 1", 1600, 814}, {" 0.75", 1200, 611}, {" 1.5", 2400, 1221},
+               {" 2", 3200, 1628}};
+  std::string text = "key a\n";
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    text += "shot " + (dir.path() / ("s" + std::to_string(i) + ".png")).string() +
+            cases[i].scale + "\n";
+  auto script = parseScript(text + "key /\n", "t", error);
+  ASSERT_TRUE(script) << error;
+  ReplayOptions options;
+  options.dir = sampleDir();
+  std::ostringstream err;
+  EXPECT_EQ(runReplay(*script, options, err), 0) << err.str();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::string png = readText(dir.path() / ("s" + std::to_string(i) + ".png"));
+    ASSERT_GT(png.size(), 24u) << i;
+    auto be32 = [&](std::size_t at) {
+      return (unsigned char)png[at] << 24 | (unsigned char)png[at + 1] << 16 |
+             (unsigned char)png[at + 2] << 8 | (unsigned char)png[at + 3];
+    };
+    EXPECT_EQ(be32(16), cases[i].width) << cases[i].scale;
+    EXPECT_EQ(be32(20), cases[i].height) << cases[i].scale;
+  }
+  // A scale of 1 writes the very same file as no scale.
+  EXPECT_EQ(readText(dir.path() / "s0.png"), readText(dir.path() / "s1.png"));
+}
+
 TEST(ReplayFlow, ComposedTimingsAddAColumnThatIncludesTheFrame) {
   TempDir dir;
   std::string error;

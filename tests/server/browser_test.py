@@ -3,7 +3,8 @@
 chromedriver) at a 1600 x 814 viewport walks browser_walk.txt by clicks and keys, and at each
 shot the canvas must hold exactly the replay's shot of the same walk; one screenshot of the
 viewport must too (the canvas sits 1:1 at the top-left). Then the session's end, a new
-session, and a busy server as the page tells them.
+session at a smaller viewport and at device pixel ratio 2 (the canvas then holds the
+replay's shots at scale 0.5 and 2), and a busy server as the page tells them.
 
     browser_test.py SERVER REPLAY DATA_DIR WALK      (exit 77: no Chromium here)
 """
@@ -137,6 +138,11 @@ def main():
         shots = os.path.join(work, "shots")
         os.mkdir(shots)
         subprocess.run([replay, "--dir", data, walk], cwd=shots, check=True)
+        scaled_walk = os.path.join(work, "scaled.txt")
+        with open(scaled_walk, "w") as f:
+            f.write("shot start05.png 0.5\nkey Space\nclick 50 12\nshot about05.png 0.5\n"
+                    "shot about2.png 2\n")
+        subprocess.run([replay, "--dir", data, scaled_walk], cwd=shots, check=True)
 
         log = open(os.path.join(work, "server.log"), "w+")
         proc = subprocess.Popen([server, "--dir", data, "--listen", "127.0.0.1:0",
@@ -247,14 +253,24 @@ def main():
         if count:
             problems.append("new session: %d pixels differ, %s" % (count, first))
 
-        # A smaller, taller viewport: the frame is scaled to half, centred, and clicks map
-        # back through the scale. The about page's marker (column 50, row 12) is frame pixels
-        # 392..399 x 154..165, so viewport pixel (198, top + 80).
+        def canvas_state():
+            return driver.execute_script(
+                "const c = document.getElementById('frame'), r = c.getBoundingClientRect();"
+                "return [r.left, r.top, r.width, r.height, c.width, c.height,"
+                " document.documentElement.dataset.scale, document.documentElement.dataset.state]")
+
+        # A smaller, taller viewport: the server draws the frame at half the size, centred,
+        # and clicks map back through the scale. The about page's marker (column 50, row 12)
+        # is frame pixels 392..399 x 154..165, so viewport pixel (198, top + 80).
         driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
                                {"width": 800, "height": 1000, "deviceScaleFactor": 1, "mobile": False})
-        wait_for(lambda: driver.execute_script(
-            "const r = document.getElementById('frame').getBoundingClientRect();"
-            "return [r.left, r.top, r.width, r.height]") == [0, 296, 800, 407], "the scaled canvas")
+        wait_for(lambda: canvas_state() == [0, 296, 800, 407, 800, 407, "0.5", "ready"],
+                 "the canvas at half the size")
+        count, first = differing(decode_png(open(os.path.join(shots, "start05.png"), "rb").read()),
+                                 canvas_png(), 800, 407)
+        compared += 1
+        if count:
+            problems.append("page at half the size, start: %d pixels differ, %s" % (count, first))
         ActionChains(driver).send_keys(" ").perform()
         wait_for(lambda: state() == ["ready", "1"], "the menu in the scaled page")
         actions = ActionBuilder(driver)
@@ -262,11 +278,26 @@ def main():
         actions.pointer_action.click()
         actions.perform()
         wait_for(lambda: state() == ["ready", "2"], "the scaled click")
-        about = decode_png(open(os.path.join(shots, "about.png"), "rb").read())
-        count, first = differing(about, canvas_png())
+        about = decode_png(open(os.path.join(shots, "about05.png"), "rb").read())
+        count, first = differing(about, canvas_png(), 800, 407)
         compared += 1
         if count:
-            problems.append("scaled page, about: %d pixels differ, %s" % (count, first))
+            problems.append("page at half the size, about: %d pixels differ, %s" % (count, first))
+
+        # Device pixel ratio 2 at a 1600 x 814 viewport: the canvas has 3200 x 1628 pixels,
+        # shown 1:1 on the device's pixels, holding the frame drawn at scale 2.
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": 1600, "height": 814, "deviceScaleFactor": 2, "mobile": False})
+        wait_for(lambda: canvas_state() == [0, 0, 1600, 814, 3200, 1628, "2", "ready"],
+                 "the canvas at device pixel ratio 2")
+        about2 = decode_png(open(os.path.join(shots, "about2.png"), "rb").read())
+        count, first = differing(about2, canvas_png(), 3200, 1628)
+        compared += 1
+        if count:
+            problems.append("ratio 2, about: %d pixels differ, %s" % (count, first))
+        count, first = differing(about2, decode_png(driver.get_screenshot_as_png()), 3200, 1628)
+        if count:
+            problems.append("ratio 2, about: %d screenshot pixels differ, %s" % (count, first))
 
         # A second tab while the one session is in use: the page says the server is busy.
         first_tab = driver.current_window_handle

@@ -170,6 +170,36 @@ TEST(ServerSessions, TheFirstFrameIsWholeAndLaterOnlyWhatChanged) {
   EXPECT_TRUE(band.rects.empty());
 }
 
+// A page of version 2 tells its viewport: the frames come at that scale, pixel for pixel the
+// replay's shots at the same scale; clicks stay in the 1600 x 814 frame's pixels. Without a
+// viewport (version 1) the frame is 1600 x 814.
+TEST(ServerSessions, AViewportMakesTheFramesComeAtItsScale) {
+  test::TempDir dir;
+  replayShots("key Space\nshot m2.png 2\nclick 50 12\nshot a2.png 2\nshot a075.png 0.75\n",
+              dir.path());
+  TestServer s;
+  auto c = WireClient::open(s.port());
+  ASSERT_TRUE(c);
+  c->readUntilReady();
+  EXPECT_EQ(c->frame().width(), kFrameWidth);
+  c->send(R"({"type":"viewport","width":1600,"height":814,"ratio":2})");
+  c->send(keyMessage("Space"));
+  WireClient::Update menu = c->readUntilConsumed(1);
+  EXPECT_EQ(menu.scale, 2.0);
+  EXPECT_EQ(c->frame().width(), 3200);
+  EXPECT_EQ(test::differingPixels(test::readPngFile((dir.path() / "m2.png").string()), c->frame()), 0);
+  c->send(clickMessage(50, 12));
+  c->readUntilConsumed(2);
+  EXPECT_EQ(test::differingPixels(test::readPngFile((dir.path() / "a2.png").string()), c->frame()), 0);
+  // A smaller viewport: the frame at 0.75 is sent whole, and ready comes again though no input
+  // was taken.
+  c->send(R"({"type":"viewport","width":1200,"height":700,"ratio":1})");
+  WireClient::Update smaller = c->readUntilReady();
+  EXPECT_EQ(smaller.consumed, 2);
+  EXPECT_EQ(smaller.scale, 0.75);
+  EXPECT_EQ(test::differingPixels(test::readPngFile((dir.path() / "a075.png").string()), c->frame()), 0);
+}
+
 TEST(ServerSessions, InputsSentTogetherAreCountedAndAClickOnAPanelIsNoInput) {
   test::TempDir dir;
   replayShots("key Space\nclick 50 12\nshot about.png\n", dir.path());

@@ -124,8 +124,8 @@ WireClient::Update WireClient::readUntilReady() {
       Image part = decodePng(std::string_view(bytes).substr(8));
       u.rects.push_back(r);
       // A rectangle that is not exactly w x h, or lies outside the frame, poisons the frame.
-      if (part.width() != r.w || part.height() != r.h || r.x + r.w > kFrameWidth ||
-          r.y + r.h > kFrameHeight) {
+      if (part.width() != r.w || part.height() != r.h || r.x + r.w > frameWidth_ ||
+          r.y + r.h > frameHeight_) {
         frame_ = Image();
         continue;
       }
@@ -144,6 +144,13 @@ WireClient::Update WireClient::readUntilReady() {
       u.consumed = m.value("consumed", -2L);
       return u;
     }
+    if (type == "scale") {
+      // The frames from here on have this size.
+      u.scale = m.value("scale", 0.0);
+      frameWidth_ = m.value("width", 0);
+      frameHeight_ = m.value("height", 0);
+      frame_ = Image(frameWidth_, frameHeight_, kBlack);
+    }
     if (type == "end") u.ended = true;
     if (type == "error") u.errors.push_back(m.value("message", "?"));
   }
@@ -160,6 +167,7 @@ WireClient::Update WireClient::readUntilConsumed(long consumed) {
     sum.errors.insert(sum.errors.end(), u.errors.begin(), u.errors.end());
     sum.rects.insert(sum.rects.end(), u.rects.begin(), u.rects.end());
     sum.bytes += u.bytes;
+    if (u.scale != 0) sum.scale = u.scale;
     if (u.closed || u.consumed >= consumed) return sum;
   }
 }

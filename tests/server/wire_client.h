@@ -1,6 +1,7 @@
 // A small WebSocket client of the session wire for the server tests (Beast, blocking, with a
 // receive time limit so a fault fails a test instead of hanging it). It keeps the frame as
-// the page would: every rectangle drawn in turn onto a 1600 x 814 image.
+// the page would: every rectangle drawn in turn onto a 1600 x 814 image, or onto one of the
+// size a scale message gives.
 #pragma once
 
 #include <boost/asio/ip/tcp.hpp>
@@ -42,6 +43,7 @@ class WireClient {
     std::vector<std::string> errors;  // error messages' texts
     std::vector<Rect> rects;          // rectangles received
     std::size_t bytes = 0;            // bytes of every message received
+    double scale = 0;                 // the last scale message's scale; 0 when none came
   };
   // Reads until a ready message, or the socket closes.
   Update readUntilReady();
@@ -58,6 +60,7 @@ class WireClient {
   boost::asio::io_context io_;
   boost::beast::websocket::stream<boost::asio::ip::tcp::socket> ws_;
   Image frame_;
+  int frameWidth_ = kFrameWidth, frameHeight_ = kFrameHeight;
   bool firstRect_ = true;
 };
 

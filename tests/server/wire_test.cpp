@@ -83,6 +83,13 @@ TEST(Wire, MessagesItCannotTakeAreRefusedWithAReason) {
       R"({"type":"click","x":10,"y":10,"double":1})",
       R"({"type":"click","x":99999999999999999999,"y":10})",
       R"({"type":"click","x":-99999999999999999999,"y":10})",
+      R"({"type":"viewport","width":800,"height":600})",
+      R"({"type":"viewport","width":0,"height":600,"ratio":1})",
+      R"({"type":"viewport","width":800,"height":99999,"ratio":1})",
+      R"({"type":"viewport","width":800,"height":600,"ratio":0})",
+      R"({"type":"viewport","width":800,"height":600,"ratio":-2})",
+      R"({"type":"viewport","width":800,"height":600,"ratio":1e300})",
+      R"({"type":"viewport","width":800,"height":600,"ratio":"2"})",
       std::string(R"({"type":"key","key":"a","pad":")") + std::string(5000, 'x') + "\"}",
   };
   for (const std::string& text : cases) {
@@ -129,7 +136,29 @@ TEST(Wire, RectanglesKeepEveryPixelWithFewColoursOrMany) {
   EXPECT_TRUE(wire::rectangleMessage(Image(10, 10, kWhite), {20, 20, 5, 5}).empty());
 }
 
+// A viewport's scale fits its device pixels, in hundredths, held to what the server allows.
+TEST(Wire, AViewportGivesTheScaleThatFitsItsDevicePixels) {
+  wire::Message m = wire::parseMessage(R"({"type":"viewport","width":1600,"height":814,"ratio":2})");
+  ASSERT_TRUE(std::holds_alternative<wire::Viewport>(m));
+  const auto& v = std::get<wire::Viewport>(m);
+  EXPECT_EQ(v.width, 1600);
+  EXPECT_EQ(v.height, 814);
+  EXPECT_EQ(v.ratio, 2.0);
+  const struct {
+    wire::Viewport v;
+    double scale;
+  } cases[] = {
+      {{1600, 814, 1.0}, 1.0},   {{1600, 814, 2.0}, 2.0},  {{800, 1000, 1.0}, 0.5},
+      {{1366, 768, 1.0}, 0.85},  {{1200, 900, 1.5}, 1.12}, {{3840, 2160, 2.0}, wire::kMaxSessionScale},
+      {{10, 10, 1.0}, kMinFrameScale},
+  };
+  for (const auto& c : cases)
+    EXPECT_DOUBLE_EQ(wire::viewportScale(c.v), c.scale) << c.v.width << "x" << c.v.height;
+}
+
 TEST(Wire, ServerMessagesAreTheirJson) {
+  EXPECT_EQ(wire::scaleMessage(1.5, 2400, 1221),
+            R"({"type":"scale","scale":1.5,"width":2400,"height":1221})");
   EXPECT_EQ(wire::readyMessage(12), R"({"type":"ready","consumed":12})");
   EXPECT_EQ(wire::endMessage(), R"({"type":"end"})");
   EXPECT_EQ(wire::errorMessage("not \"JSON\""), R"({"type":"error","message":"not \"JSON\""})");

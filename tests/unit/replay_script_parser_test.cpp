@@ -96,6 +96,27 @@ TEST(ReplayScriptParser, SkipsBlankAndCommentLinesAndKeepsLineNumbers) {
   EXPECT_TRUE(parsed("").lines.empty());
 }
 
+TEST(ReplayScriptParser, ShotTakesAScaleAfterTheFile) {
+  const struct {
+    const char* line;
+    const char* file;
+    double scale;
+  } cases[] = {
+      {"shot a.png", "a.png", 1.0},       {"shot a.png 2", "a.png", 2.0},
+      {"shot a b.png 1.5 ", "a b.png", 1.5}, {"shot a.png 0.75", "a.png", 0.75},
+      {"shot 2", "2", 1.0},               {"shot a.png 2x", "a.png 2x", 1.0},
+      {"shot a.png 1.2.3", "a.png 1.2.3", 1.0},
+  };
+  for (const auto& c : cases) {
+    Script s = parsed(c.line);
+    ASSERT_EQ(s.lines.size(), 1u) << c.line;
+    EXPECT_EQ(s.lines[0].file, c.file) << c.line;
+    EXPECT_EQ(s.lines[0].scale, c.scale) << c.line;
+  }
+  // A dump's file keeps its last word.
+  EXPECT_EQ(parsed("dump a 2").lines[0].file, "a 2");
+}
+
 TEST(ReplayScriptParser, MalformedLinesNameTheScriptAndLine) {
   struct Case {
     std::string_view text;
@@ -131,6 +152,8 @@ TEST(ReplayScriptParser, MalformedLinesNameTheScriptAndLine) {
       {"dump", "s.txt:1: dump: missing file"},
       {"dump   ", "s.txt:1: dump: missing file"},
       {"key a\r\nshot\r\n", "s.txt:2: shot: missing file"},
+      {"shot a.png 0.1", "s.txt:1: shot: scale \"0.1\" is outside 0.25 to 4"},
+      {"shot a.png 5", "s.txt:1: shot: scale \"5\" is outside 0.25 to 4"},
       // A quoted piece of the line: control bytes escaped, the first 80 characters only.
       {"jump\x1b[2J\x07", "s.txt:1: unknown command \"jump\\x1b[2J\\x07\""},
       {"key \"\\", "s.txt:1: key: unknown key name \"\\\"\\\\\""},

@@ -2,8 +2,8 @@
 # The real window under Xvfb: start the program in the sample folder, press a key at the start
 # prompt, check the main menu on a screenshot, click the "Terminate program" marker, check the
 # termination notice, and end the program (a key, or closing the window), which must exit 0.
-# Run twice: once with the window at exactly the frame's size at 0,0, once at the size the
-# program picks itself, where the frame is scaled.
+# Run at the frame's own size at 0,0, at 1280 x 720 and at 3200 x 1628 (the frame composed at
+# 0.8 and 2), and at the size the program picks itself on a screen larger than the frame.
 #
 #   run_window_test.sh VENTRASK WINDOW_CHECK DATA_DIR      (exit 77: no Xvfb here)
 set -u
@@ -40,7 +40,7 @@ fail() {
 }
 
 # Xvfb picks a free display and writes its number to the file.
-Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 3300x1700x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
 xvfb_pid=$!
 i=0
 while [ ! -s "$tmp/display" ]; do
@@ -128,5 +128,7 @@ run() {
 }
 
 run 1600x814+0+0 key
+run 1280x720+0+0 key
+run 3200x1628+0+0 key
 run "" close
 echo "window test passed"

@@ -1,8 +1,9 @@
 // Checks a screenshot of the real window against what the program must show, and closes the
 // window as a window manager would. The window's frame is found from the window's geometry
-// the same way the front end places it (scaled to fit, aspect kept, centred), so frame
-// pixels map to screen pixels; when the frame is scaled, regions are sampled one pixel
-// inside their edges.
+// the same way the front end places it (composed at the scale that fits, aspect kept,
+// centred), so frame pixels map to screen pixels: frame pixel v lands on screen pixel
+// floor(v * s + 0.5). At a whole-number scale the frame is as sharp as at scale 1 and is
+// checked as strictly; at others regions are sampled one pixel inside their edges.
 //
 //   ventrask-window-check prompt|menu|notice SHOT.xwd X Y WIDTH HEIGHT
 //   ventrask-window-check close WINDOW_ID
@@ -32,11 +33,13 @@ struct WindowRect {
 
 struct Placement {
   int x = 0, y = 0, w = 0, h = 0;
+  double scale = 1.0;
 };
 
 Placement place(const WindowRect& win) {
   double scale = std::min(double(win.w) / kFrameWidth, double(win.h) / kFrameHeight);
   Placement p;
+  p.scale = scale;
   p.w = std::max(1, int(std::lround(kFrameWidth * scale)));
   p.h = std::max(1, int(std::lround(kFrameHeight * scale)));
   p.x = win.x + (win.w - p.w) / 2;
@@ -63,9 +66,7 @@ class Checker {
   Checker(const Image& shot, Placement p) : shot_(shot), p_(p) {}
 
   Rgb at(int fx, int fy) const {
-    int sx = p_.x + int(std::floor((fx + 0.5) * p_.w / kFrameWidth));
-    int sy = p_.y + int(std::floor((fy + 0.5) * p_.h / kFrameHeight));
-    return shot_.at(sx, sy);
+    return shot_.at(p_.x + scaledEdge(fx, p_.scale), p_.y + scaledEdge(fy, p_.scale));
   }
 
   // Every pixel of the frame rectangle has the colour.
@@ -121,7 +122,7 @@ class Checker {
   const std::vector<std::string>& failures() const { return failures_; }
 
  private:
-  bool scaled() const { return p_.w != kFrameWidth || p_.h != kFrameHeight; }
+  bool scaled() const { return p_.scale != std::floor(p_.scale); }
   void fail(std::string s) { failures_.push_back(std::move(s)); }
 
   const Image& shot_;
@@ -221,8 +222,9 @@ int run(int argc, char** argv) {
     WindowRect win{std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7])};
     Placement p = place(win);
     double fx = std::atof(argv[2]), fy = std::atof(argv[3]);
-    std::printf("%d %d\n", p.x + int(std::floor((fx + 0.5) * p.w / kFrameWidth)),
-                p.y + int(std::floor((fy + 0.5) * p.h / kFrameHeight)));
+    // The middle of the frame pixel's span on the screen.
+    std::printf("%d %d\n", p.x + int(std::floor((fx + 0.5) * p.scale)),
+                p.y + int(std::floor((fy + 0.5) * p.scale)));
     return 0;
   }
   if (argc != 7 || (mode != "prompt" && mode != "menu" && mode != "notice")) return usage();

@@ -20,6 +20,7 @@ struct ScriptLine {
   int lineNumber = 0;
   std::vector<InputEvent> events;  // Input: one or more events (type TEXT gives several)
   std::filesystem::path file;       // Dump, Shot
+  double scale = 1.0;               // Shot: the frame's scale
 };
 
 struct Script {

@@ -8,6 +8,8 @@
 #include "display/code_pages.h"
 #include "display/keys.h"
 #include "platform/replay/replay.h"
+
+#include "display/geometry.h"
 #include "display/utf8.h"
 
 namespace ventrask {
@@ -147,6 +149,27 @@ bool parseFile(std::string_view command, std::string_view arg, ScriptLine& line,
   if (arg.empty()) {
     message = std::string(command) + ": missing file";
     return false;
+  }
+  if (command == "shot") {
+    // "shot FILE SCALE": a last word that is a plain decimal number is the scale.
+    const std::size_t blank = arg.find_last_of(" \t");
+    if (blank != std::string_view::npos) {
+      const std::string_view word = arg.substr(blank + 1);
+      const std::size_t dot = word.find('.');
+      const bool digits = !word.empty() && word.size() <= 12 &&
+                          word.find_first_not_of("0123456789.") == std::string_view::npos &&
+                          word.front() != '.' && word.back() != '.' &&
+                          (dot == std::string_view::npos || word.find('.', dot + 1) == std::string_view::npos);
+      if (digits) {
+        const double scale = std::stod(std::string(word));
+        if (scale < kMinFrameScale || scale > kMaxFrameScale) {
+          message = "shot: scale " + quotedForMessage(word) + " is outside 0.25 to 4";
+          return false;
+        }
+        line.scale = scale;
+        arg = trimRight(arg.substr(0, blank));
+      }
+    }
   }
   line.file = std::filesystem::path(std::string(arg));
   return true;

@@ -106,7 +106,7 @@ void ScriptPlatform::runOutput(const ScriptLine& line) {
       written = static_cast<bool>(out);
     }
   } else {
-    written = writePng(renderer().compose(display_), line.file);
+    written = writePng(renderer().compose(display_, line.scale), line.file);
   }
   if (!written) {
     err_ << script_.name << ':' << line.lineNumber << ": cannot write "

@@ -1,7 +1,8 @@
 // The window keeps its own queue of program events, filled from SDL's queue only by the two
 // waits; progress() merely pumps SDL so the window stays alive and never takes an event.
-// Frames are composed by the Renderer into a streaming texture that SDL scales into the
-// window.
+// Frames are composed by the Renderer at the scale that fits the window's drawable pixels and
+// copied pixel for pixel into a streaming texture of that size; only beyond the renderer's
+// range of scales does SDL stretch the texture.
 #include "platform/sdl/sdl_platform.h"
 
 #include <SDL.h>
@@ -24,8 +25,8 @@ namespace {
 constexpr auto kProgressInterval = std::chrono::milliseconds(30);
 constexpr int kIdleWaitMs = 10;
 
-// The first size and place: the environment's geometry, else the frame's own size, scaled
-// down to fit the desktop.
+// The first size and place: the environment's geometry, else the largest whole-pixel size
+// of the frame's aspect that fits the desktop (smaller or larger than the frame).
 SDL_Rect initialGeometry() {
   SDL_Rect r{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kFrameWidth, kFrameHeight};
   if (const char* g = std::getenv("VENTRASK_WINDOW_GEOMETRY")) {
@@ -45,10 +46,11 @@ SDL_Rect initialGeometry() {
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
     // Room for the window manager's frame and caption.
     int w = usable.w - 16, h = usable.h - 48;
-    double scale = std::min({1.0, double(w) / kFrameWidth, double(h) / kFrameHeight});
+    double scale =
+        std::min({kMaxFrameScale, double(w) / kFrameWidth, double(h) / kFrameHeight});
     if (scale > 0.2) {
-      r.w = int(kFrameWidth * scale);
-      r.h = int(kFrameHeight * scale);
+      r.w = int(std::floor(kFrameWidth * scale));
+      r.h = int(std::floor(kFrameHeight * scale));
     }
   }
   return r;
@@ -89,12 +91,11 @@ bool SdlPlatform::open(std::string& error) {
   }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   SDL_Rect g = initialGeometry();
-  window_ = SDL_CreateWindow("Ventrask", g.x, g.y, g.w, g.h, SDL_WINDOW_RESIZABLE);
+  window_ = SDL_CreateWindow("Ventrask", g.x, g.y, g.w, g.h,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_) setWindowIcon(window_);
   if (window_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (sdlRenderer_)
-    texture_ = SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                                 kFrameWidth, kFrameHeight);
+  if (sdlRenderer_) makeTexture(kFrameWidth, kFrameHeight);
   if (!texture_) {
     error = std::string("ventrask: cannot open a window: ") + SDL_GetError();
     return false;
@@ -110,12 +111,23 @@ SdlPlatform::~SdlPlatform() {
   SDL_Quit();
 }
 
+bool SdlPlatform::makeTexture(int w, int h) {
+  if (texture_ && textureW_ == w && textureH_ == h) return true;
+  if (texture_) SDL_DestroyTexture(texture_);
+  texture_ = SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                               w, h);
+  textureW_ = texture_ ? w : 0;
+  textureH_ = texture_ ? h : 0;
+  return texture_ != nullptr;
+}
+
 SdlPlatform::Placement SdlPlatform::place(int w, int h) {
   if (w <= 0 || h <= 0) return {};
   double scale = std::min(double(w) / kFrameWidth, double(h) / kFrameHeight);
   Placement p;
-  p.w = std::max(1, int(std::lround(kFrameWidth * scale)));
-  p.h = std::max(1, int(std::lround(kFrameHeight * scale)));
+  p.scale = clampFrameScale(scale);
+  p.w = std::max(1, scaledEdge(kFrameWidth, scale));
+  p.h = std::max(1, scaledEdge(kFrameHeight, scale));
   p.x = (w - p.w) / 2;
   p.y = (h - p.h) / 2;
   return p;
@@ -134,11 +146,18 @@ void SdlPlatform::present(bool force) {
   std::vector<std::uint64_t> stamp = displayStamp();
   if (!force && !needsPresent_ && stamp == presentedStamp_) return;
   const auto presentStart = std::chrono::steady_clock::now();
-  const Image& frame = renderer_.compose(display_);
-  SDL_UpdateTexture(texture_, nullptr, frame.data(), frame.width() * int(sizeof(Rgb)));
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
   Placement p = place(w, h);
+  const Image& frame = renderer_.compose(display_, p.scale);
+  if (!makeTexture(frame.width(), frame.height())) {
+    // Without a texture of the frame's size, the frame's own size stretched.
+    p.scale = 1.0;
+    if (!makeTexture(kFrameWidth, kFrameHeight)) return;
+  }
+  const Image& shown = p.scale == 1.0 ? renderer_.compose(display_) : frame;
+  SDL_UpdateTexture(texture_, nullptr, shown.data(), shown.width() * int(sizeof(Rgb)));
+  presented_ = p;
   SDL_SetRenderDrawColor(sdlRenderer_, 255, 255, 255, 255);
   SDL_RenderClear(sdlRenderer_);
   SDL_Rect dst{p.x, p.y, p.w, p.h};
@@ -164,16 +183,30 @@ void SdlPlatform::present(bool force) {
 }
 
 std::optional<CellPoint> SdlPlatform::clickCell(int windowX, int windowY) const {
-  int w = 0, h = 0;
+  int w = 0, h = 0, dw = 0, dh = 0;
   SDL_GetWindowSize(window_, &w, &h);
-  Placement p = place(w, h);
-  if (p.w <= 0 || p.h <= 0) return std::nullopt;
-  // The frame pixel under the window pixel's centre.
-  int fx = int(std::floor((windowX - p.x + 0.5) * kFrameWidth / p.w));
-  int fy = int(std::floor((windowY - p.y + 0.5) * kFrameHeight / p.h));
+  SDL_GetRendererOutputSize(sdlRenderer_, &dw, &dh);
+  if (w <= 0 || h <= 0) return std::nullopt;
+  Placement p = place(dw, dh);
+  if (p.w <= 0 || p.h <= 0 || textureW_ <= 0 || textureH_ <= 0) return std::nullopt;
+  // The drawable pixel under the window point's centre (window points are larger than
+  // pixels on a high-density display), then the pixel of the composed frame under it.
+  const double dx = (windowX + 0.5) * dw / w, dy = (windowY + 0.5) * dh / h;
+  const int px = int(std::floor((dx - p.x) * textureW_ / p.w));
+  const int py = int(std::floor((dy - p.y) * textureH_ / p.h));
+  if (px < 0 || py < 0 || px >= textureW_ || py >= textureH_) return std::nullopt;
+  // Back through the scale the frame was composed at, to the frame's own pixels.
+  const int fx = unscaledCoordinate(px, presented_.scale);
+  const int fy = unscaledCoordinate(py, presented_.scale);
   if (fx < 0 || fx >= kFrameWidth || fy < kGridTop || fy >= kFrameHeight) return std::nullopt;
   if (display_.coversPixel(fx, fy)) return std::nullopt;
   return cellAt(fx, fy);
+}
+
+void SdlPlatform::toggleFullScreen() {
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  needsPresent_ = true;
 }
 
 void SdlPlatform::translate(const SDL_Event& e) {
@@ -210,6 +243,11 @@ void SdlPlatform::translate(const SDL_Event& e) {
       }
       break;
     case SDL_KEYDOWN: {
+      // F11 belongs to the window: it never reaches the program.
+      if (e.key.keysym.sym == SDLK_F11) {
+        if (!e.key.repeat) toggleFullScreen();
+        break;
+      }
       std::string text = sdlKeyText(e.key.keysym.sym, (e.key.keysym.mod & KMOD_NUM) != 0);
       if (!text.empty()) {
         InputEvent ev;

@@ -1,7 +1,9 @@
-// The SDL2 window: shows the 1600 x 814 frame scaled to fit the window (aspect kept, centred,
-// white around it) and turns SDL's events into the program's key texts and console clicks.
-// Clicks map back through the same scale to frame pixels and cells; a click on an open panel
-// or outside the console grid is dropped. Closing the window ends the program (ProgramEnd).
+// The SDL2 window: shows the frame composed at the scale that fits the window's drawable
+// pixels (aspect kept, centred, white around it; high-density displays get their own pixels)
+// and turns SDL's events into the program's key texts and console clicks. Clicks map back
+// through the same scale to frame pixels and cells; a click on an open panel or outside the
+// console grid is dropped. F11 toggles full screen and is not passed on. Closing the window
+// ends the program (ProgramEnd).
 //
 // VENTRASK_WINDOW_GEOMETRY=WIDTHxHEIGHT[+X+Y] fixes the window's first size and place (the
 // real-window test uses 1600x814+0+0 so that screen pixels are frame pixels).
@@ -54,9 +56,13 @@ class SdlPlatform : public Platform {
   // The frame's place in a target of w x h pixels.
   struct Placement {
     int x = 0, y = 0, w = 0, h = 0;
+    double scale = 1.0;  // the scale the frame is composed at
   };
   static Placement place(int w, int h);
   std::optional<CellPoint> clickCell(int windowX, int windowY) const;
+  // A streaming texture of w x h pixels (kept when it has that size already).
+  bool makeTexture(int w, int h);
+  void toggleFullScreen();
   // What the frame shows, for telling whether it changed since it was last presented.
   std::vector<std::uint64_t> displayStamp() const;
 
@@ -65,6 +71,8 @@ class SdlPlatform : public Platform {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* sdlRenderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
+  int textureW_ = 0, textureH_ = 0;
+  Placement presented_;  // where and at which scale the last frame was shown
   std::deque<InputEvent> queue_;
   bool quit_ = false;
   bool needsPresent_ = true;

@@ -218,8 +218,9 @@ class Session : public std::enable_shared_from_this<Session> {
     wire::Message m = wire::parseMessage(message_);
     if (auto* refusal = std::get_if<wire::Refusal>(&m))
       return channel_->reply(wire::errorMessage(refusal->message));
-    PageInput input = std::holds_alternative<wire::Key>(m) ? PageInput(std::get<wire::Key>(m))
-                                                           : PageInput(std::get<wire::Click>(m));
+    PageInput input = std::holds_alternative<wire::Key>(m)     ? PageInput(std::get<wire::Key>(m))
+                      : std::holds_alternative<wire::Click>(m) ? PageInput(std::get<wire::Click>(m))
+                                                               : PageInput(std::get<wire::Viewport>(m));
     if (!channel_->pushInput(std::move(input)) && !channel_->over())
       channel_->reply(wire::errorMessage("too many inputs waiting; this one was dropped"));
   }

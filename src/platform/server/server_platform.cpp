@@ -21,7 +21,13 @@ ServerPlatform::ServerPlatform(Display& display, SessionChannel& channel)
     : display_(display), channel_(channel), renderer_(display.fonts()) {}
 
 bool ServerPlatform::present() {
-  const Image& frame = renderer_.compose(display_);
+  const Image& frame = renderer_.compose(display_, scale_);
+  if (scale_ != sentScale_) {
+    if (!channel_.send(wire::scaleMessage(scale_, frame.width(), frame.height()), false))
+      return false;
+    sentScale_ = scale_;
+    announced_ = -1;  // the page is told again when the frame at the new size is whole
+  }
   std::vector<Rect> rects = sent_.changesTo(frame);
   for (const Rect& r : rects) {
     std::string message = wire::rectangleMessage(frame, r);
@@ -40,6 +46,10 @@ void ServerPlatform::announce() {
 }
 
 void ServerPlatform::take(const PageInput& input) {
+  if (const auto* viewport = std::get_if<wire::Viewport>(&input)) {
+    scale_ = wire::viewportScale(*viewport);
+    return;
+  }
   ++consumed_;
   if (const auto* key = std::get_if<wire::Key>(&input)) {
     InputEvent e;

@@ -2,8 +2,10 @@
 // one Renderer, sends the rectangles that differ from the frame last sent (the first time,
 // the whole frame) and then `ready` with the count of inputs taken so far. Clicks map to
 // cells as in the window: the 22-pixel band and open panels take none (such a click is
-// taken and counted, but is no event). A closed or idle session ends the program by
-// ProgramEnd.
+// taken and counted, but is no event). A viewport message sets the scale the frame is
+// composed at (it is no input and not counted); the page hears the new size in a scale
+// message before the first rectangle at it, and `ready` again after. A closed or idle
+// session ends the program by ProgramEnd.
 #pragma once
 
 #include <chrono>
@@ -45,6 +47,8 @@ class ServerPlatform : public Platform {
   long consumed_ = 0;
   long announced_ = -1;
   std::chrono::steady_clock::time_point lastPresent_{};
+  double scale_ = 1.0;      // the scale frames are composed at
+  double sentScale_ = 1.0;  // the scale the page was last told (1 until told otherwise)
 };
 
 }  // namespace ventrask

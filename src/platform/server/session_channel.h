@@ -33,7 +33,7 @@ enum class SessionEnd {
 
 const char* describe(SessionEnd end);
 
-using PageInput = std::variant<wire::Key, wire::Click>;
+using PageInput = std::variant<wire::Key, wire::Click, wire::Viewport>;
 
 struct Outgoing {
   std::string bytes;

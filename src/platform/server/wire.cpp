@@ -2,6 +2,9 @@
 // the replay script's own parser, so a key means exactly what the same `key` line means.
 #include "platform/server/wire.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/replay/png_writer.h"
@@ -65,6 +68,16 @@ Message parseClick(const json& m) {
   return Click{int(x), int(y), int(button), twice};
 }
 
+Message parseViewport(const json& m) {
+  long width = 0, height = 0;
+  if (!intField(m, "width", 1, 16384, width) || !intField(m, "height", 1, 16384, height))
+    return refuse("a viewport needs integers width and height in 1..16384");
+  auto r = m.find("ratio");
+  if (r == m.end() || !r->is_number() || !(r->get<double>() > 0) || r->get<double>() > 16)
+    return refuse("a viewport's ratio is a number above 0, at most 16");
+  return Viewport{int(width), int(height), r->get<double>()};
+}
+
 void put16(std::string& out, int v) {
   out.push_back(static_cast<char>(v & 0xFF));
   out.push_back(static_cast<char>((v >> 8) & 0xFF));
@@ -82,6 +95,7 @@ Message parseMessage(std::string_view text) {
   const std::string& t = type->get_ref<const std::string&>();
   if (t == "key") return parseKey(m);
   if (t == "click") return parseClick(m);
+  if (t == "viewport") return parseViewport(m);
   return refuse("unknown type");
 }
 
@@ -100,6 +114,17 @@ std::string rectangleMessage(const Image& frame, Rect region) {
 
 std::string readyMessage(long consumed) {
   return R"({"type":"ready","consumed":)" + std::to_string(consumed) + "}";
+}
+
+double viewportScale(const Viewport& v) {
+  const double fit = std::min(v.width * v.ratio / kFrameWidth, v.height * v.ratio / kFrameHeight);
+  const double s = std::floor(fit * 100 + 1e-9) / 100;
+  return std::clamp(s, kMinFrameScale, kMaxSessionScale);
+}
+
+std::string scaleMessage(double scale, int width, int height) {
+  nlohmann::ordered_json m{{"type", "scale"}, {"scale", scale}, {"width", width}, {"height", height}};
+  return m.dump();
 }
 
 std::string endMessage() {

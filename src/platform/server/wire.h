@@ -1,7 +1,9 @@
-// The session's wire, version 1. From the page: text messages, one JSON object each
-// ({"type":"key","key":K} and {"type":"click","x":X,"y":Y,"button":B,"double":D}). To the
-// page: binary frame rectangles (x, y, w, h as unsigned 16-bit little-endian, then a PNG of
-// exactly w x h pixels) and the text messages ready, end and error.
+// The session's wire, version 2. From the page: text messages, one JSON object each
+// ({"type":"key","key":K}, {"type":"click","x":X,"y":Y,"button":B,"double":D} with X and Y
+// in pixels of the 1600 x 814 frame, and {"type":"viewport","width":W,"height":H,"ratio":R}).
+// To the page: binary frame rectangles (x, y, w, h as unsigned 16-bit little-endian, then a
+// PNG of exactly w x h pixels) and the text messages ready, end, error and scale. A page of
+// version 1 never sends viewport and gets the frame at 1600 x 814.
 #pragma once
 
 #include <cstddef>
@@ -27,11 +29,22 @@ struct Click {
   bool twice = false;  // the second press of a double click
 };
 
+// The page's canvas room in CSS pixels and its device pixel ratio.
+struct Viewport {
+  int width = 0, height = 0;
+  double ratio = 1.0;
+};
+
+// The scale a session composes at for a viewport: the largest that fits its device pixels,
+// in steps of 1/100, at most this (a page cannot make the server hold larger frames).
+inline constexpr double kMaxSessionScale = 2.5;
+double viewportScale(const Viewport& v);
+
 struct Refusal {
   std::string message;  // what the error reply says
 };
 
-using Message = std::variant<Key, Click, Refusal>;
+using Message = std::variant<Key, Click, Viewport, Refusal>;
 
 // Parses one text message from the page.
 Message parseMessage(std::string_view text);
@@ -41,6 +54,8 @@ Message parseMessage(std::string_view text);
 std::string rectangleMessage(const Image& frame, Rect region);
 
 std::string readyMessage(long consumed);
+// Sent before the first rectangle of a frame at a new scale: the frame's size in pixels.
+std::string scaleMessage(double scale, int width, int height);
 std::string endMessage();
 std::string errorMessage(std::string_view text);
 

@@ -1,7 +1,9 @@
-// The page's side of a session: opens the WebSocket next to this page, draws each frame
-// rectangle on the canvas in the order it came, sends keys and clicks (in frame pixels), and
-// says in plain words when the session ends, the server is busy or the connection drops.
-// The root element's data-state and data-consumed show how far the frame is drawn.
+// The page's side of a session: opens the WebSocket next to this page, tells the server its
+// room and device pixel ratio (the server then draws the frame at the scale that fits, and
+// says so in a scale message), draws each frame rectangle on the canvas in the order it came,
+// sends keys and clicks (in pixels of the 1600 x 814 frame, mapped back through the scale),
+// and says in plain words when the session ends, the server is busy or the connection drops.
+// The root element's data-state, data-consumed and data-scale show how far the frame is drawn.
 'use strict';
 
 (function () {
@@ -26,17 +28,54 @@
   let ended = false;
   // Rectangles decode in parallel but are drawn strictly in the order they came.
   let drawing = Promise.resolve();
+  // The scale the server draws the frame at, and the viewport last told to it.
+  let scale = 1;
+  let told = '';
 
   function layout() {
     const vw = window.innerWidth;
     const vh = window.innerHeight;
-    const scale = Math.min(vw / W, vh / H);
-    const w = Math.max(1, Math.round(W * scale));
-    const h = Math.max(1, Math.round(H * scale));
+    const fit = Math.min(vw / W, vh / H);
+    const w = Math.max(1, Math.round(W * fit));
+    const h = Math.max(1, Math.round(H * fit));
     canvas.style.width = w + 'px';
     canvas.style.height = h + 'px';
     canvas.style.left = Math.floor((vw - w) / 2) + 'px';
     canvas.style.top = Math.floor((vh - h) / 2) + 'px';
+  }
+
+  // As the server places edges: frame coordinate v lands on pixel floor(v * s + 0.5); this is
+  // the frame coordinate whose pixels hold canvas pixel p.
+  function edge(v, s) {
+    return Math.floor(v * s + 0.5);
+  }
+  function unscaled(p, s) {
+    let v = Math.floor((p + 0.5) / s);
+    while (edge(v + 1, s) <= p) v += 1;
+    while (edge(v, s) > p) v -= 1;
+    return v;
+  }
+
+  function tellViewport(force) {
+    const message = {
+      type: 'viewport',
+      width: Math.max(1, Math.round(window.innerWidth)),
+      height: Math.max(1, Math.round(window.innerHeight)),
+      ratio: window.devicePixelRatio || 1,
+    };
+    const key = JSON.stringify(message);
+    if (!force && key === told) return;
+    told = key;
+    send(message);
+  }
+
+  // The ratio changes when the page moves to another screen or is zoomed.
+  function watchRatio() {
+    const query = window.matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
+    query.addEventListener('change', () => {
+      tellViewport(false);
+      watchRatio();
+    }, { once: true });
   }
 
   function sessionUrl() {
@@ -86,6 +125,15 @@
         status.consumed = String(message.consumed);
         status.state = 'ready';
       });
+    } else if (message.type === 'scale') {
+      drawing = drawing.then(() => {
+        scale = message.scale;
+        // A new size clears the canvas; the whole frame follows.
+        canvas.width = message.width;
+        canvas.height = message.height;
+        status.scale = String(message.scale);
+        status.state = 'scaling';
+      });
     } else if (message.type === 'end') {
       ended = true;
     } else if (message.type === 'error') {
@@ -131,6 +179,10 @@
     ended = false;
     status.state = 'connecting';
     status.consumed = '';
+    status.scale = '1';
+    scale = 1;
+    canvas.width = W;
+    canvas.height = H;
     ctx.fillStyle = '#ffffff';
     ctx.fillRect(0, 0, W, H);
     drawing = Promise.resolve();
@@ -140,6 +192,7 @@
     socket.onopen = () => {
       opened = true;
       status.state = 'open';
+      tellViewport(true);
       canvas.focus();
     };
     socket.onmessage = (event) => {
@@ -178,9 +231,11 @@
     const button = event.button === 0 ? 1 : event.button === 2 ? 2 : 0;
     if (button === 0) return;
     const r = canvas.getBoundingClientRect();
-    // The frame pixel under the centre of the pixel clicked, as the window maps it.
-    const x = Math.floor((event.clientX - r.left + 0.5) * W / r.width);
-    const y = Math.floor((event.clientY - r.top + 0.5) * H / r.height);
+    // The canvas pixel under the centre of the pixel clicked, then the frame pixel it shows.
+    const cx = Math.floor((event.clientX - r.left + 0.5) * canvas.width / r.width);
+    const cy = Math.floor((event.clientY - r.top + 0.5) * canvas.height / r.height);
+    const x = unscaled(cx, scale);
+    const y = unscaled(cy, scale);
     if (x < 0 || x >= W || y < 0 || y >= H) return;
     send({ type: 'click', x: x, y: y, button: button, double: event.detail >= 2 && event.detail % 2 === 0 });
   });
@@ -205,9 +260,16 @@
     const query = params.toString();
     window.location.href = 'export/lines.csv' + (query === '' ? '' : '?' + query);
   });
-  window.addEventListener('resize', layout);
+  let resizing = 0;
+  window.addEventListener('resize', () => {
+    layout();
+    // Told once the size settles, not at every step of a drag.
+    clearTimeout(resizing);
+    resizing = setTimeout(() => tellViewport(false), 100);
+  });
 
   layout();
+  watchRatio();
   canvas.focus();
   connect();
 })();
