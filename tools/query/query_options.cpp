@@ -1,9 +1,9 @@
 #include "query_options.h"
 
-#include <cctype>
 #include <string_view>
 
 #include "data/locus.h"
+#include "export/line_csv.h"
 #include "utf8_text.h"
 
 namespace ventrask {
@@ -45,23 +45,6 @@ const char* const kQueryHelp =
     "Example: ventrask-query --dir /usr/share/ventrask --allele Glu-D1=d --country Hungary\n";
 
 namespace {
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
-
-int locusNamed(std::string_view name) {
-  for (int locus = 1; locus <= kLocusCount; ++locus) {
-    if (sameIgnoringCase(name, locusName(locus))) return locus;
-  }
-  return 0;
-}
 
 std::optional<OptionError> addAllele(QueryOptions& options, std::string_view value) {
   const std::size_t equals = value.find('=');

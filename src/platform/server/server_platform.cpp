@@ -70,17 +70,22 @@ void ServerPlatform::take(const PageInput& input) {
   }
 }
 
-InputEvent ServerPlatform::waitEvent() {
+std::optional<InputEvent> ServerPlatform::queuedEvent() {
   for (;;) {
     if (!pending_.empty()) {
       InputEvent e = std::move(pending_.front());
       pending_.pop_front();
       return e;
     }
-    if (auto in = channel_.takeInput(std::chrono::milliseconds(0))) {
-      take(*in);
-      continue;
-    }
+    auto in = channel_.takeInput(std::chrono::milliseconds(0));
+    if (!in) return std::nullopt;
+    take(*in);
+  }
+}
+
+InputEvent ServerPlatform::waitEvent() {
+  for (;;) {
+    if (auto e = queuedEvent()) return std::move(*e);
     announce();
     auto in = channel_.takeInput(std::chrono::duration_cast<std::chrono::milliseconds>(kForever));
     if (!in) {
@@ -93,15 +98,7 @@ InputEvent ServerPlatform::waitEvent() {
 
 std::optional<InputEvent> ServerPlatform::pollEvent() {
   for (;;) {
-    if (!pending_.empty()) {
-      InputEvent e = std::move(pending_.front());
-      pending_.pop_front();
-      return e;
-    }
-    if (auto in = channel_.takeInput(std::chrono::milliseconds(0))) {
-      take(*in);
-      continue;
-    }
+    if (auto e = queuedEvent()) return e;
     announce();
     // A polling program gets a short wait, so that its loop does not spin.
     auto in = channel_.takeInput(kPollWait);

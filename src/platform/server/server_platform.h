@@ -38,6 +38,9 @@ class ServerPlatform : public Platform {
   // Sends the frame and `ready` unless that state was already announced.
   void announce();
   void take(const PageInput& input);
+  // The next event already at hand: one left from an earlier message, else from a message
+  // waiting in the channel; none when nothing is queued.
+  std::optional<InputEvent> queuedEvent();
 
   Display& display_;
   SessionChannel& channel_;
