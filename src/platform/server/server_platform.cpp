@@ -31,7 +31,12 @@ bool ServerPlatform::present() {
   std::vector<Rect> rects = sent_.changesTo(frame);
   for (const Rect& r : rects) {
     std::string message = wire::rectangleMessage(frame, r);
-    if (message.empty()) continue;
+    if (message.empty()) {
+      // Not encoded (out of memory): the page keeps its old pixels there, so the region
+      // goes again with the next update.
+      sent_.forget(r);
+      continue;
+    }
     if (!channel_.send(std::move(message), true)) return false;
   }
   lastPresent_ = std::chrono::steady_clock::now();
