@@ -19,21 +19,25 @@ namespace ventrask {
 
 namespace {
 
-// How long stop() waits for the last messages and closes to go out.
-constexpr auto kStopFlush = std::chrono::milliseconds(1000);
+// How long stop() waits for the programs to end, and then for the last messages and closes
+// to go out: together under the 2 s a service manager is promised.
+constexpr auto kStopPrograms = std::chrono::milliseconds(1200);
+constexpr auto kStopFlush = std::chrono::milliseconds(500);
 
 }  // namespace
 
 // Members in the order they are needed: what the network threads use is declared before the
 // io_context, so that handlers destroyed with it find it still there.
 struct Server::Impl final : HttpRequests {
-  Impl(ServerOptions o, std::vector<const http::Service*> services, std::ostream& out)
-      : options(std::move(o)),
+  Impl(ServerOptions o, std::vector<const http::Service*> services, std::ostream& out,
+       ServerHooks h)
+      : hooks(std::move(h)),
+        options(std::move(o)),
         log(out),
         slots(options.maxSessions),
         door(options, slots, log),
         answers(options, std::move(services), door, slots, log),
-        programs(options.dir, slots, log),
+        programs(options.dir, slots, log, hooks.beforeProgramThread),
         listener(io, [this](tcp::socket socket) {
           std::make_shared<HttpConnection>(std::move(socket), *this)->read();
         }) {}
@@ -44,6 +48,7 @@ struct Server::Impl final : HttpRequests {
   Response answer(const Request& req) override { return answers.answer(req); }
   void startSession(beast::tcp_stream stream, Request req, std::string peer) override;
 
+  const ServerHooks hooks;
   const ServerOptions options;
   ServerLog log;
   SessionSlots slots;
@@ -56,6 +61,8 @@ struct Server::Impl final : HttpRequests {
   net::io_context io;
   Listener listener;
   std::vector<std::thread> threads;
+  // Set when stop() gave up on a program thread: the Impl it uses is then never freed.
+  bool programsLeft = false;
   std::optional<net::executor_work_guard<net::io_context::executor_type>> work;
 };
 
@@ -63,6 +70,7 @@ void Server::Impl::startSession(beast::tcp_stream stream, Request req, std::stri
   SessionChannel::Limits limits;
   limits.idleTimeout = std::chrono::duration_cast<std::chrono::milliseconds>(options.idleTimeout);
   auto channel = std::make_shared<SessionChannel>(limits);
+  if (hooks.beforeSessionEnters) hooks.beforeSessionEnters();
   const long id = slots.enter(channel);
   if (id == 0) return;  // stopping: the slot was given back
   auto session = std::make_shared<WebSocketSession>(std::move(stream), channel,
@@ -73,11 +81,14 @@ void Server::Impl::startSession(beast::tcp_stream stream, Request req, std::stri
   });
 }
 
-Server::Server(ServerOptions options, std::vector<const http::Service*> services, std::ostream& log)
-    : impl_(std::make_unique<Impl>(std::move(options), std::move(services), log)) {}
+Server::Server(ServerOptions options, std::vector<const http::Service*> services, std::ostream& log,
+               ServerHooks hooks)
+    : impl_(std::make_unique<Impl>(std::move(options), std::move(services), log, std::move(hooks))) {}
 
 Server::~Server() {
   stop();
+  // A program thread that would not end still uses what the Impl holds.
+  if (impl_ && impl_->programsLeft) (void)impl_.release();
 }
 
 int Server::runningSessions() const {
@@ -101,14 +112,39 @@ bool Server::start(std::string& error) {
   impl_->work.emplace(impl_->io.get_executor());
   impl_->listener.start();
   for (int i = 0; i < std::max(1, options.networkThreads); ++i)
-    impl_->threads.emplace_back([this] { impl_->io.run(); });
+    impl_->threads.emplace_back([impl = impl_.get()] {
+      // A handler's exception is logged and the thread serves on; it never ends the process.
+      for (;;) {
+        try {
+          impl->io.run();
+          return;
+        } catch (const std::exception& e) {
+          impl->log.line(std::string("a network handler failed: ") + e.what());
+        }
+      }
+    });
   return true;
 }
 
 void Server::stop() {
   if (!impl_ || impl_->threads.empty()) return;
+  const auto started = std::chrono::steady_clock::now();
   impl_->listener.close();
-  impl_->slots.stopAll();
+  const auto programsDeadline = started + kStopPrograms;
+  if (!impl_->slots.stopAll(programsDeadline))
+    impl_->log.line("stopping: the sessions did not all end in time (" +
+                    std::to_string(impl_->slots.running()) + " still running)");
+  std::vector<long> left = impl_->programs.joinEnded();
+  while (!left.empty() && std::chrono::steady_clock::now() < programsDeadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    left = impl_->programs.joinEnded();
+  }
+  if (!left.empty()) {
+    std::string names;
+    for (long id : left) names += (names.empty() ? "" : ", ") + std::to_string(id);
+    impl_->log.line("stopping without waiting longer for the program of session " + names);
+    impl_->programsLeft = true;
+  }
   // Let the sessions' last messages and closes go out before the threads stop, but do not
   // wait for a page that reads nothing.
   const auto deadline = std::chrono::steady_clock::now() + kStopFlush;

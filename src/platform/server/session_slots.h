@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <list>
 #include <memory>
@@ -26,8 +27,10 @@ class SessionSlots {
   // Registers the channel of a session that holds a slot: its number, or 0 when the server
   // is stopping (the slot is then given back).
   long enter(const std::shared_ptr<SessionChannel>& channel);
-  // Tells every session that the server stops, and waits until every slot is back.
-  void stopAll();
+  // Tells every session that the server stops, and waits until every slot is back or the
+  // deadline passes; false when the deadline passed.
+  bool stopAll(std::chrono::steady_clock::time_point deadline);
+  bool stopping() const { return stopping_.load(); }
 
   int running() const { return running_.load(); }
   bool full() const { return running_.load() >= most_; }
@@ -39,7 +42,7 @@ class SessionSlots {
   std::condition_variable done_;
   std::list<std::weak_ptr<SessionChannel>> channels_;
   long next_ = 1;
-  bool stopping_ = false;
+  std::atomic<bool> stopping_{false};
 };
 
 }  // namespace ventrask

@@ -29,9 +29,11 @@ WebSocketSession::WebSocketSession(beast::tcp_stream stream, std::shared_ptr<Ses
 
 WebSocketSession::~WebSocketSession() {
   // The session's network side goes last (its queued messages, its buffers): what the
-  // program thread's trim could not return yet goes back now.
+  // program thread's trim could not return yet goes back now. Not when the server stops:
+  // the process is ending, and a trim per session makes every core flush its TLB.
+  const bool stopping = channel_->end() == SessionEnd::ServerStopping;
   channel_.reset();
-  malloc_trim(0);
+  if (!stopping) malloc_trim(0);
   --live_;
 }
 
