@@ -636,6 +636,57 @@ def run_stop():
     half.close()
     idle.close()
     print("SIGTERM: exit %s after %.2f s; every session told end" % (server.proc.returncode, took))
+    stop_many(64)
+
+
+def close_code(ws):
+    """The close code the server ends ws with ("dropped" when the connection just went)."""
+    try:
+        while True:
+            op, data = ws.recv_data(control_frame=True)
+            if op == websocket.ABNF.OPCODE_CLOSE:
+                return struct.unpack("!H", data[:2])[0] if len(data) >= 2 else None
+    except (websocket.WebSocketConnectionClosedException, OSError):
+        return "dropped"
+
+
+def stop_many(n):
+    """SIGTERM with n sessions open at the start prompt, their pages reading: every page gets
+    the 4001 close and the server exits 0 within its stop deadline (the watchdog is the
+    service manager's 5 s)."""
+    # Pings far apart: the first pages read nothing while the others open.
+    server = Server("--max-sessions", str(n), "--ping-interval", "60")
+    sessions = []
+    try:
+        for _ in range(n):
+            ws = connect(server, timeout=60)
+            until_ready(ws, 0, seconds=60)
+            sessions.append(ws)
+    except Exception as e:
+        fail("SIGTERM with %d sessions: opening them: %s" % (n, e))
+    start = time.time()
+    server.proc.send_signal(signal.SIGTERM)
+    codes = {}
+    readers = []
+    for i, ws in enumerate(sessions):
+        t = threading.Thread(target=lambda i=i, ws=ws: codes.__setitem__(i, close_code(ws)))
+        t.start()
+        readers.append(t)
+    try:
+        server.proc.wait(5)
+    except subprocess.TimeoutExpired:
+        fail("SIGTERM with %d sessions: the server still runs after 5 s" % n)
+        server.proc.kill()
+        server.proc.wait()
+    took = time.time() - start
+    for t in readers:
+        t.join(10)
+    if server.proc.returncode != 0:
+        fail("SIGTERM with %d sessions: exit status %s" % (n, server.proc.returncode))
+    wrong = {i: c for i, c in codes.items() if c != 4001}
+    if wrong or len(codes) != len(sessions):
+        fail("SIGTERM with %d sessions: closes other than 4001: %s" % (n, wrong))
+    print("SIGTERM with %d sessions: exit %s after %.2f s" % (n, server.proc.returncode, took))
 
 
 def run_files():
