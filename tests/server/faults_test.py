@@ -294,6 +294,59 @@ def slowloris(port, results):
     s.close()
 
 
+def raw_answers(port, data, seconds=5):
+    """Everything the server sends back for data on a new connection, until it closes."""
+    s = socket.create_connection(("127.0.0.1", port), timeout=seconds)
+    got = b""
+    try:
+        s.sendall(data)
+        while True:
+            chunk = s.recv(65536)
+            if not chunk:
+                break
+            got += chunk
+    except OSError:
+        pass
+    finally:
+        s.close()
+    return got
+
+
+def http_rules(server):
+    """Bodies that would run as a second request, Host rules, the absolute form, methods, and
+    a page whose name was pointed at this server (DNS rebinding)."""
+    port = server.port
+    second = b"GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+    for coding, want in ((b"gzip", 400), (b"chunked, gzip", 400), (b"gzip, chunked", 501),
+                         (b"identity", 501)):
+        got = raw_answers(port, b"POST /brapi/v2/germplasm HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                b"Transfer-Encoding: " + coding + b"\r\n\r\n" + second)
+        statuses = re.findall(rb"(?:^|\n)HTTP/1\.1 (\d{3})", got)
+        if statuses != [str(want).encode()]:
+            fail("Transfer-Encoding: %s: answers %s, not one %d" % (coding.decode(), statuses, want))
+    evil = "evil.example:%d" % port
+    cases = [
+        (b"GET /healthz HTTP/1.1\r\n\r\n", 400),
+        (b"GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\nHost: 127.0.0.1\r\n\r\n", 400),
+        (("GET http://127.0.0.1:%d/healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"
+          % port).encode(), 200),
+        (b"TRACE /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", 405),
+        (("GET /brapi/v2/germplasm HTTP/1.1\r\nHost: %s\r\nConnection: close\r\n\r\n"
+          % evil).encode(), 421),
+        (("GET /session HTTP/1.1\r\nHost: %s\r\nOrigin: http://%s\r\nUpgrade: websocket\r\n"
+          "Connection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
+          "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n" % (evil, evil)).encode(), 421),
+    ]
+    for data, want in cases:
+        got = raw_answers(port, data)
+        m = re.match(rb"HTTP/1\.1 (\d{3})", got)
+        status = int(m.group(1)) if m else 0
+        if status != want:
+            fail("%r: %d, not %d" % (data.split(b"\r\n")[0], status, want))
+        if want == 405 and b"\r\nAllow: GET, HEAD\r\n" not in got:
+            fail("405 without Allow: %r" % got[:200])
+
+
 # --------------------------------------------------------------------------------------------
 def run_faults():
     server = Server("--max-sessions", "4", "--allowed-origin", "http://portal.example")
@@ -569,6 +622,9 @@ def run_faults():
         while time.time() < end and server.ended_count("the connection closed") < closed + 4:
             time.sleep(0.05)
         check.after("a storm past --max-sessions")
+
+        http_rules(server)
+        check.after("request smuggling by coding, hosts")
 
         for t in slow_threads:
             t.join(60)

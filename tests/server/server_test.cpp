@@ -391,7 +391,9 @@ TEST(ServerHttp, ThePageItsFilesAndTheirHeaders) {
 
 TEST(ServerHttp, OtherRequestsGoToTheServicesInTurnElseNotFound) {
   EchoService api("/api/"), csv("/");
-  TestServer s({}, {&api, &csv});
+  ServerOptions named;
+  named.allowedHosts = {"example.org"};
+  TestServer s(named, {&api, &csv});
   Reply a = get(s.port(), "/api/things?page=2", "example.org:8123");
   EXPECT_EQ(a.status, 200);
   EXPECT_EQ(a.headers["X-Answered-By"], "/api/");

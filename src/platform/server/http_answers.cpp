@@ -19,7 +19,11 @@ Response HttpAnswers::answer(const Request& req) const {
   const std::string_view path = *door_.localPath(req);
   const bool getOrHead = req.method() == bhttp::verb::get || req.method() == bhttp::verb::head;
   if (const PageFile* file = pageFile(path)) {
-    if (!getOrHead) return plainResponse(req, bhttp::status::method_not_allowed, "use GET");
+    if (!getOrHead) {
+      Response res = plainResponse(req, bhttp::status::method_not_allowed, "use GET");
+      res.set(bhttp::field::allow, "GET, HEAD");
+      return res;
+    }
     Response res{bhttp::status::ok, req.version()};
     res.set(bhttp::field::content_type, file->contentType);
     res.set(bhttp::field::cache_control, "no-cache");

@@ -1,5 +1,7 @@
 #include "platform/server/http_connection.h"
 
+#include "platform/server/request_rules.h"
+
 namespace ventrask {
 
 namespace {
@@ -31,6 +33,13 @@ void HttpConnection::read() {
 }
 
 void HttpConnection::onHeader(beast::error_code ec) {
+  if (!ec) {
+    if (auto refusal = refuseFraming(parser_->get())) {
+      // The body's length is in doubt: nothing more is read as a request.
+      lingering_ = true;
+      return write(std::move(*refusal), false);
+    }
+  }
   if (ec || parser_->is_done()) return onRead(ec);
   stream_.expires_after(kHttpTimeout);
   bhttp::async_read(stream_, buffer_, *parser_,
@@ -57,6 +66,12 @@ void HttpConnection::onRead(beast::error_code ec) {
     return write(std::move(res), false);
   }
   Request req = parser_->release();
+  if (!toOriginForm(req)) {
+    lingering_ = true;
+    Response res = plainResponse(req, bhttp::status::bad_request, "bad request target");
+    res.keep_alive(false);
+    return write(std::move(res), false);
+  }
   if (websocket::is_upgrade(req)) {
     if (auto refusal = requests_.refuseUpgrade(req, peer_)) {
       refusal->keep_alive(false);

@@ -43,9 +43,13 @@ struct Server::Impl final : HttpRequests {
         }) {}
 
   std::optional<Response> refuseUpgrade(const Request& req, const std::string& peer) override {
+    if (auto refusal = door.refuseHost(req)) return refusal;
     return door.refuseUpgrade(req, peer);
   }
-  Response answer(const Request& req) override { return answers.answer(req); }
+  Response answer(const Request& req) override {
+    if (auto refusal = door.refuseHost(req)) return std::move(*refusal);
+    return answers.answer(req);
+  }
   void startSession(beast::tcp_stream stream, Request req, std::string peer) override;
 
   const ServerHooks hooks;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <optional>
 
+#include "platform/server/host_names.h"
 #include "platform/server/upgrade_origin.h"
 
 #include "platform/server/base_path.h"
@@ -13,6 +14,7 @@ const char* const kServerUsage =
     "usage: ventrask-server [--dir DIR] [--listen ADDR:PORT] [--max-sessions N]\n"
     "                       [--idle-timeout SECONDS] [--base-path PATH]\n"
     "                       [--allowed-origin URL]... [--ping-interval SECONDS]\n"
+    "                       [--allowed-host NAME]... [--public-url URL]\n"
     "  Serves Ventrask to web browsers: each browser tab that opens http://ADDR:PORT/ runs\n"
     "  its own session of the program.\n"
     "  --dir DIR             the data folder (kincs.csv, glu.txt); default: the installed\n"
@@ -26,6 +28,12 @@ const char* const kServerUsage =
     "                        open sessions too, besides this server's own; repeatable\n"
     "  --ping-interval S     a session silent for S seconds is pinged, and ended when it\n"
     "                        answers nothing for S more; default 15\n"
+    "  --allowed-host NAME   answer requests for this host name too (others get 421);\n"
+    "                        repeatable; default: the listen address, localhost and any\n"
+    "                        address in digits\n"
+    "  --public-url URL      where users reach the server (such as\n"
+    "                        https://ventrask.example.org/ventrask): its host is answered\n"
+    "                        for, its pages may open sessions, the web API links with it\n"
     "  --help, --version\n";
 
 namespace {
@@ -40,7 +48,9 @@ bool number(const std::string& text, long low, long high, long& value) {
 std::optional<bool> guardOption(const std::vector<std::string>& args, std::size_t& i,
                                 CommandLine& c) {
   const std::string& arg = args[i];
-  if (arg != "--allowed-origin" && arg != "--ping-interval") return std::nullopt;
+  if (arg != "--allowed-origin" && arg != "--ping-interval" && arg != "--allowed-host" &&
+      arg != "--public-url")
+    return std::nullopt;
   auto bad = [&](std::string problem) {
     c.action = CommandLine::Action::Bad;
     c.problem = std::move(problem);
@@ -54,6 +64,20 @@ std::optional<bool> guardOption(const std::vector<std::string>& args, std::size_
     c.options.allowedOrigins.push_back(*origin);
     return true;
   }
+  if (arg == "--allowed-host") {
+    auto host = hostOfHeader(value);
+    if (!host || (value.front() != '[' && value.find(':') != std::string::npos))
+      return bad("--allowed-host needs a host name such as ventrask.example.org");
+    c.options.allowedHosts.push_back(*host);
+    return true;
+  }
+  if (arg == "--public-url") {
+    auto url = normalPublicUrl(value);
+    if (!url) return bad("--public-url needs a URL such as https://ventrask.example.org/ventrask");
+    if (!c.options.publicUrl.empty()) return bad("--public-url given twice");
+    c.options.publicUrl = *url;
+    return true;
+  }
   long n = 0;
   if (!number(value, 1, 3600, n)) return bad("--ping-interval needs a number of seconds from 1 to 3600");
   c.options.pingInterval = std::chrono::seconds(n);
@@ -61,6 +85,18 @@ std::optional<bool> guardOption(const std::vector<std::string>& args, std::size_
 }
 
 }  // namespace
+
+std::optional<std::string> normalPublicUrl(std::string_view text) {
+  const auto slashes = text.find("://");
+  if (slashes == std::string_view::npos) return std::nullopt;
+  const auto pathStart = text.find('/', slashes + 3);
+  auto origin = normalOrigin(text.substr(0, pathStart));
+  if (!origin) return std::nullopt;
+  if (pathStart == std::string_view::npos) return origin;
+  auto path = normalBasePath(text.substr(pathStart));
+  if (!path) return std::nullopt;
+  return *origin + *path;
+}
 
 CommandLine parseCommandLine(const std::vector<std::string>& args) {
   CommandLine c;

@@ -1,13 +1,16 @@
 // The server's options and the command line of ventrask-server that sets them:
 //   ventrask-server [--dir DIR] [--listen ADDR:PORT] [--max-sessions N] [--idle-timeout SECONDS]
 //                   [--base-path PATH] [--allowed-origin URL]... [--ping-interval SECONDS]
+//                   [--allowed-host NAME]... [--public-url URL]
 // plus --help and --version (kServerUsage says each).
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ventrask {
@@ -27,7 +30,18 @@ struct ServerOptions {
   std::chrono::seconds pingInterval{15};
   // The sub-path it is mounted under behind a proxy: "" or "/ventrask" (see base_path.h).
   std::string basePath;
+  // The host names it answers for besides the listen address's and the loopback names
+  // (host_names.h), in lower case.
+  std::vector<std::string> allowedHosts;
+  // Where users reach it ("https://ventrask.example.org/ventrask", no slash at the end), or
+  // "": its host is answered for, its origin may open sessions, and the data services name
+  // their links with it.
+  std::string publicUrl;
 };
+
+// The normal form of a --public-url value: http or https, a host, an optional port and a
+// plain path; none for anything else (a query, a user, another scheme).
+std::optional<std::string> normalPublicUrl(std::string_view text);
 
 struct CommandLine {
   enum class Action { Serve, Help, Version, Bad };

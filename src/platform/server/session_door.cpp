@@ -5,6 +5,42 @@
 
 namespace ventrask {
 
+namespace {
+
+std::vector<std::string> answeredNames(const ServerOptions& options) {
+  std::vector<std::string> names = options.allowedHosts;
+  names.push_back(options.address);
+  if (!options.publicUrl.empty()) {
+    const std::string_view url = options.publicUrl;
+    const std::string_view authority = url.substr(url.find("://") + 3);
+    if (auto host = hostOfHeader(authority.substr(0, authority.find('/')))) names.push_back(*host);
+  }
+  return names;
+}
+
+}  // namespace
+
+SessionDoor::SessionDoor(const ServerOptions& options, SessionSlots& slots, ServerLog& log)
+    : options_(options),
+      hosts_(answeredNames(options)),
+      origins_(options.allowedOrigins),
+      slots_(slots),
+      log_(log) {
+  if (!options.publicUrl.empty()) {
+    const std::string_view url = options.publicUrl;
+    const auto pathStart = url.find('/', url.find("://") + 3);
+    if (auto origin = normalOrigin(url.substr(0, pathStart))) origins_.push_back(*origin);
+  }
+}
+
+std::optional<Response> SessionDoor::refuseHost(const Request& req) const {
+  // HTTP/1.0 may come without a Host (request_rules.h has HTTP/1.1 send one).
+  if (req.count(bhttp::field::host) == 0 || hosts_.allows(req[bhttp::field::host]))
+    return std::nullopt;
+  return plainResponse(req, bhttp::status::misdirected_request,
+                       "this server does not answer for that host");
+}
+
 std::optional<std::string_view> SessionDoor::localPath(const Request& req) const {
   return pathBelow(pathOf(req.target()), options_.basePath);
 }
@@ -25,7 +61,7 @@ std::optional<Response> SessionDoor::refuseUpgrade(const Request& req, const std
 
 std::optional<Response> SessionDoor::refuseOrigin(const Request& req, const std::string& peer) {
   const std::string_view origin = req[bhttp::field::origin];
-  if (originAllowed(origin, req[bhttp::field::host], options_.allowedOrigins)) return std::nullopt;
+  if (originAllowed(origin, req[bhttp::field::host], origins_)) return std::nullopt;
   std::string shown(origin.substr(0, 100));
   for (char& c : shown)
     if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
@@ -49,6 +85,11 @@ std::optional<Response> SessionDoor::answerAtTheEdge(const Request& req) const {
   }
   if (*path == "/healthz") {
     // For load balancers and service managers: the server answers, nothing more.
+    if (req.method() != bhttp::verb::get && req.method() != bhttp::verb::head) {
+      Response res = plainResponse(req, bhttp::status::method_not_allowed, "use GET or HEAD");
+      res.set(bhttp::field::allow, "GET, HEAD");
+      return res;
+    }
     Response res = plainResponse(req, bhttp::status::ok, "ok");
     res.set(bhttp::field::cache_control, "no-store");
     return res;
