@@ -57,7 +57,7 @@ class EchoService : public http::Service {
   std::optional<http::Response> handle(const http::Request& r) const override {
     if (r.path != "/echo") return std::nullopt;
     http::Response res;
-    res.body = r.method + " " + r.body;
+    res.body = http::bodyOf(r.method + " " + r.body);
     return res;
   }
 };

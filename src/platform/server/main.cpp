@@ -79,7 +79,9 @@ int main(int argc, char** argv) {
 
   // The web API and the downloads share one snapshot of kincs.csv, read again when it changes.
   auto lines = std::make_shared<const LineSnapshotSource>(c.options.dir);
-  DataServices data(lines);
+  ApiSettings settings;
+  settings.publicUrl = c.options.publicUrl;
+  DataServices data(lines, settings);
   Server server(c.options, {&data}, std::cerr);
   std::string error;
   if (!server.start(error)) {
