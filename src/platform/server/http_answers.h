@@ -11,6 +11,7 @@
 #include "platform/server/server_log.h"
 #include "platform/server/session_door.h"
 #include "platform/server/session_slots.h"
+#include "platform/server/shared_body.h"
 
 namespace ventrask {
 
@@ -20,10 +21,10 @@ class HttpAnswers {
               const SessionDoor& door, const SessionSlots& slots, ServerLog& log)
       : options_(options), services_(std::move(services)), door_(door), slots_(slots), log_(log) {}
 
-  Response answer(const Request& req) const;
+  Answer answer(const Request& req) const;
 
  private:
-  Response fromServices(const Request& req, std::string_view path) const;
+  Answer fromServices(const Request& req, std::string_view path) const;
 
   const ServerOptions& options_;
   const std::vector<const http::Service*> services_;

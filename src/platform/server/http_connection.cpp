@@ -14,14 +14,34 @@ constexpr auto kLingerTime = std::chrono::seconds(2);
 
 }  // namespace
 
-HttpConnection::HttpConnection(tcp::socket socket, HttpRequests& requests)
-    : stream_(std::move(socket)), requests_(requests) {
+HttpConnection::HttpConnection(tcp::socket socket, HttpRequests& requests, WriteBudget& budget,
+                               ConnectionTicket ticket)
+    : stream_(std::move(socket)), requests_(requests), budget_(budget), ticket_(std::move(ticket)) {
   beast::error_code ec;
   auto ep = stream_.socket().remote_endpoint(ec);
   peer_ = ec ? "?" : ep.address().to_string() + ":" + std::to_string(ep.port());
 }
 
+HttpConnection::~HttpConnection() {
+  budget_.refund(charged_);
+}
+
 void HttpConnection::read() {
+  if (ticket_ && !closerSet_) {
+    // Only a weak hold: the limits call it under their lock, and must never end the
+    // connection's life there.
+    closerSet_ = true;
+    ticket_->setCloser([weak = weak_from_this(), executor = stream_.get_executor()] {
+      net::post(executor, [weak] {
+        auto self = weak.lock();
+        if (!self || !self->ticket_ || !self->waiting_) return;
+        beast::error_code ec;
+        self->stream_.socket().close(ec);
+      });
+    });
+  }
+  waiting_ = true;
+  if (ticket_) ticket_->setIdle(true);
   parser_.emplace();
   parser_->header_limit(kHeaderLimit);
   parser_->body_limit(kBodyLimit);
@@ -33,11 +53,13 @@ void HttpConnection::read() {
 }
 
 void HttpConnection::onHeader(beast::error_code ec) {
+  waiting_ = false;
+  if (ticket_) ticket_->setIdle(false);
   if (!ec) {
     if (auto refusal = refuseFraming(parser_->get())) {
       // The body's length is in doubt: nothing more is read as a request.
       lingering_ = true;
-      return write(std::move(*refusal), false);
+      return write(toAnswer(std::move(*refusal)), false);
     }
   }
   if (ec || parser_->is_done()) return onRead(ec);
@@ -63,42 +85,55 @@ void HttpConnection::onRead(beast::error_code ec) {
         : plainResponse(dummy, bhttp::status::bad_request, "bad request");
     res.keep_alive(false);
     lingering_ = true;
-    return write(std::move(res), false);
+    return write(toAnswer(std::move(res)), false);
   }
   Request req = parser_->release();
   if (!toOriginForm(req)) {
     lingering_ = true;
     Response res = plainResponse(req, bhttp::status::bad_request, "bad request target");
     res.keep_alive(false);
-    return write(std::move(res), false);
+    return write(toAnswer(std::move(res)), false);
   }
   if (websocket::is_upgrade(req)) {
-    if (auto refusal = requests_.refuseUpgrade(req, peer_)) {
+    if (auto refusal = requests_.refuseUpgrade(req, peer_, ticket_.get())) {
       refusal->keep_alive(false);
-      return write(std::move(*refusal), false);
+      return write(toAnswer(std::move(*refusal)), false);
     }
     stream_.expires_never();
-    return requests_.startSession(std::move(stream_), std::move(req), peer_);
+    return requests_.startSession(std::move(stream_), std::move(req), peer_, std::move(ticket_));
   }
-  Response res = requests_.answer(req);
+  if (budget_.spent()) {
+    // Answers already wait to be written for clients that do not read them: this one is
+    // not built until some are out.
+    Response busy = plainResponse(req, bhttp::status::service_unavailable,
+                                  "the server is busy: too many answers wait to be read");
+    busy.set(bhttp::field::retry_after, "5");
+    busy.keep_alive(false);
+    return write(toAnswer(std::move(busy)), false);
+  }
+  Answer res = requests_.answer(req);
   res.keep_alive(req.keep_alive());
   write(std::move(res), req.method() == bhttp::verb::head);
 }
 
 // A response to HEAD keeps the length of what GET would send, and sends no body.
-void HttpConnection::write(Response res, bool head) {
+void HttpConnection::write(Answer res, bool head) {
   res.set(bhttp::field::server, "ventrask-server");
   res.set("X-Content-Type-Options", "nosniff");
   if (head) {
-    res.content_length(res.body().size());
-    res.body().clear();
+    res.content_length(SharedBody::size(res.body()));
+    res.body() = nullptr;
   } else {
     res.prepare_payload();
   }
-  auto shared = std::make_shared<Response>(std::move(res));
+  charged_ = SharedBody::size(res.body());
+  budget_.charge(charged_);
+  auto shared = std::make_shared<Answer>(std::move(res));
   stream_.expires_after(kHttpTimeout);
   bhttp::async_write(stream_, *shared,
                      [self = shared_from_this(), shared](beast::error_code ec, std::size_t) {
+                       self->budget_.refund(self->charged_);
+                       self->charged_ = 0;
                        if (ec || !shared->keep_alive()) return self->close();
                        self->read();
                      });

@@ -1,7 +1,8 @@
 // A plain HTTP connection: requests in turn (keep-alive), each read with a size limit and a
 // time limit, until an upgrade or a close. What a request means is not decided here: the
 // connection hands it to its HttpRequests (the server), which answers it or, for a WebSocket
-// upgrade it lets in, takes the connection over.
+// upgrade it lets in, takes the connection over. Each answer is charged to the write budget
+// until it is written; while the budget is spent, requests get a short 503 instead.
 #pragma once
 
 #include <array>
@@ -9,24 +10,32 @@
 #include <optional>
 #include <string>
 
+#include "platform/server/connection_limits.h"
 #include "platform/server/http_message.h"
+#include "platform/server/shared_body.h"
+#include "platform/server/write_budget.h"
 
 namespace ventrask {
 
 class HttpRequests {
  public:
   virtual ~HttpRequests() = default;
-  // The refusal of an upgrade, or none when it may become a session (a slot is then held).
-  virtual std::optional<Response> refuseUpgrade(const Request& req, const std::string& peer) = 0;
+  // The refusal of an upgrade, or none when it may become a session (a slot is then held,
+  // and the session counted on the connection's hold).
+  virtual std::optional<Response> refuseUpgrade(const Request& req, const std::string& peer,
+                                                ConnectionHold* hold) = 0;
   // Takes the connection over for a session that refuseUpgrade let in.
-  virtual void startSession(beast::tcp_stream stream, Request req, std::string peer) = 0;
+  virtual void startSession(beast::tcp_stream stream, Request req, std::string peer,
+                            ConnectionTicket ticket) = 0;
   // The answer to any other request.
-  virtual Response answer(const Request& req) = 0;
+  virtual Answer answer(const Request& req) = 0;
 };
 
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
  public:
-  HttpConnection(tcp::socket socket, HttpRequests& requests);
+  HttpConnection(tcp::socket socket, HttpRequests& requests, WriteBudget& budget,
+                 ConnectionTicket ticket);
+  ~HttpConnection();
 
   // Reads the next request.
   void read();
@@ -34,12 +43,17 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
  private:
   void onHeader(beast::error_code ec);
   void onRead(beast::error_code ec);
-  void write(Response res, bool head);
+  void write(Answer res, bool head);
   void close();
   void drain();
 
   beast::tcp_stream stream_;
   HttpRequests& requests_;
+  WriteBudget& budget_;
+  ConnectionTicket ticket_;
+  std::size_t charged_ = 0;
+  bool closerSet_ = false;
+  bool waiting_ = false;  // for a request's header
   beast::flat_buffer buffer_;
   std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
   std::string peer_;

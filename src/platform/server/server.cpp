@@ -7,6 +7,7 @@
 
 #include <thread>
 
+#include "platform/server/connection_limits.h"
 #include "platform/server/http_answers.h"
 #include "platform/server/http_connection.h"
 #include "platform/server/listener.h"
@@ -14,6 +15,7 @@
 #include "platform/server/session_door.h"
 #include "platform/server/session_slots.h"
 #include "platform/server/websocket_session.h"
+#include "platform/server/write_budget.h"
 
 namespace ventrask {
 
@@ -23,6 +25,17 @@ namespace {
 // to go out: together under the 2 s a service manager is promised.
 constexpr auto kStopPrograms = std::chrono::milliseconds(1200);
 constexpr auto kStopFlush = std::chrono::milliseconds(500);
+// The bytes of HTTP answers that may wait to be written, server-wide (write_budget.h).
+constexpr std::size_t kWriteBudget = 128 * 1024 * 1024;
+
+ConnectionLimits::Caps capsOf(const ServerOptions& o) {
+  ConnectionLimits::Caps caps;
+  caps.maxConnections = o.maxConnections > 0 ? o.maxConnections : defaultMaxConnections(o.maxSessions);
+  caps.perAddressSessions = o.maxSessionsPerAddress;
+  caps.perAddressConnections = std::max(32, 4 * o.maxSessionsPerAddress);
+  caps.trustedProxies = o.trustedProxies;
+  return caps;
+}
 
 }  // namespace
 
@@ -35,27 +48,36 @@ struct Server::Impl final : HttpRequests {
         options(std::move(o)),
         log(out),
         slots(options.maxSessions),
-        door(options, slots, log),
+        limits(capsOf(options), log),
+        budget(kWriteBudget),
+        door(options, slots, limits, log),
         answers(options, std::move(services), door, slots, log),
         programs(options.dir, slots, log, hooks.beforeProgramThread),
-        listener(io, [this](tcp::socket socket) {
-          std::make_shared<HttpConnection>(std::move(socket), *this)->read();
-        }) {}
+        listener(io, [this](tcp::socket socket) { admit(std::move(socket)); },
+                 [this] {
+                   if (!limits.closeOldestIdle())
+                     limits.logRefusal("out of descriptors, and no idle connection to close");
+                 }) {}
 
-  std::optional<Response> refuseUpgrade(const Request& req, const std::string& peer) override {
+  std::optional<Response> refuseUpgrade(const Request& req, const std::string& peer,
+                                        ConnectionHold* hold) override {
     if (auto refusal = door.refuseHost(req)) return refusal;
-    return door.refuseUpgrade(req, peer);
+    return door.refuseUpgrade(req, peer, hold);
   }
-  Response answer(const Request& req) override {
-    if (auto refusal = door.refuseHost(req)) return std::move(*refusal);
+  Answer answer(const Request& req) override {
+    if (auto refusal = door.refuseHost(req)) return toAnswer(std::move(*refusal));
     return answers.answer(req);
   }
-  void startSession(beast::tcp_stream stream, Request req, std::string peer) override;
+  void startSession(beast::tcp_stream stream, Request req, std::string peer,
+                    ConnectionTicket ticket) override;
+  void admit(tcp::socket socket);
 
   const ServerHooks hooks;
   const ServerOptions options;
   ServerLog log;
   SessionSlots slots;
+  ConnectionLimits limits;
+  WriteBudget budget;
   SessionDoor door;
   HttpAnswers answers;
   ProgramThreads programs;
@@ -70,7 +92,28 @@ struct Server::Impl final : HttpRequests {
   std::optional<net::executor_work_guard<net::io_context::executor_type>> work;
 };
 
-void Server::Impl::startSession(beast::tcp_stream stream, Request req, std::string peer) {
+void Server::Impl::admit(tcp::socket socket) {
+  beast::error_code ec;
+  const auto peer = socket.remote_endpoint(ec);
+  if (ec) return;
+  if (auto ticket = limits.admit(peer.address())) {
+    std::make_shared<HttpConnection>(std::move(socket), *this, budget, std::move(ticket))->read();
+    return;
+  }
+  // Past a cap: a short answer written at once (it fits any socket buffer), then the door.
+  static constexpr std::string_view kBusy =
+      "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 5\r\nContent-Type: text/plain\r\n"
+      "Content-Length: 40\r\nConnection: close\r\n\r\nthe server is busy: too many connections";
+  socket.non_blocking(true, ec);
+  socket.write_some(net::buffer(kBusy), ec);
+  socket.shutdown(tcp::socket::shutdown_both, ec);
+  socket.close(ec);
+  limits.logRefusal("refused a connection from " + peer.address().to_string() + ": " +
+                    std::to_string(limits.open()) + " open, or the most from that address");
+}
+
+void Server::Impl::startSession(beast::tcp_stream stream, Request req, std::string peer,
+                                ConnectionTicket ticket) {
   SessionChannel::Limits limits;
   limits.idleTimeout = std::chrono::duration_cast<std::chrono::milliseconds>(options.idleTimeout);
   auto channel = std::make_shared<SessionChannel>(limits);
@@ -78,7 +121,8 @@ void Server::Impl::startSession(beast::tcp_stream stream, Request req, std::stri
   const long id = slots.enter(channel);
   if (id == 0) return;  // stopping: the slot was given back
   auto session = std::make_shared<WebSocketSession>(std::move(stream), channel,
-                                                    options.pingInterval, liveSessions);
+                                                    options.pingInterval, liveSessions,
+                                                    std::move(ticket));
   session->start(std::move(req), [this, channel, id, peer] {
     // The program starts once the upgrade is answered; a failed handshake ends it at once.
     programs.start(channel, id, peer);

@@ -1,7 +1,8 @@
 // The server's options and the command line of ventrask-server that sets them:
 //   ventrask-server [--dir DIR] [--listen ADDR:PORT] [--max-sessions N] [--idle-timeout SECONDS]
 //                   [--base-path PATH] [--allowed-origin URL]... [--ping-interval SECONDS]
-//                   [--allowed-host NAME]... [--public-url URL]
+//                   [--allowed-host NAME]... [--public-url URL] [--max-connections N]
+//                   [--max-sessions-per-address N] [--trusted-proxy ADDR]...
 // plus --help and --version (kServerUsage says each).
 #pragma once
 
@@ -37,7 +38,16 @@ struct ServerOptions {
   // "": its host is answered for, its origin may open sessions, and the data services name
   // their links with it.
   std::string publicUrl;
+  // Connections at once (0: the descriptor limit less room for the rest, see
+  // defaultMaxConnections), and sessions per client address (the loopback and the trusted
+  // proxies exempt; a trusted proxy's clients by its X-Forwarded-For).
+  int maxConnections = 0;
+  int maxSessionsPerAddress = 8;
+  std::vector<std::string> trustedProxies;
 };
+
+// The descriptor limit (RLIMIT_NOFILE) less 64 and 4 per session, at least 16.
+int defaultMaxConnections(int maxSessions);
 
 // The normal form of a --public-url value: http or https, a host, an optional port and a
 // plain path; none for anything else (a query, a user, another scheme).

@@ -20,11 +20,13 @@ std::vector<std::string> answeredNames(const ServerOptions& options) {
 
 }  // namespace
 
-SessionDoor::SessionDoor(const ServerOptions& options, SessionSlots& slots, ServerLog& log)
+SessionDoor::SessionDoor(const ServerOptions& options, SessionSlots& slots,
+                         ConnectionLimits& limits, ServerLog& log)
     : options_(options),
       hosts_(answeredNames(options)),
       origins_(options.allowedOrigins),
       slots_(slots),
+      limits_(limits),
       log_(log) {
   if (!options.publicUrl.empty()) {
     const std::string_view url = options.publicUrl;
@@ -45,10 +47,23 @@ std::optional<std::string_view> SessionDoor::localPath(const Request& req) const
   return pathBelow(pathOf(req.target()), options_.basePath);
 }
 
-std::optional<Response> SessionDoor::refuseUpgrade(const Request& req, const std::string& peer) {
+std::optional<Response> SessionDoor::refuseUpgrade(const Request& req, const std::string& peer,
+                                                   ConnectionHold* hold) {
   if (localPath(req) != std::string_view("/session"))
     return plainResponse(req, bhttp::status::not_found, "no WebSocket here");
   if (auto refusal = refuseOrigin(req, peer)) return refusal;
+  if (hold) {
+    const std::string client = limits_.clientOf(hold->address(), req["X-Forwarded-For"]);
+    if (!hold->takeSession(client)) {
+      limits_.logRefusal("refused a session for " + client + ": it has " +
+                         std::to_string(options_.maxSessionsPerAddress) +
+                         " sessions, the most one address may");
+      Response res = plainResponse(req, bhttp::status::service_unavailable,
+                                   "too many sessions from your address");
+      res.set(bhttp::field::retry_after, "30");
+      return res;
+    }
+  }
   int running = 0;
   if (slots_.take(running)) return std::nullopt;
   log_.line("refused a session for " + peer + ": " + std::to_string(running) +

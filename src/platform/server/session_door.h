@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/server/connection_limits.h"
 #include "platform/server/host_names.h"
 #include "platform/server/http_message.h"
 #include "platform/server/server_command_line.h"
@@ -20,12 +21,15 @@ namespace ventrask {
 
 class SessionDoor {
  public:
-  SessionDoor(const ServerOptions& options, SessionSlots& slots, ServerLog& log);
+  SessionDoor(const ServerOptions& options, SessionSlots& slots, ConnectionLimits& limits,
+              ServerLog& log);
 
   // The 421 for a Host the server does not answer for, or none.
   std::optional<Response> refuseHost(const Request& req) const;
-  // A refusal to send, or none when the session may start (then a slot is taken).
-  std::optional<Response> refuseUpgrade(const Request& req, const std::string& peer);
+  // A refusal to send, or none when the session may start (then a slot is taken, and the
+  // session counted for its client on hold).
+  std::optional<Response> refuseUpgrade(const Request& req, const std::string& peer,
+                                        ConnectionHold* hold);
   // The answers that do not depend on the base path's contents.
   std::optional<Response> answerAtTheEdge(const Request& req) const;
   // The request's path below the base path, or nothing when it lies outside.
@@ -39,6 +43,7 @@ class SessionDoor {
   const AllowedHosts hosts_;
   std::vector<std::string> origins_;  // besides the page's own server's
   SessionSlots& slots_;
+  ConnectionLimits& limits_;
   ServerLog& log_;
 };
 

@@ -18,12 +18,14 @@ constexpr std::uint16_t kCloseFailed = 4002;
 }  // namespace
 
 WebSocketSession::WebSocketSession(beast::tcp_stream stream, std::shared_ptr<SessionChannel> channel,
-                                   std::chrono::seconds pingInterval, std::atomic<int>& live)
+                                   std::chrono::seconds pingInterval, std::atomic<int>& live,
+                                   ConnectionTicket ticket)
     : ws_(std::move(stream)),
       channel_(std::move(channel)),
       pingInterval_(pingInterval),
       stall_(ws_.get_executor()),
-      live_(live) {
+      live_(live),
+      ticket_(std::move(ticket)) {
   ++live_;
 }
 
