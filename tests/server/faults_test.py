@@ -12,6 +12,7 @@ handshake) or "files" (under strace: what the server opens). Exit 77 when a tool
 import json
 import os
 import re
+import resource
 import signal
 import socket
 import struct
@@ -41,11 +42,14 @@ def fail(text):
 class Server:
     """A ventrask-server process on a free port; its stderr lines are kept."""
 
-    def __init__(self, *extra, wrap=()):
+    def __init__(self, *extra, wrap=(), open_files=None):
+        limit = None
+        if open_files:
+            limit = lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (open_files, open_files))
         self.proc = subprocess.Popen(
             list(wrap) + [server_bin, "--dir", data_dir, "--listen", "127.0.0.1:0",
                           "--ping-interval", str(PING)] + list(extra),
-            stderr=subprocess.PIPE, text=True)
+            stderr=subprocess.PIPE, text=True, preexec_fn=limit)
         self.lines = []
         self.port = None
         ready = threading.Event()
@@ -347,6 +351,71 @@ def http_rules(server):
             fail("405 without Allow: %r" % got[:200])
 
 
+def slow_readers(server, n):
+    """n connections that each ask for a 10,000-line page and never read: the answers waiting
+    stay within the write budget, and the health check still answers."""
+    before = server.rss_kib()
+    socks = []
+    for i in range(n):
+        s = socket.socket()
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        s.connect(("127.0.0.1", server.port))
+        s.sendall(b"GET /brapi/v2/germplasm?pageSize=10000 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+        socks.append(s)
+    peak = before
+    end = time.time() + 3
+    while time.time() < end:
+        peak = max(peak, server.rss_kib())
+        time.sleep(0.1)
+    status, _, _ = server.http("/healthz")
+    if status != 200:
+        fail("%d slow readers: the health check answered %d" % (n, status))
+    for s in socks:
+        s.close()
+    grown = (peak - before) // 1024
+    if grown > 256:
+        fail("%d slow readers: %d MB more resident" % (n, grown))
+    print("%d slow readers: at most %d MB more resident" % (n, grown), flush=True)
+
+
+def out_of_descriptors():
+    """A server at its open-file limit (more idle connections than descriptors): the accept
+    loop waits instead of spinning, frees the oldest idle connection, and the health check
+    and a new session answer."""
+    server = Server("--max-connections", "100000", open_files=96)
+    held = []
+    try:
+        for _ in range(120):
+            try:
+                held.append(socket.create_connection(("127.0.0.1", server.port), timeout=2))
+            except OSError:
+                break
+        time.sleep(0.5)
+        stat = lambda: sum(int(v) for v in open("/proc/%d/stat" % server.pid).read().split(")")[1].split()[11:13])
+        cpu = stat()
+        time.sleep(1.0)
+        spent = (stat() - cpu) / os.sysconf("SC_CLK_TCK")
+        if spent > 0.5:
+            fail("out of descriptors: the server used %.2f s of CPU in 1 s" % spent)
+        try:
+            status, _, _ = server.http("/healthz")
+        except OSError as e:
+            status = str(e)
+        if status != 200:
+            fail("out of descriptors: the health check: %s" % status)
+        for s in held:
+            s.close()
+        held = []
+        err = session_works(server)
+        if err:
+            fail("out of descriptors, then a new session: " + err)
+        print("out of descriptors: %.2f s of CPU in 1 s, the health check answered" % spent, flush=True)
+    finally:
+        for s in held:
+            s.close()
+        server.stop()
+
+
 # --------------------------------------------------------------------------------------------
 def run_faults():
     server = Server("--max-sessions", "4", "--allowed-origin", "http://portal.example")
@@ -626,6 +695,9 @@ def run_faults():
         http_rules(server)
         check.after("request smuggling by coding, hosts")
 
+        slow_readers(server, 200)
+        check.after("200 slow readers")
+
         for t in slow_threads:
             t.join(60)
         if len(slow) != 3 or not all(8 <= s <= 14 for s in slow):
@@ -633,6 +705,9 @@ def run_faults():
         else:
             print("slowloris: let go after %s s" % ", ".join("%.1f" % s for s in slow), flush=True)
         check.after("slowloris")
+
+        out_of_descriptors()
+        check.after("another server out of descriptors")
     finally:
         server.stop()
     if server.proc.returncode != 0:

@@ -45,6 +45,12 @@ Answer HttpAnswers::answer(const Request& req) const {
 }
 
 Answer HttpAnswers::fromServices(const Request& req, std::string_view path) const {
+  if (budget_.spent()) {
+    Response busy = plainResponse(req, bhttp::status::service_unavailable,
+                                  "the server is busy: too many answers wait to be read");
+    busy.set(bhttp::field::retry_after, "5");
+    return toAnswer(std::move(busy));
+  }
   const std::string_view target = req.target();
   http::Request exchange;
   exchange.method = std::string(req.method_string());

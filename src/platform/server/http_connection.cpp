@@ -102,15 +102,6 @@ void HttpConnection::onRead(beast::error_code ec) {
     stream_.expires_never();
     return requests_.startSession(std::move(stream_), std::move(req), peer_, std::move(ticket_));
   }
-  if (budget_.spent()) {
-    // Answers already wait to be written for clients that do not read them: this one is
-    // not built until some are out.
-    Response busy = plainResponse(req, bhttp::status::service_unavailable,
-                                  "the server is busy: too many answers wait to be read");
-    busy.set(bhttp::field::retry_after, "5");
-    busy.keep_alive(false);
-    return write(toAnswer(std::move(busy)), false);
-  }
   Answer res = requests_.answer(req);
   res.keep_alive(req.keep_alive());
   write(std::move(res), req.method() == bhttp::verb::head);

@@ -2,7 +2,7 @@
 // time limit, until an upgrade or a close. What a request means is not decided here: the
 // connection hands it to its HttpRequests (the server), which answers it or, for a WebSocket
 // upgrade it lets in, takes the connection over. Each answer is charged to the write budget
-// until it is written; while the budget is spent, requests get a short 503 instead.
+// until it is written (the data services' answers wait for it, see http_answers.h).
 #pragma once
 
 #include <array>

@@ -51,7 +51,7 @@ struct Server::Impl final : HttpRequests {
         limits(capsOf(options), log),
         budget(kWriteBudget),
         door(options, slots, limits, log),
-        answers(options, std::move(services), door, slots, log),
+        answers(options, std::move(services), door, slots, budget, log),
         programs(options.dir, slots, log, hooks.beforeProgramThread),
         listener(io, [this](tcp::socket socket) { admit(std::move(socket)); },
                  [this] {
