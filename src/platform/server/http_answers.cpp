@@ -14,7 +14,7 @@ constexpr const char* kContentSecurityPolicy =
 
 }  // namespace
 
-Answer HttpAnswers::answer(const Request& req) const {
+std::optional<Answer> HttpAnswers::ownAnswer(const Request& req) const {
   if (auto edge = door_.answerAtTheEdge(req)) return toAnswer(std::move(*edge));
   const std::string_view path = *door_.localPath(req);
   const bool getOrHead = req.method() == bhttp::verb::get || req.method() == bhttp::verb::head;
@@ -41,10 +41,11 @@ Answer HttpAnswers::answer(const Request& req) const {
     res.set(bhttp::field::upgrade, "websocket");
     return toAnswer(std::move(res));
   }
-  return fromServices(req, path);
+  return std::nullopt;
 }
 
-Answer HttpAnswers::fromServices(const Request& req, std::string_view path) const {
+Answer HttpAnswers::fromServices(const Request& req) const {
+  const std::string_view path = *door_.localPath(req);
   if (budget_.spent()) {
     Response busy = plainResponse(req, bhttp::status::service_unavailable,
                                   "the server is busy: too many answers wait to be read");

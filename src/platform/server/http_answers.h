@@ -30,10 +30,11 @@ class HttpAnswers {
         budget_(budget),
         log_(log) {}
 
-  Answer answer(const Request& req) const;
-
- private:
-  Answer fromServices(const Request& req, std::string_view path) const;
+  // The answer the server gives itself (the edge, the page, the session door), or none
+  // when the request is for the data services.
+  std::optional<Answer> ownAnswer(const Request& req) const;
+  // The data services' answer (run on their own threads).
+  Answer fromServices(const Request& req) const;
 
   const ServerOptions& options_;
   const std::vector<const http::Service*> services_;

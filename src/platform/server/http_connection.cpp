@@ -102,9 +102,14 @@ void HttpConnection::onRead(beast::error_code ec) {
     stream_.expires_never();
     return requests_.startSession(std::move(stream_), std::move(req), peer_, std::move(ticket_));
   }
-  Answer res = requests_.answer(req);
-  res.keep_alive(req.keep_alive());
-  write(std::move(res), req.method() == bhttp::verb::head);
+  const bool keepAlive = req.keep_alive(), head = req.method() == bhttp::verb::head;
+  requests_.answer(std::move(req), [self = shared_from_this(), keepAlive, head](Answer res) {
+    // Back on the connection's strand, whichever thread built the answer.
+    net::post(self->stream_.get_executor(), [self, keepAlive, head, res = std::move(res)]() mutable {
+      res.keep_alive(keepAlive);
+      self->write(std::move(res), head);
+    });
+  });
 }
 
 // A response to HEAD keeps the length of what GET would send, and sends no body.

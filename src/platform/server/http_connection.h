@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,8 +28,9 @@ class HttpRequests {
   // Takes the connection over for a session that refuseUpgrade let in.
   virtual void startSession(beast::tcp_stream stream, Request req, std::string peer,
                             ConnectionTicket ticket) = 0;
-  // The answer to any other request.
-  virtual Answer answer(const Request& req) = 0;
+  // Answers any other request by calling done with the answer, at once or later from
+  // another thread.
+  virtual void answer(Request req, std::function<void(Answer)> done) = 0;
 };
 
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {

@@ -64,9 +64,13 @@ struct Server::Impl final : HttpRequests {
     if (auto refusal = door.refuseHost(req)) return refusal;
     return door.refuseUpgrade(req, peer, hold);
   }
-  Answer answer(const Request& req) override {
-    if (auto refusal = door.refuseHost(req)) return toAnswer(std::move(*refusal));
-    return answers.answer(req);
+  void answer(Request req, std::function<void(Answer)> done) override {
+    if (auto refusal = door.refuseHost(req)) return done(toAnswer(std::move(*refusal)));
+    if (auto own = answers.ownAnswer(req)) return done(std::move(*own));
+    // The data services run on their own threads, so that no session waits for the API.
+    net::post(*dataPool, [this, req = std::move(req), done = std::move(done)] {
+      done(answers.fromServices(req));
+    });
   }
   void startSession(beast::tcp_stream stream, Request req, std::string peer,
                     ConnectionTicket ticket) override;
@@ -85,6 +89,8 @@ struct Server::Impl final : HttpRequests {
   std::atomic<int> liveSessions{0};
 
   net::io_context io;
+  // Destroyed before io: its pending answers hold connections.
+  std::optional<net::thread_pool> dataPool;
   Listener listener;
   std::vector<std::thread> threads;
   // Set when stop() gave up on a program thread: the Impl it uses is then never freed.
@@ -158,6 +164,7 @@ bool Server::start(std::string& error) {
   }
   port_ = impl_->listener.port();
   impl_->work.emplace(impl_->io.get_executor());
+  impl_->dataPool.emplace(std::max(1, options.dataThreads));
   impl_->listener.start();
   for (int i = 0; i < std::max(1, options.networkThreads); ++i)
     impl_->threads.emplace_back([impl = impl_.get()] {
@@ -199,6 +206,8 @@ void Server::stop() {
   impl_->work.reset();
   while (impl_->liveSessions.load() > 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  impl_->dataPool->stop();
+  impl_->dataPool->join();
   impl_->io.stop();
   for (auto& t : impl_->threads) t.join();
   impl_->threads.clear();

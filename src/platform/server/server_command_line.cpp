@@ -21,7 +21,7 @@ const char* const kServerUsage =
     "                       [--allowed-origin URL]... [--ping-interval SECONDS]\n"
     "                       [--allowed-host NAME]... [--public-url URL]\n"
     "                       [--max-connections N] [--max-sessions-per-address N]\n"
-    "                       [--trusted-proxy ADDR]...\n"
+    "                       [--trusted-proxy ADDR]... [--data-threads N]\n"
     "  Serves Ventrask to web browsers: each browser tab that opens http://ADDR:PORT/ runs\n"
     "  its own session of the program.\n"
     "  --dir DIR             the data folder (kincs.csv, glu.txt); default: the installed\n"
@@ -48,6 +48,7 @@ const char* const kServerUsage =
     "                        at least 32); the loopback and trusted proxies are exempt\n"
     "  --trusted-proxy ADDR  a proxy at this address says its client in X-Forwarded-For;\n"
     "                        repeatable\n"
+    "  --data-threads N      threads for the web API and the downloads, default 2\n"
     "  --help, --version\n";
 
 namespace {
@@ -64,7 +65,8 @@ std::optional<bool> guardOption(const std::vector<std::string>& args, std::size_
   const std::string& arg = args[i];
   static const char* const kNames[] = {"--allowed-origin", "--ping-interval", "--allowed-host",
                                       "--public-url", "--max-connections",
-                                      "--max-sessions-per-address", "--trusted-proxy"};
+                                      "--max-sessions-per-address", "--trusted-proxy",
+                                      "--data-threads"};
   if (std::none_of(std::begin(kNames), std::end(kNames), [&](const char* n) { return arg == n; }))
     return std::nullopt;
   auto bad = [&](std::string problem) {
@@ -103,6 +105,11 @@ std::optional<bool> guardOption(const std::vector<std::string>& args, std::size_
   if (arg == "--max-sessions-per-address") {
     if (!number(value, 1, 100000, n)) return bad("--max-sessions-per-address needs a number from 1");
     c.options.maxSessionsPerAddress = int(n);
+    return true;
+  }
+  if (arg == "--data-threads") {
+    if (!number(value, 1, 64, n)) return bad("--data-threads needs a number from 1 to 64");
+    c.options.dataThreads = int(n);
     return true;
   }
   if (arg == "--trusted-proxy") {

@@ -2,7 +2,7 @@
 //   ventrask-server [--dir DIR] [--listen ADDR:PORT] [--max-sessions N] [--idle-timeout SECONDS]
 //                   [--base-path PATH] [--allowed-origin URL]... [--ping-interval SECONDS]
 //                   [--allowed-host NAME]... [--public-url URL] [--max-connections N]
-//                   [--max-sessions-per-address N] [--trusted-proxy ADDR]...
+//                   [--max-sessions-per-address N] [--trusted-proxy ADDR]... [--data-threads N]
 // plus --help and --version (kServerUsage says each).
 #pragma once
 
@@ -23,6 +23,8 @@ struct ServerOptions {
   int maxSessions = 64;
   std::chrono::seconds idleTimeout{1800};
   int networkThreads = 2;
+  // The threads that answer the data services' requests (the network threads never do).
+  int dataThreads = 2;
   // Pages of these origins (normal form, see upgrade_origin.h) may open sessions besides the
   // pages of the host the server is reached at.
   std::vector<std::string> allowedOrigins;
