@@ -13,7 +13,7 @@
 #include "api/data_services.h"
 #include "domain/line_snapshot.h"
 #include "platform/server/server.h"
-#include "platform/server/server_options.h"
+#include "platform/server/server_command_line.h"
 
 namespace {
 
