@@ -24,7 +24,7 @@
 #include "display/fonts.h"
 #include "display/program_end.h"
 #include "display/renderer.h"
-#include "main/program.h"
+#include "program/program.h"
 #include "platform/replay/replay.h"
 #include "platform/replay/script_platform.h"
 
