@@ -125,7 +125,7 @@ TEST(ReplayFlow, ShotsAtAScaleHaveTheScaledSize) {
                {" 2", 3200, 1628}};
   std::string text = "key a\n";
   for (std::size_t i = 0; i < std::size(cases); ++i)
-    text += "shot " + (dir.path() / ("s" + std::to_string(i) + ".png")).string() +
+    text += "shot " + (dir.path() / ('s' + std::to_string(i) + ".png")).string() +
             cases[i].scale + "\n";
   auto script = parseScript(text + "key /\n", "t", error);
   ASSERT_TRUE(script) << error;
@@ -134,7 +134,7 @@ TEST(ReplayFlow, ShotsAtAScaleHaveTheScaledSize) {
   std::ostringstream err;
   EXPECT_EQ(runReplay(*script, options, err), 0) << err.str();
   for (std::size_t i = 0; i < std::size(cases); ++i) {
-    const std::string png = readText(dir.path() / ("s" + std::to_string(i) + ".png"));
+    const std::string png = readText(dir.path() / ('s' + std::to_string(i) + ".png"));
     ASSERT_GT(png.size(), 24u) << i;
     auto be32 = [&](std::size_t at) {
       return (unsigned char)png[at] << 24 | (unsigned char)png[at + 1] << 16 |
