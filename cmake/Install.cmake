@@ -9,7 +9,11 @@ foreach(program ventrask ventrask-replay ventrask-server ventrask-check ventrask
   endif()
 endforeach()
 
-install(PROGRAMS packaging/ventrask-desktop DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The launcher, with the version it reports filled in.
+configure_file(packaging/ventrask-desktop.in ${PROJECT_BINARY_DIR}/ventrask-desktop @ONLY
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
+                   WORLD_EXECUTE)
+install(PROGRAMS ${PROJECT_BINARY_DIR}/ventrask-desktop DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES data/sample/kincs.csv data/sample/glu.txt
         DESTINATION ${CMAKE_INSTALL_DATADIR}/ventrask)
 install(CODE "set(ENTRY_IN \"${PROJECT_SOURCE_DIR}/packaging/ventrask.desktop.in\")
