@@ -203,13 +203,18 @@ TEST(ReplayFlow, CommandLineExitCodes) {
     ASSERT_TRUE(WIFEXITED(status)) << c.args;
     EXPECT_EQ(WEXITSTATUS(status), c.exit) << c.args << "\n" << readText(dir.path() / "err");
   }
-  // The malformed script was reported as SCRIPT:LINE: message, before anything ran.
-  std::system((exe.string() + " " + d + "bad.txt 2>" + d + "err").c_str());
+  // The malformed script was reported as SCRIPT:LINE: message, before anything ran; a
+  // folder and an endless source are refused: each exit 2.
+  auto exitOf = [](const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(exitOf(exe.string() + " " + d + "bad.txt 2>" + d + "err"), 2);
   EXPECT_EQ(readText(dir.path() / "err"), d + "bad.txt:2: unknown command \"nope\"\n");
-  std::system((exe.string() + " " + d + " 2>" + d + "err").c_str());
+  EXPECT_EQ(exitOf(exe.string() + " " + d + " 2>" + d + "err"), 2);
   EXPECT_EQ(readText(dir.path() / "err"),
             "ventrask-replay: cannot read " + d + ": it is a folder, not a script\n");
-  std::system((exe.string() + " /dev/zero 2>" + d + "err").c_str());
+  EXPECT_EQ(exitOf(exe.string() + " /dev/zero 2>" + d + "err"), 2);
   EXPECT_EQ(readText(dir.path() / "err"),
             "ventrask-replay: /dev/zero: the script is longer than 4 MB (4194304 bytes): "
             "refused\n");
