@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "platform/server/server.h"
-#include "platform/server/server_options.h"
+#include "platform/server/server_command_line.h"
 #include "scenario/harness.h"
 
 namespace ventrask {
@@ -97,7 +97,7 @@ class EchoService : public http::Service {
   std::optional<http::Response> handle(const http::Request& r) const override {
     if (!r.path.starts_with("/api/")) return std::nullopt;
     http::Response res;
-    res.body = r.path + " ? " + r.query + " at " + r.origin + r.basePath;
+    res.body = http::bodyOf(r.path + " ? " + r.query + " at " + r.origin + r.basePath);
     return res;
   }
 };
