@@ -134,7 +134,7 @@ TEST_F(LookupSearch, OutcomesByHitCount) {
     if (c.hits >= 2) {
       const DumpText* found = search->textContaining("lines found");
       ASSERT_NE(found, nullptr) << c.typed;
-      EXPECT_EQ(found->text, " " + std::to_string(c.hits) + " lines found");
+      EXPECT_EQ(found->text, ' ' + std::to_string(c.hits) + " lines found");
     }
   }
 }
