@@ -2,6 +2,10 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
+#include "api/brapi_envelope.h"
+
 namespace ventrask {
 
 namespace {
@@ -18,10 +22,24 @@ http::Response preflight(std::vector<std::string_view> methods) {
   return answer;
 }
 
+// A BrAPI answer's empty metadata.status holds the warning instead (copied: only a file in
+// an odd state pays for it).
+void addWarning(http::Response& answer, const std::string& warning) {
+  if (answer.contentType != brapi::kJsonType || answer.status != 200) return;
+  const std::string& body = *answer.body;
+  const std::string empty = R"("status":[])";
+  const auto at = body.find(empty);
+  if (at == std::string::npos) return;
+  std::string text = body.substr(0, at) + R"("status":[{"message":)" +
+                     nlohmann::json(warning).dump() + R"(,"messageType":"WARNING"}])" +
+                     body.substr(at + empty.size());
+  answer.body = http::bodyOf(std::move(text));
+}
+
 }  // namespace
 
 DataServices::DataServices(std::shared_ptr<const LineSnapshotSource> lines, ApiSettings settings)
-    : settings_(std::move(settings)), brapi_(lines), csv_(lines), services_{&brapi_, &csv_} {}
+    : lines_(lines), settings_(std::move(settings)), brapi_(lines), csv_(lines), services_{&brapi_, &csv_} {}
 
 std::vector<std::string_view> DataServices::methodsAt(std::string_view path) const {
   for (const http::Service* service : services_) {
@@ -36,9 +54,29 @@ std::optional<http::Response> DataServices::handle(const http::Request& request)
   if (request.method == "OPTIONS") {
     if (auto methods = methodsAt(request.path); !methods.empty()) answer = preflight(methods);
   }
+  const bool preflighted = answer.has_value();
   for (auto it = services_.begin(); !answer && it != services_.end(); ++it)
     answer = (*it)->handle(request);
-  if (answer) answer->headers.emplace_back("Access-Control-Allow-Origin", "*");
+  if (!answer) return answer;
+  if (!preflighted && answer->status < 300) {
+    const auto snapshot = lines_->current();
+    if (snapshot && (!snapshot->readable || snapshot->recordsInFile == 0)) {
+      // An empty or missing file is no empty database: a harvester must not wipe its copy.
+      const std::string reason = !snapshot->warning.empty() ? snapshot->warning
+                                 : !snapshot->readable      ? "kincs.csv cannot be read"
+                                                            : "kincs.csv holds no records";
+      answer = request.path.starts_with("/brapi/") ? brapi::errorResponse(503, reason) : http::Response{};
+      if (answer->status != 503) {
+        answer->status = 503;
+        answer->contentType = "text/plain; charset=utf-8";
+        answer->body = http::bodyOf(reason + "\n");
+      }
+      answer->headers.emplace_back("Retry-After", "10");
+    } else if (snapshot && !snapshot->warning.empty()) {
+      addWarning(*answer, snapshot->warning);
+    }
+  }
+  answer->headers.emplace_back("Access-Control-Allow-Origin", "*");
   return answer;
 }
 

@@ -78,7 +78,13 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 
   // The web API and the downloads share one snapshot of kincs.csv, read again when it changes.
-  auto lines = std::make_shared<const LineSnapshotSource>(c.options.dir);
+  // Read by a thread of its own, so that no request waits for a read; each new snapshot's
+  // warning (a file of more or fewer records than the program reads) is logged once.
+  auto lines = std::make_shared<const LineSnapshotSource>(
+      c.options.dir, LineSnapshotSource::Refresh::InBackground, std::chrono::milliseconds(200),
+      [](const LineSnapshot& s) {
+        if (!s.warning.empty()) std::cerr << "ventrask-server: " << s.warning << std::endl;
+      });
   ApiSettings settings;
   settings.publicUrl = c.options.publicUrl;
   DataServices data(lines, settings);
