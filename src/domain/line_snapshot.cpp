@@ -52,6 +52,7 @@ long recordsInFile(const std::filesystem::path& path) {
 
 std::string recordCountWarning(long records) {
   if (records == kRecordCount || records < 0) return {};
+  if (records == 0) return "kincs.csv holds no records";
   const std::string program = std::to_string(kRecordCount);
   if (records > kRecordCount)
     return "kincs.csv holds " + std::to_string(records) + " records; the first " + program +
@@ -81,10 +82,15 @@ LineSnapshotSource::~LineSnapshotSource() {
 }
 
 void LineSnapshotSource::watch(std::chrono::milliseconds poll) {
+  // A changed file is read once it has stayed the same for one poll: a copy being written
+  // (as cp writes, a block at a time) is not taken half-way.
+  FileKey seen = fileKeyOf(file_);
   std::unique_lock lock(stopMutex_);
   while (!stopCv_.wait_for(lock, poll, [this] { return stopping_; })) {
     lock.unlock();
-    refresh(fileKeyOf(file_));
+    const FileKey now = fileKeyOf(file_);
+    if (now == seen) refresh(now);
+    seen = now;
     lock.lock();
   }
 }

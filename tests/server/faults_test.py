@@ -42,12 +42,12 @@ def fail(text):
 class Server:
     """A ventrask-server process on a free port; its stderr lines are kept."""
 
-    def __init__(self, *extra, wrap=(), open_files=None):
+    def __init__(self, *extra, wrap=(), open_files=None, data=None):
         limit = None
         if open_files:
             limit = lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (open_files, open_files))
         self.proc = subprocess.Popen(
-            list(wrap) + [server_bin, "--dir", data_dir, "--listen", "127.0.0.1:0",
+            list(wrap) + [server_bin, "--dir", data or data_dir, "--listen", "127.0.0.1:0",
                           "--ping-interval", str(PING)] + list(extra),
             stderr=subprocess.PIPE, text=True, preexec_fn=limit)
         self.lines = []
@@ -416,6 +416,90 @@ def out_of_descriptors():
         server.stop()
 
 
+def data_under_change():
+    """kincs.csv rewritten in place (as cp does), truncated to half and emptied while four
+    clients read: every answer is a whole snapshot (the full file's count or the half's) or a
+    503; an empty file is 503 with its reason, a short one carries a WARNING."""
+    import shutil
+    import tempfile
+    folder = tempfile.mkdtemp(prefix="ventrask-data-")
+    try:
+        for name in ("kincs.csv", "glu.txt"):
+            shutil.copy(os.path.join(data_dir, name), folder)
+        csv = os.path.join(folder, "kincs.csv")
+        full = open(csv, "rb").read()
+        lines = full.split(b"\n")
+        half = b"\n".join(lines[:len(lines) // 2]) + b"\n"
+
+        def rewrite(content):
+            with open(csv, "r+b") as f:  # in place: the same inode, as cp writes
+                f.truncate(0)
+                for at in range(0, len(content), 65536):
+                    f.write(content[at:at + 65536])
+                    f.flush()
+
+        server = Server(data=folder)
+
+        def page():
+            status, _, body = server.http("/brapi/v2/germplasm?pageSize=3")
+            if status != 200:
+                return status, None, body
+            meta = json.loads(body)["metadata"]
+            return status, meta["pagination"]["totalCount"], meta["status"]
+
+        def settled(want_status, seconds=5):
+            end = time.time() + seconds
+            got = page()
+            while got[0] != want_status and time.time() < end:
+                time.sleep(0.1)
+                got = page()
+            return got
+
+        try:
+            _, full_count, _ = settled(200)
+            rewrite(half)
+            time.sleep(0.8)
+            _, half_count, status = page()
+            if not status or status[0].get("messageType") != "WARNING":
+                fail("a half file: no WARNING in metadata.status: %s" % status)
+            rewrite(b"")
+            got = settled(503)
+            if got[0] != 503 or b"no records" not in got[2]:
+                fail("an empty kincs.csv: %s %r, not 503 with the reason" % (got[0], got[2][:100]))
+            answers = []
+            stop = threading.Event()
+
+            def reader():
+                while not stop.is_set():
+                    status, count, _ = page()
+                    answers.append((status, count))
+
+            readers = [threading.Thread(target=reader) for _ in range(4)]
+            for t in readers:
+                t.start()
+            for content in (full, half, full, b"", full, half, full):
+                rewrite(content)
+                time.sleep(0.4)
+            stop.set()
+            for t in readers:
+                t.join(30)
+            wrong = [a for a in answers if a[0] != 503 and (a[0] != 200 or a[1] not in (full_count, half_count))]
+            if wrong or not answers:
+                fail("data rewritten under readers: %d of %d answers neither whole nor 503: %s"
+                     % (len(wrong), len(answers), wrong[:5]))
+            if settled(200)[1] != full_count:
+                fail("data rewritten under readers: the full file is not served again")
+            print("data rewritten under readers: %d answers, each whole (%d or %d lines) or 503 (%d)"
+                  % (len(answers), full_count, half_count, sum(1 for a in answers if a[0] == 503)),
+                  flush=True)
+            if not server.log_has("kincs.csv holds %d records, fewer than" % (len(lines) // 2), 1):
+                fail("a half file: no log line about its records")
+        finally:
+            server.stop()
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 # --------------------------------------------------------------------------------------------
 def run_faults():
     server = Server("--max-sessions", "4", "--allowed-origin", "http://portal.example")
@@ -708,6 +792,9 @@ def run_faults():
 
         out_of_descriptors()
         check.after("another server out of descriptors")
+
+        data_under_change()
+        check.after("another server's data rewritten under readers")
     finally:
         server.stop()
     if server.proc.returncode != 0:
