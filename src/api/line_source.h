@@ -36,8 +36,9 @@ FileKey fileKeyOf(const std::filesystem::path& file);
 struct LineSnapshot {
   FileKey key;
   bool readable = false;  // a regular file that could be opened
-  // By position - 1, all RecordCount records as the screens read them.
-  std::vector<LineRecord> records;
+  // By position - 1, all RecordCount records as the screens read them (each a copy: a read
+  // record is valid only until the next read).
+  std::vector<LineRecordCopy> records;
   std::vector<PayneResult> payne;
   std::vector<std::string> names;  // UTF-8
   std::vector<bool> empty;         // every field empty or zero

@@ -1,14 +1,16 @@
 // LineDatabase: open() opens the file (a missing or unreadable file, or anything but a
-// regular file, gives no bytes, and a FIFO never blocks), next() parses the next eighteen
+// regular file, gives no bytes, and a FIFO never blocks), next() cuts the next eighteen
 // fields from the bytes a BlockReader brings in, block by block, as far as the records read
-// need and no further (a record of plain fields wholly buffered in one sweep, any other with
-// the FieldScanner); close() closes the file. Nothing survives a
-// pass but the buffer's capacity, so repeated passes do not allocate. A pass reads at most
+// need and no further: a record of plain fields wholly buffered is found in one sweep and
+// its fields are views of the buffer; any other goes through the FieldScanner into texts the
+// reader keeps until its next read. Nothing is copied or converted that the caller does not
+// ask for (LineRecord converts its numbers when asked). close() closes the file and leaves
+// the buffer, so the last record stays valid until the next open(). Nothing survives a pass
+// but the buffer's capacity, so repeated passes do not allocate. A pass reads at most
 // RecordCount records; any further next() gives an empty record without touching the data.
 #include "data/line_database.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -16,27 +18,16 @@
 #endif
 
 #include "data/field_scanner.h"
-#include "data/numeric_value.h"
 
 namespace ventrask {
 
 namespace {
 
-constexpr int kSourceSlots = 7;
-
-// An integer field: plain digits ended where the field rules end a number (nearly every
-// field of the file) are converted on the spot; anything else takes the general conversion.
-// Both give the same value, saturated to 16 bits.
-std::int16_t readInt16(FieldScanner& scanner) {
-  if (auto plain = scanner.readPlainDigits()) return static_cast<std::int16_t>(std::min(*plain, 32767));
-  return toInt16(numericValue(scanner.readNumberText()));
-}
-
 // The fast path of next(): a record of plain fields, which is nearly every record of the
 // file: eighteen fields ended by seventeen commas and a CR, no quote, tab, LF or Ctrl-Z among
-// them, its numbers plain digits (one to five, or up to fifteen with one decimal point for the
-// last two) with no blank beside them. Such a record reads the same through the FieldScanner;
-// anything else is left to it. On success p is past the record and its line end.
+// them, no blank in its numeric fields and none of those longer than the scanner's number
+// limit. Such a record reads the same through the FieldScanner; anything else is left to it.
+// On success p is past the record and its line end.
 constexpr int kFieldCount = 18;
 
 bool isSeparatorByte(char c) {
@@ -70,52 +61,10 @@ bool findFieldEnds(const char* p, const char* end, const char* (&ends)[kFieldCou
   return plain;
 }
 
-// One to five digits and nothing else.
-bool plainInt(const char* p, const char* end, int& value) {
-  const auto n = end - p;
-  if (n < 1 || n > 5) return false;
-  value = 0;
-  for (; p < end; ++p) {
-    const unsigned d = static_cast<unsigned char>(*p - '0');
-    if (d >= 10) return false;
-    value = static_cast<int>(value * 10 + d);
-  }
-  return true;
-}
-
-// One to fifteen digits with at most one decimal point and nothing else: the value the
-// general conversion gives (an exact integer over an exact power of ten).
-bool plainDecimal(const char* p, const char* end, double& value) {
-  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  if (end - p < 1 || end - p > 16) return false;
-  std::uint64_t mantissa = 0;
-  int digits = 0, fraction = -1;
-  for (; p < end; ++p) {
-    const unsigned d = static_cast<unsigned char>(*p - '0');
-    if (d < 10) {
-      mantissa = mantissa * 10 + d;
-      ++digits;
-      if (fraction >= 0) ++fraction;
-    } else if (*p == '.' && fraction < 0) {
-      fraction = 0;
-    } else {
-      return false;
-    }
-  }
-  if (digits == 0 || digits > 15) return false;
-  value = static_cast<double>(mantissa) / kPowersOfTen[fraction < 0 ? 0 : fraction];
-  return true;
-}
-
-void assignText(std::string& out, const char* from, const char* to) {
-  while (from < to && *from == ' ') ++from;  // blanks before a field are skipped
-  const std::size_t n = static_cast<std::size_t>(to - from);
-  // Fields keep their length from record to record more often than not (the alleles).
-  if (out.size() == n)
-    std::memcpy(out.data(), from, n);
-  else
-    out.assign(from, n);
+// Blanks before a text field are skipped.
+std::string_view textField(const char* from, const char* to) {
+  while (from < to && *from == ' ') ++from;
+  return std::string_view(from, static_cast<std::size_t>(to - from));
 }
 
 bool readPlainRecord(const char*& p, const char* end, LineRecord& record) {
@@ -124,31 +73,31 @@ bool readPlainRecord(const char*& p, const char* end, LineRecord& record) {
   // The byte after the CR must be at hand too, so that the line end is read whole here; a
   // record whose CR ends the buffered bytes takes the general path.
   if (end - ends[kFieldCount - 1] < 2) return false;
-  int counts[8];
-  double decimals[2];
-  for (int i = 0; i < 8; ++i)
-    if (!plainInt(ends[7 + i] + 1, ends[8 + i], counts[i])) return false;
-  for (int i = 0; i < 2; ++i)
-    if (!plainDecimal(ends[15 + i] + 1, ends[16 + i], decimals[i])) return false;
-  assignText(record.name, p, ends[0]);
-  assignText(record.origin, ends[0] + 1, ends[1]);
+  // A numeric field is cut at a blank and after 255 bytes: with no blank among the numbers
+  // and none of them longer, each is the text between its commas, as the scanner reads it.
+  const char* numbers = ends[7] + 1;
+  const char* numbersEnd = ends[kFieldCount - 1];
+  const auto numbersSize = static_cast<std::size_t>(numbersEnd - numbers);
+  if (std::memchr(numbers, ' ', numbersSize)) return false;
+  if (numbersSize > FieldScanner::kNumberFieldMax) {
+    for (int i = 8; i < kFieldCount; ++i)
+      if (ends[i] - ends[i - 1] - 1 > static_cast<std::ptrdiff_t>(FieldScanner::kNumberFieldMax))
+        return false;
+  }
+  record.name = textField(p, ends[0]);
+  record.origin = textField(ends[0] + 1, ends[1]);
   for (int locus = 1; locus <= 6; ++locus)
-    assignText(record.alleles[locus], ends[locus] + 1, ends[locus + 1]);
-  record.sourceCount = static_cast<std::int16_t>(std::clamp(counts[0], 0, kSourceSlots));
-  for (int slot = 1; slot <= kSourceSlots; ++slot)
-    record.sourceRefs[slot] = static_cast<std::int16_t>(std::min(counts[slot], 32767));
-  record.rmax = static_cast<float>(decimals[0]);
-  record.ext = static_cast<float>(decimals[1]);
+    record.alleles[locus] = textField(ends[locus] + 1, ends[locus + 1]);
+  auto number = [&](int field) {
+    return std::string_view(ends[field - 1] + 1, static_cast<std::size_t>(ends[field] - ends[field - 1] - 1));
+  };
+  record.sourceCountText = number(8);
+  for (int slot = 1; slot <= kRecordSourceSlots; ++slot) record.sourceRefTexts[slot] = number(8 + slot);
+  record.rmaxText = number(16);
+  record.extText = number(17);
   p = ends[kFieldCount - 1] + 1;
   if (p < end && *p == '\n') ++p;
   return true;
-}
-
-float toSingle(double value) {
-  // Converting a finite double beyond the float range is undefined; saturate instead.
-  if (!(value <= FLT_MAX)) return value != value ? 0.0f : FLT_MAX;
-  if (value < -FLT_MAX) return -FLT_MAX;
-  return static_cast<float>(value);
 }
 
 }  // namespace
@@ -163,16 +112,11 @@ void LineDatabase::open() {
 
 namespace {
 
-void readRecord(FieldScanner& scanner, LineRecord& record) {
-  scanner.readText(record.name);
-  scanner.readText(record.origin);
-  for (int locus = 1; locus <= 6; ++locus) scanner.readText(record.alleles[locus]);
-  int count = readInt16(scanner);
-  record.sourceCount = static_cast<std::int16_t>(std::clamp(count, 0, kSourceSlots));
-  for (int slot = 1; slot <= kSourceSlots; ++slot)
-    record.sourceRefs[slot] = readInt16(scanner);
-  record.rmax = toSingle(numericValue(scanner.readNumberText()));
-  record.ext = toSingle(numericValue(scanner.readNumberText()));
+// The general path: every field through the FieldScanner, its text into texts.
+void readTexts(FieldScanner& scanner, std::array<std::string, LineRecordCopy::kFieldCount>& texts) {
+  for (int i = 0; i < 8; ++i) scanner.readText(texts[static_cast<std::size_t>(i)]);
+  for (int i = 8; i < LineRecordCopy::kFieldCount; ++i)
+    texts[static_cast<std::size_t>(i)].assign(scanner.readNumberText());
 }
 
 }  // namespace
@@ -186,11 +130,12 @@ void LineDatabase::next(LineRecord& record) {
       reader_.skip(static_cast<std::size_t>(p - begin));
       return;
     }
-    reader_.parse([&](FieldScanner& scanner) { readRecord(scanner, record); });
+    reader_.parse([&](FieldScanner& scanner) { readTexts(scanner, texts_); });
+    int i = 0;
+    forEachField(record, [&](std::string_view& field) { field = texts_[static_cast<std::size_t>(i++)]; });
     return;
   }
-  FieldScanner none;
-  readRecord(none, record);
+  record = LineRecord{};
 }
 
 void LineDatabase::close() {
