@@ -10,8 +10,9 @@
 // RecordCount records; any further next() gives an empty record without touching the data.
 #include "data/line_database.h"
 
-#include <algorithm>
-#include <cstring>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -34,9 +35,11 @@ bool isSeparatorByte(char c) {
   return c == ',' || c == '\r' || c == '"' || c == '\t' || c == '\n' || c == FieldScanner::kCtrlZ;
 }
 
-// The positions of the record's eighteen field ends; false when a byte other than a comma or
-// the final CR ends a field first, or the data ends before the CR.
-bool findFieldEnds(const char* p, const char* end, const char* (&ends)[kFieldCount]) {
+// The positions of the record's eighteen field ends, found byte group by byte group; false
+// when a byte other than a comma or the final CR ends a field first, or the data ends before
+// the CR. For the records the masks below do not take (near the end of the buffered bytes,
+// longer than 128 bytes), with the checks on the numeric fields.
+bool scanFieldEnds(const char* p, const char* end, const char* (&ends)[kFieldCount]) {
   int found = 0;
 #if defined(__SSE2__)
   for (; end - p >= 16 && found < kFieldCount; p += 16) {
@@ -58,7 +61,93 @@ bool findFieldEnds(const char* p, const char* end, const char* (&ends)[kFieldCou
   if (found < kFieldCount) return false;
   bool plain = *ends[kFieldCount - 1] == '\r';
   for (int i = 0; i < kFieldCount - 1; ++i) plain &= *ends[i] == ',';
-  return plain;
+  if (!plain) return false;
+  // A numeric field is cut at a blank and after 255 bytes: with no blank among the numbers
+  // and none of them longer, each is the text between its commas, as the scanner reads it.
+  for (const char* q = ends[7] + 1; q < ends[kFieldCount - 1]; ++q)
+    if (*q == ' ') return false;
+  for (int i = 8; i < kFieldCount; ++i)
+    if (ends[i] - ends[i - 1] - 1 > static_cast<std::ptrdiff_t>(FieldScanner::kNumberFieldMax))
+      return false;
+  return true;
+}
+
+#if defined(__SSE2__)
+// Bit masks of 64 bytes from p, one bit per byte: commas, blanks, and the other bytes that may
+// end a field (a quote, or any byte below 32: CR, LF, tab and Ctrl-Z among them; other
+// control bytes too, whose record then takes the general path, which reads them as text).
+struct ByteMasks {
+  std::uint64_t commas = 0, blanks = 0, others = 0;
+};
+
+inline ByteMasks masksOf64(const char* p) {
+  ByteMasks m;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v);
+    const __m128i other = _mm_or_si128(control, _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+    auto bits = [](__m128i hit) {
+      return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(hit)));
+    };
+    m.commas |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(','))) << (16 * i);
+    m.blanks |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))) << (16 * i);
+    m.others |= bits(other) << (16 * i);
+  }
+  return m;
+}
+
+using Mask128 = unsigned __int128;
+
+inline int lowestBit(std::uint64_t m) { return std::countr_zero(m); }
+inline int lowestBit(Mask128 m) {
+  const auto low = static_cast<std::uint64_t>(m);
+  return low ? std::countr_zero(low) : 64 + std::countr_zero(static_cast<std::uint64_t>(m >> 64));
+}
+
+// The field ends of a record whose line end lies within the masks' bytes: plain when the
+// first byte of the others is a CR, exactly seventeen commas come before it and no blank
+// lies among the numeric fields (which are then shorter than the scanner's number limit).
+template <class Mask>
+bool maskFieldEnds(const char* p, Mask commas, Mask blanks, Mask others,
+                   const char* (&ends)[kFieldCount]) {
+  const int cr = lowestBit(others);
+  if (p[cr] != '\r') return false;
+  const Mask before = (Mask(1) << cr) - 1;
+  Mask m = commas & before;
+  // Seventeen lowest commas taken without a branch per comma; exactly seventeen when the
+  // seventeenth was there and none is left.
+  Mask beforeLast = 0;
+  for (int i = 0; i < kFieldCount - 1; ++i) {
+    beforeLast = m;
+    ends[i] = p + lowestBit(m);
+    m &= m - 1;
+  }
+  if (m != 0 || beforeLast == 0) return false;
+  ends[kFieldCount - 1] = p + cr;
+  const Mask numbers = before & ~((Mask(2) << (ends[7] - p)) - 1);
+  return (blanks & numbers) == 0;
+}
+#endif
+
+// The record's eighteen field ends, by the masks when its line end lies in the next 64 or 128
+// bytes, else by scanning; false when the record is not plain.
+bool findFieldEnds(const char* p, const char* end, const char* (&ends)[kFieldCount]) {
+#if defined(__SSE2__)
+  if (end - p >= 64) {
+    const ByteMasks a = masksOf64(p);
+    if (a.others) return maskFieldEnds(p, a.commas, a.blanks, a.others, ends);
+    if (end - p >= 128) {
+      const ByteMasks b = masksOf64(p + 64);
+      auto join = [](std::uint64_t low, std::uint64_t high) {
+        return static_cast<Mask128>(high) << 64 | low;
+      };
+      if (b.others)
+        return maskFieldEnds(p, join(a.commas, b.commas), join(a.blanks, b.blanks),
+                             join(a.others, b.others), ends);
+    }
+  }
+#endif
+  return scanFieldEnds(p, end, ends);
 }
 
 // Blanks before a text field are skipped.
@@ -73,17 +162,6 @@ bool readPlainRecord(const char*& p, const char* end, LineRecord& record) {
   // The byte after the CR must be at hand too, so that the line end is read whole here; a
   // record whose CR ends the buffered bytes takes the general path.
   if (end - ends[kFieldCount - 1] < 2) return false;
-  // A numeric field is cut at a blank and after 255 bytes: with no blank among the numbers
-  // and none of them longer, each is the text between its commas, as the scanner reads it.
-  const char* numbers = ends[7] + 1;
-  const char* numbersEnd = ends[kFieldCount - 1];
-  const auto numbersSize = static_cast<std::size_t>(numbersEnd - numbers);
-  if (std::memchr(numbers, ' ', numbersSize)) return false;
-  if (numbersSize > FieldScanner::kNumberFieldMax) {
-    for (int i = 8; i < kFieldCount; ++i)
-      if (ends[i] - ends[i - 1] - 1 > static_cast<std::ptrdiff_t>(FieldScanner::kNumberFieldMax))
-        return false;
-  }
   record.name = textField(p, ends[0]);
   record.origin = textField(ends[0] + 1, ends[1]);
   for (int locus = 1; locus <= 6; ++locus)
