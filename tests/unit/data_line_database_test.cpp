@@ -178,6 +178,12 @@ TEST(LineDatabase, WholeRecordsReadAsFieldByField) {
       "N" + alleles + "1,2,3,4,5,6,7,8,9",
       "\"N\"" + alleles + "1,2,3,4,5,6,7,8,9,10",
       "N" + alleles + "1,2,3\t,4,5,6,7,8,9,10",
+      "N\x01" + alleles + "1,2,3,4,5,6,7,8,9,10",
+      "N" + alleles + "1,2,3,4,5,6,7,8,9,1\x7f"
+                           "0",
+      "N A, B" + alleles + "1,2,3,4,5,6,7,8,9,10",
+      "N" + alleles + "1,2,3,4 5,6,7,8,9,10",
+      "N" + alleles + ",,,,,,,,,",
   };
   auto same = [](const LineRecord& a, const LineRecord& b) {
     for (int slot = 1; slot <= kRecordSourceSlots; ++slot)
@@ -185,15 +191,62 @@ TEST(LineDatabase, WholeRecordsReadAsFieldByField) {
     return a.name == b.name && a.origin == b.origin && a.alleles == b.alleles &&
            a.sourceCount() == b.sourceCount() && a.rmax() == b.rmax() && a.ext() == b.ext();
   };
-  for (const std::string& c : cases) {
-    const auto whole = readAll(c + "\r\n" + c + "\r\n", 2);
-    const auto cut = readAll(c, 1);
-    EXPECT_TRUE(same(whole[0], cut[0])) << c;
-    // A record of more or fewer than eighteen fields shifts the ones after it.
-    if (std::count(c.begin(), c.end(), ',') == 17) {
-      EXPECT_TRUE(same(whole[1], cut[0])) << c << " (second record)";
+  // Each case also with a longer name, so that its line end falls in the first or the second
+  // 64 bytes or beyond, and followed by enough records that all of it is at hand.
+  const std::string more = line("NEXT") + line("NEXT") + line("NEXT") + line("NEXT");
+  for (const std::string& shortCase : cases) {
+    for (std::size_t longer : {0, 20, 40, 70, 100, 140}) {
+      const std::string c = std::string(longer, 'P') + shortCase;
+      const auto whole = readAll(c + "\r\n" + c + "\r\n" + more, 2);
+      const auto cut = readAll(c, 1);
+      EXPECT_TRUE(same(whole[0], cut[0])) << c;
+      // A record of more or fewer than eighteen fields shifts the ones after it.
+      if (std::count(c.begin(), c.end(), ',') == 17) {
+        EXPECT_TRUE(same(whole[1], cut[0])) << c << " (second record)";
+      }
     }
   }
+}
+
+// A record read views the reader's buffer until the next read; a LineRecordCopy keeps it
+// through any number of reads, copies and moves, and close() leaves the last record valid
+// even when the buffer grew far for it.
+TEST(LineDatabase, RecordsLastUntilTheNextReadAndCopiesForever) {
+  std::string bytes;
+  for (int i = 0; i < 4000; ++i) bytes += line("R" + std::to_string(i));
+  const std::string huge(400000, 'H');
+  bytes += line(huge);
+  TempDir dir;
+  dir.write("kincs.csv", bytes);
+  LineDatabase db(dir.path() / "kincs.csv");
+  LineRecord r;
+  LineRecordCopy first, viaAssign;
+  db.open();
+  db.next(r);
+  first.assign(r);
+  viaAssign.assign(first);
+  viaAssign.assign(viaAssign);  // from a view of itself
+  for (int i = 2; i <= 4001; ++i) db.next(r);
+  EXPECT_EQ(r.name.size(), huge.size());
+  db.close();
+  EXPECT_EQ(r.name, huge);  // after close, until the next open
+  EXPECT_EQ(r.rmax(), 412.5f);
+
+  LineRecordCopy copied = first;
+  LineRecordCopy moved = std::move(copied);
+  for (const LineRecordCopy* c : {&first, &viaAssign, &moved}) {
+    const LineRecord kept = *c;
+    EXPECT_EQ(kept.name, "R0");
+    EXPECT_EQ(kept.origin, "Hungary");
+    EXPECT_EQ(kept.alleles[6], "f");
+    EXPECT_EQ(kept.sourceCount(), 2);
+    EXPECT_EQ(kept.sourceRef(2), 35);
+    EXPECT_EQ(kept.sourceRef(0), 0);
+    EXPECT_EQ(kept.sourceRef(8), 0);
+    EXPECT_EQ(kept.ext(), 20.5f);
+  }
+  const LineRecordCopy none;
+  EXPECT_TRUE(isEmpty(none));
 }
 
 TEST(LineDatabase, LfOnlyLineEndsShiftTheRecords) {
