@@ -14,7 +14,7 @@
 #include "api/csv_export_service.h"
 #include "api/line_source.h"
 #include "platform/server/server.h"
-#include "platform/server/server_options.h"
+#include "platform/server/server_command_line.h"
 
 namespace {
 
