@@ -18,7 +18,8 @@ enum class PassReport {
 // firstMatch, when given, receives a copy of the first matching record (the current record
 // is overwritten by every later read of the pass).
 template <class Matches>
-void collectHits(App& app, Matches matches, PassReport report, LineRecordCopy* firstMatch = nullptr) {
+void collectHits(App& app, Matches matches, PassReport report,
+                 LineRecordCopy* firstMatch = nullptr) {
   app.hits.clear();
   std::optional<PassProgress> progress;
   if (report == PassReport::Progress) progress.emplace(app.input);

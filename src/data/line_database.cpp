@@ -27,8 +27,9 @@ namespace {
 // The fast path of next(): a record of plain fields, which is nearly every record of the
 // file: eighteen fields ended by seventeen commas and a CR, no quote, tab, LF or Ctrl-Z among
 // them, no blank in its numeric fields and none of those longer than the scanner's number
-// limit. Such a record reads the same through the FieldScanner; anything else is left to it.
-// On success p is past the record and its line end.
+// limit. Such a record reads the same through the FieldScanner; anything else is left to it
+// (a record with another control byte may be too). On success p is past the record and its
+// line end.
 constexpr int kFieldCount = 18;
 
 bool isSeparatorByte(char c) {
@@ -98,7 +99,9 @@ inline ByteMasks masksOf64(const char* p) {
 
 using Mask128 = unsigned __int128;
 
-inline int lowestBit(std::uint64_t m) { return std::countr_zero(m); }
+inline int lowestBit(std::uint64_t m) {
+  return std::countr_zero(m);
+}
 inline int lowestBit(Mask128 m) {
   const auto low = static_cast<std::uint64_t>(m);
   return low ? std::countr_zero(low) : 64 + std::countr_zero(static_cast<std::uint64_t>(m >> 64));
@@ -167,10 +170,12 @@ bool readPlainRecord(const char*& p, const char* end, LineRecord& record) {
   for (int locus = 1; locus <= 6; ++locus)
     record.alleles[locus] = textField(ends[locus] + 1, ends[locus + 1]);
   auto number = [&](int field) {
-    return std::string_view(ends[field - 1] + 1, static_cast<std::size_t>(ends[field] - ends[field - 1] - 1));
+    return std::string_view(ends[field - 1] + 1,
+                            static_cast<std::size_t>(ends[field] - ends[field - 1] - 1));
   };
   record.sourceCountText = number(8);
-  for (int slot = 1; slot <= kRecordSourceSlots; ++slot) record.sourceRefTexts[slot] = number(8 + slot);
+  for (int slot = 1; slot <= kRecordSourceSlots; ++slot)
+    record.sourceRefTexts[slot] = number(8 + slot);
   record.rmaxText = number(16);
   record.extText = number(17);
   p = ends[kFieldCount - 1] + 1;
@@ -210,7 +215,8 @@ void LineDatabase::next(LineRecord& record) {
     }
     reader_.parse([&](FieldScanner& scanner) { readTexts(scanner, texts_); });
     int i = 0;
-    forEachField(record, [&](std::string_view& field) { field = texts_[static_cast<std::size_t>(i++)]; });
+    forEachField(record,
+                 [&](std::string_view& field) { field = texts_[static_cast<std::size_t>(i++)]; });
     return;
   }
   record = LineRecord{};

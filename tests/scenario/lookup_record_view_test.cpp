@@ -156,8 +156,8 @@ TEST(LookupRecordViewLongFile, ShowsTheOneHitFoundBeforeTheReaderMovedOn) {
                       1, {208}, "1.5", "2.5"});
   TempDir dir;
   dir.write("kincs.csv", bytes);
-  ScenarioResult r = runScenario(dir.path(), std::string(kOpenLookup) +
-                                                 "type DURUM\nkey Enter\ndump a\nclick 150 16\ndump b\n");
+  ScenarioResult r = runScenario(
+      dir.path(), std::string(kOpenLookup) + "type DURUM\nkey Enter\ndump a\nclick 150 16\ndump b\n");
   ASSERT_EQ(r.dumps.size(), 2u) << r.error;
   const DumpPanel* p = recordPanel(r.dumps[0]);
   ASSERT_NE(p, nullptr);
