@@ -214,8 +214,9 @@ TEST(LineDatabase, WholeRecordsReadAsFieldByField) {
 TEST(LineDatabase, RecordsLastUntilTheNextReadAndCopiesForever) {
   std::string bytes;
   for (int i = 0; i < 4000; ++i) bytes += line("R" + std::to_string(i));
+  // The buffer grows far for this record, and the one after it is read in place there.
   const std::string huge(400000, 'H');
-  bytes += line(huge);
+  bytes += line(huge) + line("AFTER HUGE");
   TempDir dir;
   dir.write("kincs.csv", bytes);
   LineDatabase db(dir.path() / "kincs.csv");
@@ -227,9 +228,10 @@ TEST(LineDatabase, RecordsLastUntilTheNextReadAndCopiesForever) {
   viaAssign.assign(first);
   viaAssign.assign(viaAssign);  // from a view of itself
   for (int i = 2; i <= 4001; ++i) db.next(r);
-  EXPECT_EQ(r.name.size(), huge.size());
+  EXPECT_EQ(r.name, huge);
+  db.next(r);
   db.close();
-  EXPECT_EQ(r.name, huge);  // after close, until the next open
+  EXPECT_EQ(r.name, "AFTER HUGE");  // after close, until the next open
   EXPECT_EQ(r.rmax(), 412.5f);
 
   LineRecordCopy copied = first;
