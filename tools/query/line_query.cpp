@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "data/block_reader.h"
-#include "utf8_text.h"
+#include "display/windows1252_utf8.h"
 
 namespace ventrask {
 
