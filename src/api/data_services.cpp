@@ -59,22 +59,11 @@ std::optional<http::Response> DataServices::handle(const http::Request& request)
     answer = (*it)->handle(request);
   if (!answer) return answer;
   if (!preflighted && answer->status < 300) {
+    // A file of more or fewer records than the program reads is served as the program
+    // reads it, and says so (an empty one is 503 at the services).
     const auto snapshot = lines_->current();
-    if (snapshot && (!snapshot->readable || snapshot->recordsInFile == 0)) {
-      // An empty or missing file is no empty database: a harvester must not wipe its copy.
-      const std::string reason = !snapshot->warning.empty() ? snapshot->warning
-                                 : !snapshot->readable      ? "kincs.csv cannot be read"
-                                                            : "kincs.csv holds no records";
-      answer = request.path.starts_with("/brapi/") ? brapi::errorResponse(503, reason) : http::Response{};
-      if (answer->status != 503) {
-        answer->status = 503;
-        answer->contentType = "text/plain; charset=utf-8";
-        answer->body = http::bodyOf(reason + "\n");
-      }
-      answer->headers.emplace_back("Retry-After", "10");
-    } else if (snapshot && !snapshot->warning.empty()) {
+    if (snapshot && snapshot->answerable() && !snapshot->warning.empty())
       addWarning(*answer, snapshot->warning);
-    }
   }
   answer->headers.emplace_back("Access-Control-Allow-Origin", "*");
   return answer;

@@ -3,9 +3,8 @@
 // answer needs is added here once: the CORS header that lets a page of any origin read the
 // public, read-only data (no credentials are ever involved), and the preflight answer to an
 // OPTIONS request at an address a service serves, with the methods that service takes there.
-// And what the data's state says of every answer: none while kincs.csv holds no records (503
-// with the reason), a WARNING in a BrAPI answer's metadata.status while it holds more or
-// fewer records than the program reads.
+// And a WARNING in a BrAPI answer's metadata.status while kincs.csv holds more or fewer
+// records than the program reads.
 #pragma once
 
 #include <memory>

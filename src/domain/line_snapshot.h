@@ -2,7 +2,7 @@
 // screens' reader) into a snapshot that every request thread shares read-only, with the Payne
 // result of each record. A snapshot is kept while the file's size, modification time (to the
 // nanosecond), inode and device stay the same. A snapshot is taken only from a file that did
-// not change while it was read (the same key before and after, tried three times); else the
+// not change while it was read (the same key before and after, tried five times); else the
 // last good snapshot stays, so no answer ever mixes two files. Read on request (a caller that
 // finds the key changed reads the file again, so an edited file is never answered from an
 // older read), or by a reader in the background that swaps the pointer, so that requests
@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,8 +51,9 @@ std::string recordCountWarning(long records);
 struct LineSnapshot {
   FileKey key;
   bool readable = false;  // a regular file that could be opened
-  // By position - 1, all RecordCount records as the screens read them.
-  std::vector<LineRecord> records;
+  // By position - 1, all RecordCount records as the screens read them (each a copy: a read
+  // record is valid only until the next read).
+  std::vector<LineRecordCopy> records;
   std::vector<PayneResult> payne;
   std::vector<bool> empty;  // every field empty or zero
   std::vector<int> lines;   // positions of the records that are not empty, ascending
@@ -59,6 +61,11 @@ struct LineSnapshot {
   // Why answers from this snapshot carry a WARNING ("" when none): the file holds more or
   // fewer records than the program reads, or it kept changing and this is an older read.
   std::string warning;
+
+  // Something to answer from: a file that could be read and holds records (an empty file
+  // is no empty database). unanswerable() says why not, as "holds no records".
+  bool answerable() const { return readable && recordsInFile > 0; }
+  const char* unanswerable() const { return readable ? "holds no records" : "cannot be read"; }
 
   bool isLine(int position) const {
     return position >= 1 && position <= static_cast<int>(records.size()) && !empty[position - 1];
@@ -98,7 +105,7 @@ class LineSnapshotSource {
   mutable std::mutex readMutex_;     // held while a changed file is read
   mutable std::mutex pointerMutex_;  // held to copy or replace snapshot_
   mutable std::shared_ptr<const LineSnapshot> snapshot_;
-  mutable FileKey unsettled_;  // the key of a file that kept changing while read
+  mutable std::optional<FileKey> unsettled_;  // the key of a file that kept changing while read
   const Refresh mode_;
   const OnNew onNew_;
   std::mutex stopMutex_;

@@ -22,8 +22,9 @@ class HttpRequests {
  public:
   virtual ~HttpRequests() = default;
   // The refusal of an upgrade, or none when it may become a session (a slot is then held,
-  // and the session counted on the connection's hold).
-  virtual std::optional<Response> refuseUpgrade(const Request& req, const std::string& peer,
+  // and the session counted on the connection's hold). It may rewrite the request for
+  // startSession (a token that resumes nothing is dropped).
+  virtual std::optional<Response> refuseUpgrade(Request& req, const std::string& peer,
                                                 ConnectionHold* hold) = 0;
   // Takes the connection over for a session that refuseUpgrade let in.
   virtual void startSession(beast::tcp_stream stream, Request req, std::string peer,

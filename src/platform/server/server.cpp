@@ -59,7 +59,7 @@ struct Server::Impl final : HttpRequests {
                      limits.logRefusal("out of descriptors, and no idle connection to close");
                  }) {}
 
-  std::optional<Response> refuseUpgrade(const Request& req, const std::string& peer,
+  std::optional<Response> refuseUpgrade(Request& req, const std::string& peer,
                                         ConnectionHold* hold) override {
     if (auto refusal = door.refuseHost(req)) return refusal;
     return door.refuseUpgrade(req, peer, hold);
@@ -75,6 +75,8 @@ struct Server::Impl final : HttpRequests {
   void startSession(beast::tcp_stream stream, Request req, std::string peer,
                     ConnectionTicket ticket) override;
   void admit(tcp::socket socket);
+  // The log line of session id's socket going while the session waits for its page.
+  std::function<void()> detachedLine(long id);
 
   const ServerHooks hooks;
   const ServerOptions options;
@@ -118,21 +120,58 @@ void Server::Impl::admit(tcp::socket socket) {
                     std::to_string(limits.open()) + " open, or the most from that address");
 }
 
+std::function<void()> Server::Impl::detachedLine(long id) {
+  return [this, id] {
+    log.line("session " + std::to_string(id) + " detached: kept " +
+             std::to_string(options.resumeTimeout.count()) + " s for its page to resume it");
+  };
+}
+
 void Server::Impl::startSession(beast::tcp_stream stream, Request req, std::string peer,
                                 ConnectionTicket ticket) {
+  if (const std::string_view token = SessionDoor::tokenOf(req); !token.empty()) {
+    if (auto found = slots.find(token)) {
+      auto session = std::make_shared<WebSocketSession>(std::move(stream), found->channel,
+                                                        options.pingInterval, liveSessions,
+                                                        std::move(ticket));
+      const long id = found->id;
+      session->start(
+          std::move(req),
+          [this, id, peer](bool tookOver) {
+            log.line("session " + std::to_string(id) + (tookOver ? " taken over by " : " resumed by ") +
+                     peer + (tookOver ? " (the earlier page was told)" : ""));
+          },
+          detachedLine(id));
+      return;
+    }
+    // It ended between the door and here: a new session, when there is room for one.
+    int running = 0;
+    if (!slots.take(running)) return;
+  }
+  const std::optional<std::string> token = SessionSlots::newToken();
+  if (!token) {
+    log.line("refused a session for " + peer + ": the system gave no random bytes for its token");
+    slots.giveBack();
+    return;
+  }
   SessionChannel::Limits limits;
   limits.idleTimeout = std::chrono::duration_cast<std::chrono::milliseconds>(options.idleTimeout);
-  auto channel = std::make_shared<SessionChannel>(limits);
+  limits.resumeTimeout =
+      std::chrono::duration_cast<std::chrono::milliseconds>(options.resumeTimeout);
+  auto channel = std::make_shared<SessionChannel>(limits, *token);
   if (hooks.beforeSessionEnters) hooks.beforeSessionEnters();
   const long id = slots.enter(channel);
   if (id == 0) return;  // stopping: the slot was given back
   auto session = std::make_shared<WebSocketSession>(std::move(stream), channel,
                                                     options.pingInterval, liveSessions,
                                                     std::move(ticket));
-  session->start(std::move(req), [this, channel, id, peer] {
-    // The program starts once the upgrade is answered; a failed handshake ends it at once.
-    programs.start(channel, id, peer);
-  });
+  session->start(
+      std::move(req),
+      [this, channel, id, peer](bool) {
+        // The program starts once the upgrade is answered; a failed handshake ends it at once.
+        programs.start(channel, id, peer);
+      },
+      detachedLine(id));
 }
 
 Server::Server(ServerOptions options, std::vector<const http::Service*> services, std::ostream& log,

@@ -1,6 +1,7 @@
 // The server's options and the command line of ventrask-server that sets them:
 //   ventrask-server [--dir DIR] [--listen ADDR:PORT] [--max-sessions N] [--idle-timeout SECONDS]
 //                   [--base-path PATH] [--allowed-origin URL]... [--ping-interval SECONDS]
+//                   [--resume-timeout SECONDS]
 //                   [--allowed-host NAME]... [--public-url URL] [--max-connections N]
 //                   [--max-sessions-per-address N] [--trusted-proxy ADDR]... [--data-threads N]
 // plus --help and --version (kServerUsage says each).
@@ -22,6 +23,8 @@ struct ServerOptions {
   std::uint16_t port = 8080;        // 0: any free port (see Server::port)
   int maxSessions = 64;
   std::chrono::seconds idleTimeout{1800};
+  // A session whose socket closed is kept this long for its page to resume it; 0: it ends.
+  std::chrono::seconds resumeTimeout{120};
   int networkThreads = 2;
   // The threads that answer the data services' requests (the network threads never do).
   int dataThreads = 2;
