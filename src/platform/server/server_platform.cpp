@@ -14,6 +14,9 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(30);
 constexpr auto kPollWait = std::chrono::milliseconds(10);
 // takeInput's wait when the program blocks: the idle deadline ends it earlier.
 constexpr auto kForever = std::chrono::hours(24 * 365);
+// At most four scale changes a second are composed (each composes a whole frame); a page
+// that sends viewports faster gets the last one.
+constexpr auto kScaleInterval = std::chrono::milliseconds(250);
 
 }  // namespace
 
@@ -59,7 +62,8 @@ void ServerPlatform::expect(InputWait wait) {
 
 void ServerPlatform::take(const PageInput& input) {
   if (const auto* viewport = std::get_if<wire::Viewport>(&input)) {
-    scale_ = wire::viewportScale(*viewport);
+    pendingScale_ = wire::viewportScale(*viewport);
+    applyDueScale();
     return;
   }
   if (std::holds_alternative<Resend>(input)) {
@@ -89,6 +93,19 @@ void ServerPlatform::take(const PageInput& input) {
   }
 }
 
+void ServerPlatform::applyDueScale() {
+  if (!pendingScale_) return;
+  if (*pendingScale_ == scale_) {
+    pendingScale_.reset();
+    return;
+  }
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastScaleChange_ < kScaleInterval) return;
+  scale_ = *pendingScale_;
+  pendingScale_.reset();
+  lastScaleChange_ = now;
+}
+
 std::optional<InputEvent> ServerPlatform::queuedEvent() {
   for (;;) {
     if (!pending_.empty()) {
@@ -105,8 +122,15 @@ std::optional<InputEvent> ServerPlatform::queuedEvent() {
 InputEvent ServerPlatform::waitEvent() {
   for (;;) {
     if (auto e = queuedEvent()) return std::move(*e);
+    applyDueScale();
     announce();
-    auto in = channel_.takeInput(std::chrono::duration_cast<std::chrono::milliseconds>(kForever));
+    // A scale change waiting for its turn wakes the program then.
+    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(kForever);
+    if (pendingScale_)
+      wait = std::chrono::duration_cast<std::chrono::milliseconds>(
+          lastScaleChange_ + kScaleInterval - std::chrono::steady_clock::now()) +
+             std::chrono::milliseconds(1);
+    auto in = channel_.takeInput(std::max(wait, std::chrono::milliseconds(1)));
     if (!in) {
       if (channel_.over()) throw ProgramEnd{};
       continue;
@@ -118,6 +142,7 @@ InputEvent ServerPlatform::waitEvent() {
 std::optional<InputEvent> ServerPlatform::pollEvent() {
   for (;;) {
     if (auto e = queuedEvent()) return e;
+    applyDueScale();
     announce();
     // A polling program gets a short wait, so that its loop does not spin.
     auto in = channel_.takeInput(kPollWait);
