@@ -6,7 +6,8 @@ and no thread may be left behind.
 
     faults_test.py SERVER DATA_DIR TOUR CASES
 
-CASES: "faults" (the hostile clients), "stop" (SIGTERM with open sessions and a half-finished
+CASES: "faults" (the hostile clients), "load" (sessions beside API clients, for the TSan
+build), "stop" (SIGTERM with open sessions and a half-finished
 handshake) or "files" (under strace: what the server opens). Exit 77 when a tool it needs
 (python3-websocket, strace) is missing. Needs Debian's python3 for python3-websocket."""
 import json
@@ -959,7 +960,47 @@ def run_files():
     print("files: %d opens, none from a request; in the data folder only %s" % (len(opened), in_data))
 
 
-{"faults": run_faults, "stop": run_stop, "files": run_files}[group]()
+def run_load():
+    """A short concurrent load (for the ThreadSanitizer build): sessions walking while API
+    clients read, then SIGTERM; the server exits 0 and reports nothing."""
+    server = Server("--max-sessions", "16")
+    stop = threading.Event()
+    errors = []
+
+    def api():
+        while not stop.is_set():
+            status, _, _ = server.http("/brapi/v2/germplasm?pageSize=500")
+            if status != 200:
+                errors.append("API answered %d" % status)
+
+    def walker():
+        try:
+            walk(server, 12)
+        except Exception as e:  # noqa: BLE001 - any failure of a walk is the finding
+            errors.append("a walk: %s" % e)
+
+    clients = [threading.Thread(target=api) for _ in range(2)]
+    walkers = [threading.Thread(target=walker) for _ in range(6)]
+    for t in clients + walkers:
+        t.start()
+    for t in walkers:
+        t.join(300)
+    stop.set()
+    for t in clients:
+        t.join(60)
+    held = [connect(server) for _ in range(3)]
+    for ws in held:
+        until_ready(ws, 0, seconds=60)
+    server.stop()
+    for e in errors[:5]:
+        fail(e)
+    reports = [line for line in server.lines if "ThreadSanitizer" in line]
+    if reports or server.proc.returncode != 0:
+        fail("exit %s, %s" % (server.proc.returncode, "\n".join(server.lines[-60:])))
+    print("load: 6 walks beside 2 API clients, then SIGTERM: exit %s" % server.proc.returncode)
+
+
+{"faults": run_faults, "stop": run_stop, "files": run_files, "load": run_load}[group]()
 if problems:
     print("faults_test: %d problem(s)" % len(problems))
     sys.exit(1)
