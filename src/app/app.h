@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "data/about_text.h"
 #include "data/line_database.h"
@@ -82,6 +83,10 @@ struct App {
   // across later reads (a screen that shows a record while others read keeps it so).
   void keepRecord(const LineRecord& shown) {
     keptRecord.assign(shown);
+    record = keptRecord.view();
+  }
+  void keepRecord(LineRecordCopy&& shown) {
+    keptRecord = std::move(shown);
     record = keptRecord.view();
   }
 };

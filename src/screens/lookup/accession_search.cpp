@@ -98,7 +98,7 @@ LookupStep runSearch(App& app, LookupSession& session) {
   if (hits == 1) {
     // The search pass has just read that very record: keeping it spares a second pass to
     // fetch it again.
-    app.keepRecord(firstMatch);
+    app.keepRecord(std::move(firstMatch));
     return recordView(app, session);
   }
   return LookupStep::HitList;
