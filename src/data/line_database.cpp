@@ -211,24 +211,28 @@ void LineDatabase::next(LineRecord& record) {
     const char* p = begin;
     if (readPlainRecord(p, begin + reader_.available(), record)) {
       reader_.skip(static_cast<std::size_t>(p - begin));
-      recordViewsBuffer_ = true;
+      last_ = LastRecord::InBuffer;
       return;
     }
-    recordViewsBuffer_ = false;
+    last_ = LastRecord::InTexts;
     reader_.parse([&](FieldScanner& scanner) { readTexts(scanner, texts_); });
     int i = 0;
     forEachField(record,
                  [&](std::string_view& field) { field = texts_[static_cast<std::size_t>(i++)]; });
     return;
   }
-  recordViewsBuffer_ = false;
+  last_ = LastRecord::Empty;
   record = LineRecord{};
 }
 
 void LineDatabase::close() {
   reader_.close();
-  // A buffer grown for a huge record is kept only while the last record read lies in it.
-  if (!recordViewsBuffer_) reader_.giveBackGrownBuffer();
+  // What grew for a huge record is kept only while the last record read lies in it.
+  if (last_ != LastRecord::InBuffer) reader_.giveBackGrownBuffer();
+  if (last_ != LastRecord::InTexts) {
+    for (std::string& text : texts_)
+      if (text.capacity() > BlockReader::kBlockSize) std::string().swap(text);
+  }
   open_ = false;
 }
 

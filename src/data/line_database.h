@@ -36,7 +36,9 @@ class LineDatabase {
   // buffer: tabs and line feeds inside them are dropped).
   std::array<std::string, LineRecordCopy::kFieldCount> texts_;
   bool open_ = false;
-  bool recordViewsBuffer_ = false;  // the last record read lies in reader_'s buffer
+  // Where the last record read lies: what close() may give back if it grew for a huge one.
+  enum class LastRecord { Empty, InBuffer, InTexts };
+  LastRecord last_ = LastRecord::Empty;
 };
 
 }  // namespace ventrask
