@@ -116,7 +116,7 @@ TEST_F(LookupSearch, OutcomesByHitCount) {
     if (c.hits >= 2) {
       const DumpText* found = search->textContaining("lines found");
       ASSERT_NE(found, nullptr) << c.typed;
-      EXPECT_EQ(found->text, " " + std::to_string(c.hits) + " lines found");
+      EXPECT_EQ(found->text, ' ' + std::to_string(c.hits) + " lines found");
     }
   }
 }
@@ -361,9 +361,9 @@ TEST(LookupMissingFile, EnterAloneIsTooManyAndAnyTextNoHit) {
   EXPECT_NE(searchPanel(r.dumps[1])->text("No hit..."), nullptr);
 }
 
-// Typed keys come in the console's code page (Ü is byte 0x9A there) and the file's names
-// in Windows-1252 (Ü is 0xDC; 0x9A is š): typing MÜLLER finds the line named so,
-// not the one whose byte matches the key's.
+// Typed keys are characters and the file's names Windows-1252 (Ü is 0xDC there; 0x9A, Ü's
+// byte in the console's code page, is š): typing MÜLLER finds the line named so, not the one
+// whose byte matches the console's.
 TEST(LookupTypedLetters, NonAsciiLettersMatchTheFilesNames) {
   TempDir dir;
   dir.write("kincs.csv", csvLine({"M\xdcLLER", "Germany"}) + csvLine({"M\x9aLLER", "Czechia"}) +
@@ -377,6 +377,44 @@ TEST(LookupTypedLetters, NonAsciiLettersMatchTheFilesNames) {
   EXPECT_EQ(rec->text("Czechia"), nullptr);
   // The name field shows the letters typed, not the glyphs of their console bytes.
   EXPECT_EQ(lastTextAt(*searchPanel(r.dumps[0]), 50, 55)->text, "MÜLLER\r");
+}
+
+// Lower-case accented letters are upper-cased like a to z, so they find the names in capitals
+// (Windows-1252: Á 0xC1, Ú 0xDA, Š 0x8A, Ž 0x8E, Œ 0x8C, Ÿ 0x9F); ß has no capital and stays.
+TEST(LookupTypedLetters, AccentedLettersAreUpperCasedToo) {
+  TempDir dir;
+  dir.write("kincs.csv", csvLine({"B\xc1NK\xdaTI 1201", "Hungary"}) +
+                             csvLine({"B\xc1NK\xdaTI 1205", "Hungary"}) +
+                             csvLine({"BANKUTI", "Chile"}) + csvLine({"\x8aIROK\xc1", "Slovakia"}) +
+                             csvLine({"\x8eITN\xc1", "Czechia"}) + csvLine({"\x8cUVRE", "France"}) +
+                             csvLine({"\x9fVES", "France"}) + csvLine({"STRA\xdf" "E", "Germany"}));
+  const struct {
+    const char* typed;
+    const char* found;  // the origin of the one line found, or "2" for the two BÁNKÚTI lines
+    const char* field;  // the name field as typed, upper-cased
+  } cases[] = {
+      {"bá", "2", "BÁ"},         {"bánkúti 1201", "Hungary", "BÁNKÚTI 1201"},
+      {"širo", "Slovakia", "ŠIRO"}, {"žit", "Czechia", "ŽIT"},
+      {"œuv", "France", "ŒUV"},   {"ÿ", "France", "Ÿ"},
+      {"straße", "Germany", "STRAßE"},
+  };
+  for (const auto& c : cases) {
+    ScenarioResult r = runScenario(
+        dir.path(), std::string(kOpenLookup) + "type " + c.typed + "\nkey Enter\ndump a\n");
+    ASSERT_EQ(r.dumps.size(), 1u) << c.typed << r.error;
+    const DumpPanel* search = searchPanel(r.dumps[0]);
+    ASSERT_NE(search, nullptr) << c.typed;
+    if (std::string_view(c.found) == "2") {
+      const DumpText* found = search->textContaining("lines found");
+      ASSERT_NE(found, nullptr) << c.typed;
+      EXPECT_EQ(found->text, " 2 lines found") << c.typed;
+      continue;
+    }
+    const DumpPanel* rec = recordPanel(r.dumps[0]);
+    ASSERT_NE(rec, nullptr) << c.typed << ": no single hit";
+    EXPECT_NE(rec->text(c.found), nullptr) << c.typed;
+    EXPECT_EQ(lastTextAt(*search, 50, 55)->text, std::string(c.field) + "\r") << c.typed;
+  }
 }
 
 }  // namespace

@@ -152,7 +152,7 @@ TEST_F(DumpWriterTest, HarnessReadsBackWhatTheWriterWrote) {
   EXPECT_FALSE(test::parseDump(text.substr(0, text.size() - 1)));
   EXPECT_FALSE(test::parseDump(text.substr(0, text.find("panels"))));
   std::string wide = text;
-  wide.insert(text.find("console\n") + 8, " ");
+  wide.insert(text.find("console\n") + 8, 1, ' ');
   EXPECT_FALSE(test::parseDump(wide));
 }
 
