@@ -13,6 +13,7 @@
 #include "api/brapi_service.h"
 #include "api/csv_export_service.h"
 #include "api/line_source.h"
+#include "api/stats_service.h"
 #include "platform/server/server.h"
 #include "platform/server/server_options.h"
 
@@ -82,7 +83,8 @@ int main(int argc, char** argv) {
   auto lines = std::make_shared<const LineSource>(c.options.dir);
   BrapiService brapi(lines);
   CsvExportService csv(lines);
-  Server server(c.options, {&brapi, &csv}, std::cerr);
+  StatsService stats(lines);
+  Server server(c.options, {&brapi, &csv, &stats}, std::cerr);
   std::string error;
   if (!server.start(error)) {
     std::cerr << "ventrask-server: " << error << '\n';
