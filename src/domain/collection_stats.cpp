@@ -84,7 +84,11 @@ GroupStats CollectionStatsBuilder::finished(Tally& tally) {
     out.reserve(tally.alleles[locus].size());
     for (auto& [code, lines] : tally.alleles[locus])
       out.push_back(AlleleCount{code, alleleKindOf(code), lines});
+    // The codes and alternatives by frequency; an absent locus and empty fields after them.
     std::sort(out.begin(), out.end(), [](const AlleleCount& a, const AlleleCount& b) {
+      const bool apartA = a.kind == AlleleKind::Absent || a.kind == AlleleKind::Empty;
+      const bool apartB = b.kind == AlleleKind::Absent || b.kind == AlleleKind::Empty;
+      if (apartA != apartB) return apartB;
       return a.lines != b.lines ? a.lines > b.lines : a.code < b.code;
     });
   }

@@ -46,7 +46,8 @@ std::optional<PayneGap> payneGapOf(const LineRecord& record, const PayneResult& 
 struct GroupStats {
   int lines = 0;
   int durum = 0;
-  // By Locus 1..6: every category of the field, most lines first, then by code.
+  // By Locus 1..6: every category of the field, most lines first, then by code; "-" and
+  // the empty field last, whatever their counts.
   std::array<std::vector<AlleleCount>, 7> alleles;
   // Lines by valid score, ascending; and the lines without one by their PayneGap.
   std::vector<std::pair<float, int>> payneScores;

@@ -24,6 +24,16 @@ StatsCell percent(int part, int whole) {
 
 StatsCell text(std::string utf8) { return StatsCell{std::move(utf8), 0}; }
 
+StatsChart chartOf(std::vector<int> columns, std::vector<std::string> series, std::string title,
+                   int maxBars = 100) {
+  StatsChart chart;
+  chart.valueColumns = std::move(columns);
+  chart.seriesNames = std::move(series);
+  chart.title = std::move(title);
+  chart.maxBars = maxBars;
+  return chart;
+}
+
 std::string countryText(std::string_view origin) {
   return origin.empty() ? "(no origin)" : windows1252ToUtf8(origin);
 }
@@ -67,7 +77,8 @@ StatsTable alleleTable(const CollectionStats& stats, const StatsSelection& s, in
                   std::to_string(group.lines) + " " + whose(s);
   table.note =
       "A field with alternatives such as a/b (a line heterogeneous at the locus) is counted as "
-      "its own category; \"-\" marks an absent locus and an empty field is shown apart.";
+      "its own category (light bars); \"-\" marks an absent locus and an empty field (grey "
+      "bars, last) is shown apart.";
   table.header = {"allele", "kind", "lines", "percent"};
   for (const AlleleCount& count : group.alleles[locus]) {
     table.rows.push_back({text(count.kind == AlleleKind::Empty ? "(empty)"
@@ -75,7 +86,12 @@ StatsTable alleleTable(const CollectionStats& stats, const StatsSelection& s, in
                           text(std::string(kindText(count.kind))), number(count.lines),
                           percent(count.lines, group.lines)});
   }
-  table.charts.push_back({{2}, {"lines"}, table.caption, 30});
+  StatsChart& chart = table.charts.emplace_back(chartOf({2}, {"lines"}, table.caption, 30));
+  for (const AlleleCount& count : group.alleles[locus]) {
+    chart.rowColours.push_back(count.kind == AlleleKind::Code           ? "#3465a4"
+                               : count.kind == AlleleKind::Alternatives ? "#729fcf"
+                                                                        : "#888a85");
+  }
   return table;
 }
 
@@ -115,11 +131,11 @@ StatsTable payneScoresTable(const CollectionStats& stats, const StatsSelection& 
     table.rows.push_back(std::move(row));
   }
   if (split) {
-    table.charts.push_back({{1}, {"lines"}, "Payne scores: all " + whose(s)});
-    table.charts.push_back({{2}, {"bread wheat"}, "Payne scores: bread wheat"});
-    table.charts.push_back({{3}, {"durum wheat"}, "Payne scores: durum wheat"});
+    table.charts.push_back(chartOf({1}, {"lines"}, "Payne scores: all " + whose(s)));
+    table.charts.push_back(chartOf({2}, {"bread wheat"}, "Payne scores: bread wheat"));
+    table.charts.push_back(chartOf({3}, {"durum wheat"}, "Payne scores: durum wheat"));
   } else {
-    table.charts.push_back({{1}, {"lines"}, table.caption});
+    table.charts.push_back(chartOf({1}, {"lines"}, table.caption));
   }
   return table;
 }
@@ -157,7 +173,7 @@ StatsTable payneGapsTable(const CollectionStats& stats, const StatsSelection& s)
       "none: an allele has no Payne score in the catalogue"};
   for (int gap = 0; gap < kPayneGapCount; ++gap)
     row(reasons[gap], [gap](const GroupStats& g) { return g.payneGaps[gap]; });
-  table.charts.push_back({{1}, {"lines"}, table.caption});
+  table.charts.push_back(chartOf({1}, {"lines"}, table.caption));
   return table;
 }
 
@@ -182,10 +198,10 @@ StatsTable countriesTable(const CollectionStats& stats, const StatsSelection& s)
                           number(g.rye[static_cast<int>(R::Absent)]),
                           number(g.rye[static_cast<int>(R::Unknown)])});
   }
-  table.charts.push_back({{3, 4, 5, 6},
+  table.charts.push_back(chartOf({3, 4, 5, 6},
                           {"present", "possible", "absent", "not given"},
-                          "1B/1R by country"});
-  table.charts.push_back({{2}, {"durum"}, "Durum lines by country"});
+                          "1B/1R by country"));
+  table.charts.push_back(chartOf({2}, {"durum"}, "Durum lines by country"));
   return table;
 }
 
@@ -205,7 +221,7 @@ StatsTable compareTable(const CollectionStats& stats, const StatsSelection& s) {
     table.rows.push_back({text(countryText(share.country)), number(share.lines),
                           number(share.withAllele), percent(share.withAllele, share.lines)});
   }
-  table.charts.push_back({{3}, {"percent"}, "Share of " + allele + " by country (percent)"});
+  table.charts.push_back(chartOf({3}, {"percent"}, "Share of " + allele + " by country (percent)"));
   return table;
 }
 

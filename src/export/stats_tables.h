@@ -25,6 +25,7 @@ struct StatsChart {
   std::vector<std::string> seriesNames;
   std::string title;
   int maxBars = 100;
+  std::vector<std::string> rowColours;  // by row, when rows differ in kind; else empty
 };
 
 struct StatsTable {

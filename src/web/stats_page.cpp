@@ -135,7 +135,13 @@ void appendStatsPage(std::string& out, const CollectionStats& stats, const Stats
     out += "<div class=\"chart-and-table\">\n";
     for (const StatsChart& chart : table.charts)
       appendBarChart(out, table, chart, "chart" + std::to_string(++chartNumber));
+    // A long table folds away (no script needed); its first rows are in the chart.
+    const bool folded = table.rows.size() > 30;
+    if (folded)
+      out += "<details><summary>The table: all " + std::to_string(table.rows.size()) +
+             " rows</summary>\n";
     appendHtmlTable(out, table);
+    if (folded) out += "</details>\n";
     out += "</div>\n<p class=\"downloads\"><a href=\"";
     appendEscaped(out, basePath + "/stats/" + table.id + ".csv" + (query.empty() ? "" : "?" + query));
     out += "\" download>This table as CSV</a></p>\n</section>\n";

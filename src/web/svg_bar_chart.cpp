@@ -93,7 +93,9 @@ void appendBarChart(std::string& out, const StatsTable& table, const StatsChart&
       const double length = cell.value * scale;
       out += "<rect class=\"bar\" x=\"" + px(x) + "\" y=\"" + px(y + 3) + "\" width=\"" +
              px(length) + "\" height=\"" + px(kBarHeight) + "\" fill=\"" +
-             (stacked ? kSeriesColours[s % 4] : "#3465a4") + "\"><title>";
+             (stacked                      ? kSeriesColours[s % 4]
+                                   : r < chart.rowColours.size() ? chart.rowColours[r].c_str()
+                                                                 : "#3465a4") + "\"><title>";
       appendEscaped(out, row[0].text + ": " + (stacked ? chart.seriesNames[s] + " " : "") +
                              cell.text);
       out += "</title></rect>";

@@ -20,6 +20,11 @@ struct QueryOptions {
   std::optional<std::string> country;
   std::optional<std::filesystem::path> namesFile;
   bool help = false;
+  // --stats[=TABLE]: the collection statistics instead of the lines ("" for every table).
+  std::optional<std::string> stats;
+  std::optional<std::string> species;   // --species all|bread|durum, with --stats
+  std::optional<std::string> compare;   // --compare LOCUS=CODE, with --stats
+  std::optional<std::string> minLines;  // --min N, with --stats
 };
 
 struct OptionError {
