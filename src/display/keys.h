@@ -1,8 +1,11 @@
-// The named keys without a character: one list gives their names (as the replay script
-// spells them) and PC scan codes; their key text is a 0 byte and the scan code. Keys with a
-// character (Enter 13, ESC 27, Backspace 8, Tab 9, Space 32, printable bytes) are one byte.
+// The program's keys by name, the one table every front end reads (the window's SDL keys,
+// the replay's script, the server's wire): the named keys without a character have a PC scan
+// code and their key text is a 0 byte and that code; the named keys with a character (Enter,
+// Esc, Backspace, Tab, Space) are that one byte. Any other key is a typed character: its key
+// text is its code-page-437 byte (characterKeyText).
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +39,15 @@ namespace ventrask {
   X(PageDown, 81,  PAGEDOWN, KP_3)      \
   X(Insert,   82,  INSERT,   KP_0)      \
   X(Delete,   83,  DELETE,   KP_PERIOD)
+
+// X(name, the key's byte, its SDL keycode suffix or NONE). Space has none: the window gets
+// it as text input.
+#define VENTRASK_CHARACTER_KEYS(X)      \
+  X(Enter,     13,  RETURN)             \
+  X(Esc,       27,  ESCAPE)             \
+  X(Backspace, 8,   BACKSPACE)          \
+  X(Tab,       9,   TAB)                \
+  X(Space,     32,  NONE)
 // clang-format on
 
 enum class ScanKey : unsigned char {
@@ -46,18 +58,17 @@ enum class ScanKey : unsigned char {
 
 inline std::string scanKeyText(ScanKey k) { return std::string{'\0', char(k)}; }
 
-// Key text for a name: the scan keys above, and Enter, Esc, Backspace, Tab, Space.
-inline std::optional<std::string> keyTextForName(std::string_view name) {
-  if (name == "Enter") return std::string(1, '\r');
-  if (name == "Esc") return std::string(1, '\x1b');
-  if (name == "Backspace") return std::string(1, '\b');
-  if (name == "Tab") return std::string(1, '\t');
-  if (name == "Space") return std::string(1, ' ');
-#define VENTRASK_NAME(n, code, sdl, keypad) \
-  if (name == #n) return scanKeyText(ScanKey::n);
-  VENTRASK_SCAN_KEYS(VENTRASK_NAME)
-#undef VENTRASK_NAME
-  return std::nullopt;
-}
+// Key text for a name: the scan keys and the named character keys above.
+std::optional<std::string> keyTextForName(std::string_view name);
+
+// The key text of the one character at pos (UTF-8), advancing pos past it: its byte below
+// 128 (control characters are keys such as Tab, not the console's glyphs for them), else its
+// code-page-437 byte. None when the bytes at pos are not UTF-8 (pos unchanged) or the
+// character has no key in code page 437 (pos past it).
+std::optional<std::string> characterKeyText(std::string_view utf8, std::size_t& pos);
+
+// The key a name or a single character stands for (the replay's `key` line, the wire's key
+// message); none when it is neither.
+std::optional<std::string> keyText(std::string_view nameOrCharacter);
 
 }  // namespace ventrask

@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "platform/server/server.h"
-#include "platform/server/server_options.h"
+#include "platform/server/server_command_line.h"
 #include "scenario/harness.h"
 
 namespace ventrask {

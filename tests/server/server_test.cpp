@@ -12,7 +12,7 @@
 
 #include "platform/replay/replay.h"
 #include "platform/server/server.h"
-#include "platform/server/server_options.h"
+#include "platform/server/server_command_line.h"
 #include "scenario/harness.h"
 #include "wire_client.h"
 

@@ -3,7 +3,7 @@
 
 #include <thread>
 
-#include "platform/server/server_options.h"
+#include "platform/server/server_command_line.h"
 #include "platform/server/session_channel.h"
 
 namespace ventrask {

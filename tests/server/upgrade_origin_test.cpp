@@ -1,7 +1,7 @@
 // Which pages may open a session: the origin check as a table, and its command line.
 #include <gtest/gtest.h>
 
-#include "platform/server/server_options.h"
+#include "platform/server/server_command_line.h"
 #include "platform/server/upgrade_origin.h"
 
 namespace ventrask {

@@ -39,25 +39,18 @@ InputEvent keyEvent(std::string key) {
   return e;
 }
 
-// The key text of one typed character (UTF-8 in the script, a code-page-437 byte for the
-// program). Returns false with a message when it has none.
+// The key text of one typed character (display/keys.h). Returns false with a message when
+// it has none.
 bool characterKey(std::string_view text, std::size_t& pos, std::string& key, std::string& message) {
-  std::size_t start = pos;
-  auto c = decodeUtf8(text, pos);
-  if (!c) {
-    message = "invalid UTF-8";
+  const std::size_t start = pos;
+  auto typed = characterKeyText(text, pos);
+  if (!typed) {
+    message = pos == start ? "invalid UTF-8"
+                           : "character " + quotedForMessage(text.substr(start, pos - start)) +
+                                 " has no key in code page 437";
     return false;
   }
-  // Below 128 a character is its own byte: control characters are keys (Tab, Enter), not the
-  // console's glyphs for them.
-  auto byte =
-      *c < 0x80 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(*c)) : unicodeToCp437(*c);
-  if (!byte) {
-    message = "character " + quotedForMessage(text.substr(start, pos - start)) +
-              " has no key in code page 437";
-    return false;
-  }
-  key = std::string(1, static_cast<char>(*byte));
+  key = std::move(*typed);
   return true;
 }
 

@@ -10,7 +10,7 @@
 
 #include "display/program_end.h"
 #include "platform/replay/dump_writer.h"
-#include "platform/replay/png_writer.h"
+#include "display/png_writer.h"
 
 namespace ventrask {
 

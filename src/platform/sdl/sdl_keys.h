@@ -33,13 +33,17 @@ inline constexpr SdlScanKey kSdlScanKeys[] = {
 #undef VENTRASK_SDL_KEY
 };
 
-// The keys with a character that come as key presses rather than text.
+// The keys with a character that come as key presses rather than text: the key list's
+// character keys, and the window's second and keypad Enter.
 inline constexpr struct {
   SDL_Keycode key;
   char text;
 } kSdlCharacterKeys[] = {
-    {SDLK_RETURN, kEnter},  {SDLK_RETURN2, kEnter},       {SDLK_KP_ENTER, kEnter},
-    {SDLK_ESCAPE, kEscape}, {SDLK_BACKSPACE, kBackspace}, {SDLK_TAB, '\t'},
+#define VENTRASK_SDL_CHARACTER(name, byte, sdl) {SDLK_##sdl, char(byte)},
+    VENTRASK_CHARACTER_KEYS(VENTRASK_SDL_CHARACTER)
+#undef VENTRASK_SDL_CHARACTER
+    {SDLK_RETURN2, kEnter},
+    {SDLK_KP_ENTER, kEnter},
 };
 
 inline std::string sdlKeyText(SDL_Keycode key, bool numLock) {

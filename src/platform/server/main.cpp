@@ -15,7 +15,7 @@
 #include "api/line_source.h"
 #include "api/stats_service.h"
 #include "platform/server/server.h"
-#include "platform/server/server_options.h"
+#include "platform/server/server_command_line.h"
 
 namespace {
 

@@ -1,43 +1,20 @@
 // ventrask-server's core: an HTTP listener (Boost.Beast over Boost.Asio, a few network
 // threads) that serves the page, upgrades /session to a WebSocket that runs one session of
 // the program in its own thread, and hands every other request to the data services in
-// turn. Every upgrade passes one check (Server::refuseUpgrade) before it is accepted.
+// turn. The pieces, one file each: listener, http_connection, session_door (the checks
+// before anything answers), http_answers, websocket_session, program_thread, session_slots.
 #pragma once
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "api/http_exchange.h"
-#include "platform/server/session_channel.h"
+#include "platform/server/server_command_line.h"
 
 namespace ventrask {
-
-struct ServerOptions {
-  std::filesystem::path dir;        // the data folder (kincs.csv, glu.txt)
-  std::string address = "127.0.0.1";
-  std::uint16_t port = 8080;        // 0: any free port (see Server::port)
-  int maxSessions = 64;
-  std::chrono::seconds idleTimeout{1800};
-  int networkThreads = 2;
-  // Pages of these origins (normal form, see upgrade_origin.h) may open sessions besides the
-  // pages of the host the server is reached at.
-  std::vector<std::string> allowedOrigins;
-  // A session that sends nothing for one interval is pinged; one that sends nothing (not
-  // even the answer) for two, or takes none of a message for two, is ended.
-  std::chrono::seconds pingInterval{15};
-  // The sub-path it is mounted under behind a proxy: "" or "/ventrask" (see base_path.h).
-  std::string basePath;
-};
 
 class Server {
  public:
@@ -54,14 +31,12 @@ class Server {
   // Ends every session, waits for their programs to unwind, and stops the network threads.
   void stop();
 
-  int runningSessions() const { return running_.load(); }
-
-  struct Impl;
+  int runningSessions() const;
 
  private:
+  struct Impl;
   std::unique_ptr<Impl> impl_;
   std::uint16_t port_ = 0;
-  std::atomic<int> running_{0};
 };
 
 }  // namespace ventrask

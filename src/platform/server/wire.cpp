@@ -1,5 +1,6 @@
-// Parsing goes through nlohmann::json without exceptions; a key's name or character is read by
-// the replay script's own parser, so a key means exactly what the same `key` line means.
+// Parsing goes through nlohmann::json without exceptions; a key's name or character is read
+// from the program's key table (display/keys.h), so a key means exactly what the window's and
+// the replay script's same key means.
 #include "platform/server/wire.h"
 
 #include <algorithm>
@@ -7,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/replay/png_writer.h"
-#include "platform/replay/replay.h"
+#include "display/keys.h"
+#include "display/png_writer.h"
 
 namespace ventrask::wire {
 
@@ -24,18 +25,16 @@ Message parseKey(const json& m) {
   auto k = m.find("key");
   if (k == m.end() || !k->is_string()) return refuse("a key message needs \"key\" as a string");
   const std::string& name = k->get_ref<const std::string&>();
-  // Blanks other than the lone space key, and line breaks, would change the script line.
+  // Blanks other than the lone space key, and line breaks, are no key.
   if (name.empty() || name.size() > 16 ||
       (name != " " && name.find_first_of(" \t\r\n") != std::string::npos))
     return refuse("unknown key");
   // Control characters come by their names (Enter, Tab, ...), as the window has them.
   if (name.size() == 1 && (static_cast<unsigned char>(name[0]) < 0x20 || name[0] == 0x7F))
     return refuse("unknown key");
-  std::string error;
-  auto script = parseScript("key " + name, "key", error);
-  if (!script || script->lines.size() != 1 || script->lines[0].events.size() != 1)
-    return refuse("unknown key");
-  return Key{script->lines[0].events[0].key};
+  auto key = keyText(name);
+  if (!key) return refuse("unknown key");
+  return Key{std::move(*key)};
 }
 
 // An integer field inside [low, high]; false when missing, not an integer or outside.

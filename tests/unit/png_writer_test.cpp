@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "platform/replay/png_writer.h"
+#include "display/png_writer.h"
 
 namespace ventrask {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/server/server_options.h"
+#include "platform/server/server_command_line.h"
 
 #include <charconv>
 #include <optional>

@@ -1,4 +1,5 @@
-// Writes an RGB image as an 8-bit PNG file (the replay's `shot FILE`).
+// Writes an RGB image as an 8-bit PNG, to a file (the replay's `shot FILE`) or in memory (the
+// server's frame rectangles).
 #pragma once
 
 #include <filesystem>

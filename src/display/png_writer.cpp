@@ -1,6 +1,6 @@
 // libpng's write path, rows handed over straight from the image; errors jump back through
 // setjmp and leave no partial file behind.
-#include "platform/replay/png_writer.h"
+#include "display/png_writer.h"
 
 #include <png.h>
 

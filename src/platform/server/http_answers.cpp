@@ -1,0 +1,72 @@
+#include "platform/server/http_answers.h"
+
+#include <exception>
+
+#include "platform/server/page.h"
+
+namespace ventrask {
+
+namespace {
+
+constexpr const char* kContentSecurityPolicy =
+    "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' blob:; "
+    "connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+
+}  // namespace
+
+Response HttpAnswers::answer(const Request& req) const {
+  if (auto edge = door_.answerAtTheEdge(req)) return std::move(*edge);
+  const std::string_view path = *door_.localPath(req);
+  const bool getOrHead = req.method() == bhttp::verb::get || req.method() == bhttp::verb::head;
+  if (const PageFile* file = pageFile(path)) {
+    if (!getOrHead) return plainResponse(req, bhttp::status::method_not_allowed, "use GET");
+    Response res{bhttp::status::ok, req.version()};
+    res.set(bhttp::field::content_type, file->contentType);
+    res.set(bhttp::field::cache_control, "no-cache");
+    res.set("Content-Security-Policy", kContentSecurityPolicy);
+    res.body() = std::string(file->body);
+    return res;
+  }
+  if (path == "/session") {
+    // Without an upgrade, /session says whether a session could start now (the page asks
+    // when its WebSocket was refused, to tell a busy server from an unreachable one).
+    if (slots_.full())
+      return plainResponse(req, bhttp::status::service_unavailable,
+                           "the server is busy: every session is in use");
+    Response res = plainResponse(req, bhttp::status::upgrade_required, "open a WebSocket here");
+    res.set(bhttp::field::upgrade, "websocket");
+    return res;
+  }
+  return fromServices(req, path);
+}
+
+Response HttpAnswers::fromServices(const Request& req, std::string_view path) const {
+  const std::string_view target = req.target();
+  http::Request exchange;
+  exchange.method = std::string(req.method_string());
+  exchange.path = std::string(path);
+  if (auto q = target.find('?'); q != std::string_view::npos)
+    exchange.query = std::string(target.substr(q + 1));
+  exchange.body = req.body();
+  exchange.contentType = std::string(req[bhttp::field::content_type]);
+  exchange.origin = "http://" + std::string(req[bhttp::field::host]);
+  exchange.basePath = options_.basePath;
+  for (const http::Service* service : services_) {
+    std::optional<http::Response> answer;
+    try {
+      answer = service->handle(exchange);
+    } catch (const std::exception& e) {
+      log_.line(std::string("a data service failed: ") + e.what());
+      return plainResponse(req, bhttp::status::internal_server_error, "internal error");
+    }
+    if (!answer) continue;
+    Response res{static_cast<bhttp::status>(answer->status), req.version()};
+    if (!answer->contentType.empty()) res.set(bhttp::field::content_type, answer->contentType);
+    for (const auto& [name, value] : answer->headers) res.set(name, value);
+    res.body() = std::move(answer->body);
+    return res;
+  }
+  return plainResponse(req, bhttp::status::not_found, "not found");
+}
+
+}  // namespace ventrask

@@ -1,0 +1,74 @@
+#include "platform/server/program_thread.h"
+
+#include <malloc.h>
+
+#include <chrono>
+#include <exception>
+#include <thread>
+
+#include "app/app.h"
+#include "display/display.h"
+#include "display/fonts.h"
+#include "display/input.h"
+#include "display/program_end.h"
+#include "main/program.h"
+#include "platform/server/server_platform.h"
+
+namespace ventrask {
+
+void ProgramThreads::start(std::shared_ptr<SessionChannel> channel, long id, std::string peer) {
+  std::thread([this, channel = std::move(channel), id, peer = std::move(peer)]() mutable {
+    run(std::move(channel), id, std::move(peer));
+  }).detach();
+}
+
+void ProgramThreads::run(std::shared_ptr<SessionChannel> channel, long id, std::string peer) {
+  const auto started = std::chrono::steady_clock::now();
+  log_.line("session " + std::to_string(id) + " started for " + peer + " (" +
+            std::to_string(slots_.running()) + " running)");
+  long inputs = 0;
+  SessionEnd end = SessionEnd::ProgramEnded;
+  if (channel->over()) {
+    // The handshake failed: no program to run.
+    end = SessionEnd::PeerClosed;
+  } else {
+    std::string error;
+    std::unique_ptr<Fonts> fonts = Fonts::create(error);
+    if (!fonts) {
+      log_.line("session " + std::to_string(id) + ": " + error);
+      channel->send(wire::errorMessage("the server cannot start the program"), false);
+      end = SessionEnd::Failed;
+    } else {
+      Display display(*fonts);
+      ServerPlatform platform(display, *channel);
+      Input input(platform);
+      auto app = std::make_unique<App>(display, input, dir_);
+      try {
+        ventrask::runProgram(*app);
+      } catch (const ProgramEnd&) {
+      } catch (const std::exception& e) {
+        log_.line("session " + std::to_string(id) + ": the program failed: " + e.what());
+        end = SessionEnd::Failed;
+      }
+      inputs = platform.consumed();
+    }
+  }
+  // Everything the program held is freed by now; hand the free pages back to the system,
+  // so a server whose sessions come and go does not keep its busiest size.
+  malloc_trim(0);
+  if (!channel->over() && end == SessionEnd::ProgramEnded) channel->send(wire::endMessage(), false);
+  channel->finish(end);
+  end = channel->end();
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                           std::chrono::steady_clock::now() - started).count();
+  log_.line("session " + std::to_string(id) + " ended: " + describe(end) + ", " +
+            std::to_string(inputs) + " inputs in " + std::to_string(seconds) + " s (" +
+            std::to_string(slots_.running() - 1) + " running)");
+  // This thread's hold on the channel goes before the slot: the channel's wakeup holds the
+  // network's strand, which must not be released after the io_context is gone.
+  channel.reset();
+  // The slot is given back last: once stop() sees none running, this thread touches nothing.
+  slots_.giveBack();
+}
+
+}  // namespace ventrask

@@ -1,0 +1,39 @@
+// The checks a request meets before anything else answers it. At the edge: a path outside
+// the base path (404), the base path without its slash (a redirect) and the health check.
+// At the session door, before an upgrade is answered: the path (/session), the page's
+// origin (upgrade_origin.h) and a free session slot, taken here.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/server/http_message.h"
+#include "platform/server/server_command_line.h"
+#include "platform/server/server_log.h"
+#include "platform/server/session_slots.h"
+
+namespace ventrask {
+
+class SessionDoor {
+ public:
+  SessionDoor(const ServerOptions& options, SessionSlots& slots, ServerLog& log)
+      : options_(options), slots_(slots), log_(log) {}
+
+  // A refusal to send, or none when the session may start (then a slot is taken).
+  std::optional<Response> refuseUpgrade(const Request& req, const std::string& peer);
+  // The answers that do not depend on the base path's contents.
+  std::optional<Response> answerAtTheEdge(const Request& req) const;
+  // The request's path below the base path, or nothing when it lies outside.
+  std::optional<std::string_view> localPath(const Request& req) const;
+
+ private:
+  // A 403 for an upgrade from a page of another site.
+  std::optional<Response> refuseOrigin(const Request& req, const std::string& peer);
+
+  const ServerOptions& options_;
+  SessionSlots& slots_;
+  ServerLog& log_;
+};
+
+}  // namespace ventrask

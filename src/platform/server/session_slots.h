@@ -1,0 +1,45 @@
+// The sessions' slots: at most maxSessions programs run at once. A slot is taken at the door
+// (before the upgrade is answered) and given back when the program thread is done; stop()
+// tells every registered session to end and waits until every slot is back. Every give-back
+// wakes that wait, so a session refused late (the server stopping between the door and the
+// start) can never leave stop() waiting.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <list>
+#include <memory>
+#include <mutex>
+
+#include "platform/server/session_channel.h"
+
+namespace ventrask {
+
+class SessionSlots {
+ public:
+  explicit SessionSlots(int most) : most_(most) {}
+
+  // Takes a slot; false when every one is in use. running is the count seen.
+  bool take(int& running);
+  // Gives a slot back.
+  void giveBack();
+  // Registers the channel of a session that holds a slot: its number, or 0 when the server
+  // is stopping (the slot is then given back).
+  long enter(const std::shared_ptr<SessionChannel>& channel);
+  // Tells every session that the server stops, and waits until every slot is back.
+  void stopAll();
+
+  int running() const { return running_.load(); }
+  bool full() const { return running_.load() >= most_; }
+
+ private:
+  const int most_;
+  std::atomic<int> running_{0};
+  std::mutex mutex_;
+  std::condition_variable done_;
+  std::list<std::weak_ptr<SessionChannel>> channels_;
+  long next_ = 1;
+  bool stopping_ = false;
+};
+
+}  // namespace ventrask

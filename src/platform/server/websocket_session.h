@@ -1,0 +1,53 @@
+// One session's network side: a Beast WebSocket on its connection's strand that reads the
+// page's messages (at most 4 KiB kept of any), turns them into inputs on its SessionChannel,
+// and writes what the channel holds, one message at a time. When the channel is drained
+// after the program's end, it closes with the code the page tells apart (4000 idle, 4001 the
+// server stopped, 4002 the program failed). It knows nothing of the program thread.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/server/http_message.h"
+#include "platform/server/session_channel.h"
+
+namespace ventrask {
+
+class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
+ public:
+  // live counts the sessions not yet destroyed (their last messages may be going out).
+  WebSocketSession(beast::tcp_stream stream, std::shared_ptr<SessionChannel> channel,
+                   std::chrono::seconds pingInterval, std::atomic<int>& live);
+  ~WebSocketSession();
+
+  // Answers the upgrade; onOpen runs once the handshake is over, well or not (the channel
+  // is closed when it failed).
+  void start(Request req, std::function<void()> onOpen);
+
+ private:
+  void read();
+  void onRead(beast::error_code ec);
+  void handleMessage();
+  void writeNext();
+  void watchWrite();
+
+  websocket::stream<beast::tcp_stream> ws_;
+  std::shared_ptr<SessionChannel> channel_;
+  const std::chrono::seconds pingInterval_;
+  net::steady_timer stall_;
+  std::atomic<int>& live_;
+  bool accepted_ = false;
+  beast::flat_buffer buffer_{8192};
+  std::string message_;
+  bool overLong_ = false;
+  bool open_ = false;
+  bool writing_ = false;
+  bool closing_ = false;
+  bool deadline_ = false;
+  Outgoing current_;
+};
+
+}  // namespace ventrask
