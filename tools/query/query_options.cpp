@@ -27,6 +27,15 @@ const char* const kQueryHelp =
     "  --names FILE         the name is exactly one of the lines of FILE (a pasted list;\n"
     "                       CR LF or LF line ends, empty lines skipped)\n"
     "\n"
+    "Output:\n"
+    "  --format csv|xlsx    CSV (default), or an XLSX workbook written to standard output\n"
+    "                       (redirect it to a file): every cell text except the numbers\n"
+    "                       (position, Payne score, rmax, ext, source count), a frozen\n"
+    "                       header row; a spreadsheet turns nothing into a date or formula\n"
+    "  --excel              the CSV for spreadsheets: a UTF-8 byte-order mark, and an\n"
+    "                       apostrophe before a field that begins with =, +, -, @, a tab or\n"
+    "                       a CR (a lone \"-\" stays), so no cell runs as a formula\n"
+    "\n"
     "Statistics (the tables of the server's /stats page, as CSV):\n"
     "  --stats[=TABLE]      every table, each after a line naming it and followed by an\n"
     "                       empty line; or only TABLE (alleles-glu-a1 ... alleles-glu-d3,\n"
@@ -99,6 +108,21 @@ std::variant<QueryOptions, OptionError> parseQueryOptions(const std::vector<std:
       value = option.substr(equals + 1);
       option.resize(equals);
     }
+    if (option == "--excel" && !value) {
+      if (options.excel) return OptionError{"--excel given twice"};
+      options.excel = true;
+      continue;
+    }
+    if (option == "--format") {
+      if (!value) {
+        if (i + 1 >= args.size()) return OptionError{"--format needs a value"};
+        value = args[++i];
+      }
+      if (*value != "csv" && *value != "xlsx")
+        return OptionError{"--format is csv or xlsx, not '" + *value + "'"};
+      options.xlsx = *value == "xlsx";
+      continue;
+    }
     if (option == "--stats") {
       if (options.stats) return OptionError{"--stats given twice"};
       options.stats = value.value_or("");
@@ -139,6 +163,10 @@ std::variant<QueryOptions, OptionError> parseQueryOptions(const std::vector<std:
   const bool filtersLines = options.namePrefix || options.anyAllele || options.namesFile;
   if (options.stats && filtersLines)
     return OptionError{"--stats takes --country, --species, --compare and --min, no other filter"};
+  if (options.xlsx && options.excel)
+    return OptionError{"--excel is for the CSV; an XLSX workbook needs no guards"};
+  if (options.stats && (options.xlsx || options.excel))
+    return OptionError{"--stats prints CSV only"};
   if (!options.stats && (options.species || options.compare || options.minLines))
     return OptionError{"--species, --compare and --min go with --stats"};
   return options;

@@ -20,6 +20,8 @@ struct QueryOptions {
   std::optional<std::string> country;
   std::optional<std::filesystem::path> namesFile;
   bool help = false;
+  bool xlsx = false;   // --format xlsx: the lines as a workbook on standard output
+  bool excel = false;  // --excel: the CSV with a byte-order mark and formula guards
   // --stats[=TABLE]: the collection statistics instead of the lines ("" for every table).
   std::optional<std::string> stats;
   std::optional<std::string> species;   // --species all|bread|durum, with --stats
