@@ -13,8 +13,7 @@
 #include <memory>
 #include <sstream>
 
-#include "api/brapi_service.h"
-#include "api/csv_export_service.h"
+#include "api/data_services.h"
 #include "line_query.h"
 #include "query_options.h"
 
@@ -22,20 +21,6 @@ namespace ventrask::bench {
 namespace {
 
 std::filesystem::path gDataDir = VENTRASK_SAMPLE_DIR;
-
-struct Services {
-  Services() : source(std::make_shared<LineSource>(gDataDir)), brapi(source), csv(source) {
-    source->current();  // the first read is not what a request costs
-  }
-  std::shared_ptr<LineSource> source;
-  BrapiService brapi;
-  CsvExportService csv;
-};
-
-Services& services() {
-  static Services s;
-  return s;
-}
 
 http::Request get(std::string path, std::string query = "") {
   http::Request r;
@@ -46,11 +31,25 @@ http::Request get(std::string path, std::string query = "") {
   return r;
 }
 
+struct Services {
+  Services() : source(std::make_shared<LineSnapshotSource>(gDataDir)), data(source) {
+    // The first read is not what a request costs.
+    data.handle(get("/brapi/v2/germplasm/1"));
+  }
+  std::shared_ptr<LineSnapshotSource> source;
+  DataServices data;
+};
+
+Services& services() {
+  static Services s;
+  return s;
+}
+
 void run(benchmark::State& state, const http::Service& service, const http::Request& request) {
   std::size_t bytes = 0;
   for (auto _ : state) {
     auto response = service.handle(request);
-    bytes += response->body.size();
+    bytes += response->body->size();
     benchmark::DoNotOptimize(response);
   }
   state.SetItemsProcessed(state.iterations());
@@ -58,16 +57,16 @@ void run(benchmark::State& state, const http::Service& service, const http::Requ
 }
 
 void BM_ServerInfo(benchmark::State& state) {
-  run(state, services().brapi, get("/brapi/v2/serverinfo"));
+  run(state, services().data, get("/brapi/v2/serverinfo"));
 }
 void BM_CommonCropNames(benchmark::State& state) {
-  run(state, services().brapi, get("/brapi/v2/commoncropnames"));
+  run(state, services().data, get("/brapi/v2/commoncropnames"));
 }
 void BM_GermplasmPage1000(benchmark::State& state) {
-  run(state, services().brapi, get("/brapi/v2/germplasm", "pageSize=1000"));
+  run(state, services().data, get("/brapi/v2/germplasm", "pageSize=1000"));
 }
 void BM_GermplasmById(benchmark::State& state) {
-  run(state, services().brapi, get("/brapi/v2/germplasm/4242"));
+  run(state, services().data, get("/brapi/v2/germplasm/4242"));
 }
 // The file check every data call makes.
 void BM_FileKeyCheck(benchmark::State& state) {
@@ -76,13 +75,13 @@ void BM_FileKeyCheck(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 void BM_AttributeValuesOfGermplasm(benchmark::State& state) {
-  run(state, services().brapi, get("/brapi/v2/attributevalues", "germplasmDbId=4242"));
+  run(state, services().data, get("/brapi/v2/attributevalues", "germplasmDbId=4242"));
 }
 void BM_ExportCsvHungary(benchmark::State& state) {
-  run(state, services().csv, get("/export/lines.csv", "country=Hungary"));
+  run(state, services().data, get("/export/lines.csv", "country=Hungary"));
 }
 void BM_ExportCsvAll(benchmark::State& state) {
-  run(state, services().csv, get("/export/lines.csv"));
+  run(state, services().data, get("/export/lines.csv"));
 }
 
 // ventrask-query's pass for the same filter, printing into memory.

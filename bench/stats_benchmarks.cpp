@@ -15,10 +15,10 @@ namespace {
 std::filesystem::path gDataDir = VENTRASK_SAMPLE_DIR;
 
 struct Kept {
-  Kept() : source(std::make_shared<LineSource>(gDataDir)), stats(source) {
+  Kept() : source(std::make_shared<LineSnapshotSource>(gDataDir)), stats(source) {
     stats.current();  // the pass is made once per snapshot, not per request
   }
-  std::shared_ptr<LineSource> source;
+  std::shared_ptr<LineSnapshotSource> source;
   StatsService stats;
 };
 
@@ -42,7 +42,7 @@ void answer(benchmark::State& state, const char* path, const char* query) {
   std::size_t bytes = 0;
   for (auto _ : state) {
     auto response = kept().stats.handle(request);
-    bytes += response->body.size();
+    bytes += response->body->size();
     benchmark::DoNotOptimize(response);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));

@@ -10,15 +10,15 @@
 #include <string_view>
 
 #include "api/api_fixture.h"
-#include "api/brapi_service.h"
+#include "api/data_services.h"
 #include "fuzz_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace ventrask;
-  static const BrapiService* service = [] {
+  static const DataServices* service = [] {
     test::writeBytes(fuzz::tempFolder() / "kincs.csv", test::kApiFixture);
-    auto source = std::make_shared<const LineSource>(fuzz::tempFolder());
-    return new BrapiService(source);
+    auto source = std::make_shared<const LineSnapshotSource>(fuzz::tempFolder());
+    return new DataServices(source);
   }();
   if (size == 0) return 0;
   static const char* const methods[] = {"GET", "POST", "OPTIONS", "HEAD", "PUT", "DELETE", "PATCH"};
@@ -44,6 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     default:
       std::abort();
   }
-  if (!answer->body.empty() && !nlohmann::json::accept(answer->body)) std::abort();
+  if (!answer->body->empty() && !nlohmann::json::accept(*answer->body)) std::abort();
   return 0;
 }

@@ -7,16 +7,16 @@
 #include <string>
 
 #include "api/api_fixture.h"
-#include "api/csv_export_service.h"
+#include "api/data_services.h"
 #include "export/line_csv.h"
 #include "fuzz_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace ventrask;
-  static const CsvExportService* service = [] {
+  static const DataServices* service = [] {
     test::writeBytes(fuzz::tempFolder() / "kincs.csv", test::kApiFixture);
-    auto source = std::make_shared<const LineSource>(fuzz::tempFolder());
-    return new CsvExportService(source);
+    auto source = std::make_shared<const LineSnapshotSource>(fuzz::tempFolder());
+    return new DataServices(source);
   }();
   http::Request request;
   request.method = "GET";
@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       appendCsvHeader(h);
       return h;
     }();
-    if (answer->body.compare(0, header.size(), header) != 0) std::abort();
-  } else if (answer->status != 400 || answer->body.size() < 2) {
+    if (answer->body->compare(0, header.size(), header) != 0) std::abort();
+  } else if (answer->status != 400 || answer->body->size() < 2) {
     std::abort();
   }
   return 0;

@@ -3,19 +3,17 @@
 #include <algorithm>
 #include <charconv>
 
-#include "api/line_source.h"
+#include "api/brapi_lines.h"
 #include "domain/line_match.h"
 #include "export/line_csv.h"
-#include "export/utf8_text.h"
-#include "screens/info/citation_printer.h"
+#include "display/windows1252_utf8.h"
+#include "domain/citation_text.h"
 
 namespace ventrask::brapi {
 
 namespace {
 
 constexpr int kSourceSlots = 7;
-constexpr int kSubunitField = 2;
-constexpr int kStandardLineField = 4;
 
 std::string sevenDigits(float value) {
   std::string text;
@@ -26,61 +24,9 @@ std::string sevenDigits(float value) {
 Json emptyList() {
   return Json::array();
 }
-Json emptyObject() {
-  return Json::object();
-}
 
 Json nullOr(const std::optional<std::string_view>& text) {
   return text ? Json(std::string(*text)) : Json(nullptr);
-}
-
-std::string descriptionOf(const AttributeInfo& a) {
-  if (a.locus > 0) {
-    return "The allele of the glutenin locus " + std::string(a.name) +
-           " as the database records it; a field with alternatives separated by \"/\" is kept "
-           "as written, \"-\" marks an absent locus.";
-  }
-  switch (&a - kAttributes.data()) {
-    case kRyeAttribute:
-      return "The 1B/1R wheat-rye translocation, shown as Glu-B3 allele j: \"present\" when "
-             "Glu-B3 is exactly j, \"absent\" for any other Glu-B3 allele.";
-    case kPayneAttribute:
-      return "The Payne score of the HMW alleles Glu-A1, Glu-B1 and Glu-D1 (sum of the "
-             "catalogue scores, alternatives averaged); absent where it cannot be computed.";
-    case kRmaxAttribute:
-      return "RMAX, the Protein Scoring System estimate of the maximum resistance; absent "
-             "where not given.";
-    default:
-      return "EXT, the Protein Scoring System estimate of the extensibility; absent where not "
-             "given.";
-  }
-}
-
-Json categoriesOf(int attribute, const ReferenceData& refs) {
-  Json categories = Json::array();
-  const AttributeInfo& a = kAttributes[attribute];
-  if (attribute == kRyeAttribute) {
-    categories.push_back({{"label", "1B/1R translocation (Glu-B3 j)"}, {"value", "present"}});
-    categories.push_back({{"label", "no 1B/1R translocation"}, {"value", "absent"}});
-    return categories;
-  }
-  if (a.locus == 0) return categories;
-  std::vector<std::string> seen;
-  for (int row = 1; row <= refs.rowCount(a.locus); ++row) {
-    const std::string& code = refs.allele(a.locus, row, 1);
-    if (code.empty() || std::find(seen.begin(), seen.end(), code) != seen.end()) continue;
-    seen.push_back(code);
-    std::string label;
-    const std::string& subunits = refs.allele(a.locus, row, kSubunitField);
-    const std::string& standard = refs.allele(a.locus, row, kStandardLineField);
-    if (!subunits.empty()) label = "subunits " + windows1252ToUtf8(subunits);
-    if (!standard.empty()) {
-      if (!label.empty()) label += "; ";
-      label += "standard line " + windows1252ToUtf8(standard);
-    }
-    categories.push_back({{"label", label}, {"value", windows1252ToUtf8(code)}});
-  }
-  return categories;
 }
 
 }  // namespace
@@ -99,7 +45,7 @@ std::string germplasmId(int position) {
   return std::to_string(position);
 }
 
-int positionOf(std::string_view id, const LineSnapshot& snapshot) {
+int positionOf(std::string_view id, const BrapiLines& snapshot) {
   // Plain digits without a leading zero, so each line has exactly one id.
   if (id.empty() || id.size() > 5 || id[0] == '0') return 0;
   int position = 0;
@@ -137,7 +83,7 @@ std::string dumpJson(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-void germplasmText(const LineSnapshot& snapshot, int position, const ReferenceData& refs,
+void germplasmText(const BrapiLines& snapshot, int position, const ReferenceData& refs,
                    const CountryCodes& countries, std::string& head, std::string& tail) {
   const LineRecord& r = snapshot.records[position - 1];
   const std::string& name = snapshot.names[position - 1];
@@ -201,97 +147,12 @@ void germplasmText(const LineSnapshot& snapshot, int position, const ReferenceDa
   tail = text.substr(at + kKey.size() + kNull.size());
 }
 
-Json attributeObject(int attribute, const ReferenceData& refs, const std::string& uriPrefix) {
-  const AttributeInfo& a = kAttributes[attribute];
-  const std::string id(a.id);
-  const std::string name(a.name);
-  const std::string description = descriptionOf(a);
-  const bool numerical = a.dataType == "Numerical";
-  Json method = {
-      {"additionalInfo", emptyObject()},
-      {"bibliographicalReference", nullptr},
-      {"description",
-       a.locus > 0 ? "Allele as recorded in the curated glutenin database"
-                   : (attribute == kRyeAttribute
-                          ? "Derived from the Glu-B3 allele"
-                          : (attribute == kPayneAttribute ? "Computed from the HMW glutenin alleles"
-                                                          : "Protein Scoring System estimate"))},
-      {"externalReferences", emptyList()},
-      {"formula", nullptr},
-      {"methodClass", attribute == kPayneAttribute ? "Computation" : "Estimation"},
-      {"methodDbId", id},
-      {"methodName", name + " method"},
-      {"methodPUI", nullptr},
-      {"ontologyReference", nullptr},
-  };
-  if (a.locus > 0 || attribute == kRyeAttribute) method["methodClass"] = "Measurement";
-  Json scale = {
-      {"additionalInfo", emptyObject()},
-      {"dataType", a.dataType},
-      {"decimalPlaces", nullptr},
-      {"externalReferences", emptyList()},
-      {"ontologyReference", nullptr},
-      {"scaleDbId", id},
-      {"scaleName", numerical ? name + " value" : name + " codes"},
-      {"scalePUI", nullptr},
-      {"units", nullptr},
-      {"validValues",
-       {{"categories", categoriesOf(attribute, refs)},
-        {"max", nullptr},
-        {"maximumValue", nullptr},
-        {"min", nullptr},
-        {"minimumValue", nullptr}}},
-  };
-  Json trait = {
-      {"additionalInfo", emptyObject()},
-      {"alternativeAbbreviations", emptyList()},
-      {"attribute", nullptr},
-      {"attributePUI", nullptr},
-      {"entity", nullptr},
-      {"entityPUI", nullptr},
-      {"externalReferences", emptyList()},
-      {"mainAbbreviation", name},
-      {"ontologyReference", nullptr},
-      {"status", nullptr},
-      {"synonyms", emptyList()},
-      {"traitClass", std::string(a.category)},
-      {"traitDbId", id},
-      {"traitDescription", description},
-      {"traitName", name},
-      {"traitPUI", nullptr},
-  };
-  return {
-      {"additionalInfo", emptyObject()},
-      {"attributeCategory", std::string(a.category)},
-      {"attributeDbId", id},
-      {"attributeDescription", description},
-      {"attributeName", name},
-      {"attributePUI", uriPrefix + "attributes/" + id},
-      {"commonCropName", kCrop},
-      {"contextOfUse", emptyList()},
-      {"defaultValue", nullptr},
-      {"documentationURL", nullptr},
-      {"externalReferences", emptyList()},
-      {"growthStage", nullptr},
-      {"institution", nullptr},
-      {"language", nullptr},
-      {"method", method},
-      {"ontologyReference", nullptr},
-      {"scale", scale},
-      {"scientist", nullptr},
-      {"status", nullptr},
-      {"submissionTimestamp", nullptr},
-      {"synonyms", emptyList()},
-      {"trait", trait},
-  };
-}
-
 std::string attributeValueId(int attribute, int position) {
   return germplasmId(position) + "." + std::string(kAttributes[attribute].id);
 }
 
 std::optional<std::pair<int, int>> attributeValueOf(std::string_view id,
-                                                    const LineSnapshot& snapshot) {
+                                                    const BrapiLines& snapshot) {
   const std::size_t dot = id.find('.');
   if (dot == std::string_view::npos) return std::nullopt;
   const int position = positionOf(id.substr(0, dot), snapshot);
@@ -323,7 +184,7 @@ void appendJsonString(std::string& out, std::string_view utf8) {
 // Written by hand: a page of values is thousands of small objects. The keys stay in the
 // alphabetical order of the other objects.
 void appendAttributeValue(std::string& out, int attribute, int position,
-                          const LineSnapshot& snapshot) {
+                          const BrapiLines& snapshot) {
   const int i = position - 1;
   const LineRecord& r = snapshot.records[i];
   const PayneResult& payne = snapshot.payne[i];

@@ -2,7 +2,8 @@
 // identified by its position in the file; ten germplasm attributes (the six loci, 1B/1R,
 // the Payne score, RMAX and EXT), and one attribute value per line and attribute where the
 // line has a value, identified by "POSITION.ATTRIBUTE". Every object carries every property
-// its schema defines, null where the database has none, empty lists for lists.
+// its schema defines, null where the database has none, empty lists for lists. The attribute
+// objects are written in brapi_attribute_object.cpp, the rest in brapi_mapping.cpp.
 #pragma once
 
 #include <array>
@@ -17,7 +18,7 @@
 #include "domain/payne_score.h"
 
 namespace ventrask {
-struct LineSnapshot;
+struct BrapiLines;
 }
 
 namespace ventrask::brapi {
@@ -59,7 +60,7 @@ int attributeWithId(std::string_view id);
 std::string_view speciesOf(const LineRecord& record);
 std::string germplasmId(int position);
 // The position a germplasmDbId names when it names a line of the snapshot; 0 otherwise.
-int positionOf(std::string_view germplasmDbId, const LineSnapshot& snapshot);
+int positionOf(std::string_view germplasmDbId, const BrapiLines& snapshot);
 
 // The value of an attribute for a line as its text, or none where the line has no value:
 // a locus field as read (alternatives "a/b" kept), "present"/"absent" for 1B/1R when Glu-B3
@@ -68,19 +69,19 @@ std::optional<std::string> attributeValue(int attribute, const LineRecord& recor
                                           const PayneResult& payne);
 
 // The germplasm object's JSON text in the two pieces around germplasmPUI's value.
-void germplasmText(const LineSnapshot& snapshot, int position, const ReferenceData& refs,
+void germplasmText(const BrapiLines& snapshot, int position, const ReferenceData& refs,
                    const CountryCodes& countries, std::string& head, std::string& tail);
 
 // uriPrefix: the absolute address of the BrAPI root, "http://host:port/base/brapi/v2/".
 Json attributeObject(int attribute, const ReferenceData& refs, const std::string& uriPrefix);
 void appendAttributeValue(std::string& out, int attribute, int position,
-                          const LineSnapshot& snapshot);
+                          const BrapiLines& snapshot);
 // A JSON string of a UTF-8 text.
 void appendJsonString(std::string& out, std::string_view utf8);
 std::string attributeValueId(int attribute, int position);
 // The (attribute, position) an attributeValueDbId names, when it names a value that exists.
 std::optional<std::pair<int, int>> attributeValueOf(std::string_view id,
-                                                    const LineSnapshot& snapshot);
+                                                    const BrapiLines& snapshot);
 
 // JSON text of any value, invalid UTF-8 replaced, as every response is written.
 std::string dumpJson(const Json& value);

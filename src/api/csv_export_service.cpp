@@ -4,7 +4,7 @@
 
 #include "api/query_string.h"
 #include "export/line_csv.h"
-#include "export/utf8_text.h"
+#include "display/windows1252_utf8.h"
 
 namespace ventrask {
 
@@ -16,8 +16,7 @@ http::Response textResponse(int status, std::string text) {
   http::Response response;
   response.status = status;
   response.contentType = "text/plain; charset=utf-8";
-  response.body = std::move(text) + "\n";
-  response.headers.emplace_back("Access-Control-Allow-Origin", "*");
+  response.body = http::bodyOf(std::move(text) + "\n");
   return response;
 }
 
@@ -58,8 +57,13 @@ std::variant<LineFilter, std::string> filterOf(const http::QueryParameters& para
 
 }  // namespace
 
-CsvExportService::CsvExportService(std::shared_ptr<const LineSource> source)
+CsvExportService::CsvExportService(std::shared_ptr<const LineSnapshotSource> source)
     : source_(std::move(source)) {}
+
+std::vector<std::string_view> CsvExportService::methodsAt(std::string_view path) const {
+  if (path != kPath) return {};
+  return {"GET", "HEAD"};
+}
 
 std::optional<http::Response> CsvExportService::handle(const http::Request& request) const {
   if (request.path != kPath) return std::nullopt;
@@ -81,13 +85,13 @@ std::optional<http::Response> CsvExportService::handle(const http::Request& requ
   http::Response response;
   response.contentType = "text/csv; charset=utf-8";
   response.headers.emplace_back("Content-Disposition", "attachment; filename=\"lines.csv\"");
-  response.headers.emplace_back("Access-Control-Allow-Origin", "*");
-  std::string& out = response.body;
+  std::string out;
   appendCsvHeader(out);
   for (int position = 1; position <= static_cast<int>(snapshot->records.size()); ++position) {
     const LineRecord& record = snapshot->records[position - 1];
     if (filter.matches(record)) appendCsvRow(out, position, record, snapshot->payne[position - 1]);
   }
+  response.body = http::bodyOf(std::move(out));
   return response;
 }
 

@@ -4,7 +4,7 @@
 
 #include "api/query_string.h"
 #include "export/line_csv.h"
-#include "export/utf8_text.h"
+#include "display/windows1252_utf8.h"
 #include "web/html_text.h"
 #include "web/stats_page.h"
 
@@ -20,9 +20,15 @@ http::Response methodRefused() {
   http::Response refused;
   refused.status = 405;
   refused.contentType = "text/plain; charset=utf-8";
-  refused.body = "this address is read with GET\n";
+  refused.body = http::bodyOf("this address is read with GET\n");
   refused.headers.emplace_back("Allow", "GET, HEAD");
   return refused;
+}
+
+// One shared text for every answer.
+const http::Body& stylesheet() {
+  static const http::Body body = http::bodyOf(web::kPagesStyleSheet);
+  return body;
 }
 
 }  // namespace
@@ -33,7 +39,7 @@ http::Response htmlResponse(int status, std::string body) {
   response.contentType = "text/html; charset=utf-8";
   response.headers.emplace_back("Content-Security-Policy", web::kPagesContentSecurityPolicy);
   response.headers.emplace_back("X-Content-Type-Options", "nosniff");
-  response.body = std::move(body);
+  response.body = http::bodyOf(std::move(body));
   return response;
 }
 
@@ -91,7 +97,7 @@ std::variant<StatsSelection, std::string> statsSelectionOf(std::string_view quer
   return s;
 }
 
-StatsService::StatsService(std::shared_ptr<const LineSource> source) : source_(std::move(source)) {}
+StatsService::StatsService(std::shared_ptr<const LineSnapshotSource> source) : source_(std::move(source)) {}
 
 std::shared_ptr<const CollectionStats> StatsService::current() const {
   const auto snapshot = source_->current();
@@ -103,27 +109,44 @@ std::shared_ptr<const CollectionStats> StatsService::current() const {
   return kept_;
 }
 
+namespace {
+
+bool servesPath(std::string_view path) {
+  if (path == kStatsPath || path == "/stats/" || path == web::kPagesStylePath) return true;
+  if (path.size() <= kCsvPrefix.size() + kCsvSuffix.size() || !path.starts_with(kCsvPrefix) ||
+      !path.ends_with(kCsvSuffix))
+    return false;
+  const std::string_view id =
+      path.substr(kCsvPrefix.size(), path.size() - kCsvPrefix.size() - kCsvSuffix.size());
+  for (const std::string& table : statsTableIds())
+    if (table == id) return true;
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::string_view> StatsService::methodsAt(std::string_view path) const {
+  if (!servesPath(path)) return {};
+  return {"GET", "HEAD"};
+}
+
 std::optional<http::Response> StatsService::handle(const http::Request& request) const {
   const std::string& path = request.path;
+  if (!servesPath(path)) return std::nullopt;
   const bool isPage = path == kStatsPath || path == "/stats/";
   const bool isStyle = path == web::kPagesStylePath;
-  const bool isCsv = path.size() > kCsvPrefix.size() + kCsvSuffix.size() &&
-                     path.starts_with(kCsvPrefix) && path.ends_with(kCsvSuffix);
-  if (!isPage && !isStyle && !isCsv) return std::nullopt;
+  const bool isCsv = !isPage && !isStyle;
   if (request.method != "GET" && request.method != "HEAD") return methodRefused();
   if (isStyle) {
     http::Response style;
     style.contentType = "text/css; charset=utf-8";
     style.headers.emplace_back("Cache-Control", "no-cache");
-    style.body = web::kPagesStyleSheet;
+    style.body = stylesheet();
     return style;
   }
   std::string id;
   if (isCsv) {
     id = path.substr(kCsvPrefix.size(), path.size() - kCsvPrefix.size() - kCsvSuffix.size());
-    bool known = false;
-    for (const std::string& table : statsTableIds()) known = known || table == id;
-    if (!known) return std::nullopt;
   }
   auto selection = statsSelectionOf(request.query);
   if (auto* message = std::get_if<std::string>(&selection)) {
@@ -131,7 +154,7 @@ std::optional<http::Response> StatsService::handle(const http::Request& request)
       http::Response bad;
       bad.status = 400;
       bad.contentType = "text/plain; charset=utf-8";
-      bad.body = *message + "\n";
+      bad.body = http::bodyOf(*message + "\n");
       return bad;
     }
     return htmlResponse(400, web::errorPage("The filter cannot be read", *message,
@@ -143,8 +166,9 @@ std::optional<http::Response> StatsService::handle(const http::Request& request)
     http::Response csv;
     csv.contentType = "text/csv; charset=utf-8";
     csv.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + id + ".csv\"");
-    csv.headers.emplace_back("Access-Control-Allow-Origin", "*");
-    appendStatsCsv(csv.body, *statsTable(*stats, s, id));
+    std::string text;
+    appendStatsCsv(text, *statsTable(*stats, s, id));
+    csv.body = http::bodyOf(std::move(text));
     return csv;
   }
   std::string page;

@@ -1,6 +1,6 @@
 // GET /stats (the collection in numbers, HTML with SVG charts), /stats/ID.csv (each of its
 // tables) and /pages.css (the style sheet of the server-rendered pages). The statistics are
-// computed in one pass over a snapshot of LineSource the first time they are asked for and
+// computed in one pass over a snapshot of LineSnapshotSource the first time they are asked for and
 // kept with that snapshot, so a page is written from the kept result; a changed file gives
 // a new snapshot and one new pass.
 #pragma once
@@ -12,7 +12,7 @@
 #include <variant>
 
 #include "api/http_exchange.h"
-#include "api/line_source.h"
+#include "domain/line_snapshot.h"
 #include "domain/collection_stats.h"
 #include "export/stats_tables.h"
 
@@ -26,14 +26,15 @@ std::variant<StatsSelection, std::string> statsSelectionOf(std::string_view quer
 
 class StatsService : public http::Service {
  public:
-  explicit StatsService(std::shared_ptr<const LineSource> source);
+  explicit StatsService(std::shared_ptr<const LineSnapshotSource> source);
   std::optional<http::Response> handle(const http::Request& request) const override;
+  std::vector<std::string_view> methodsAt(std::string_view path) const override;
 
   // The statistics of the snapshot as it is now, computed once per snapshot.
   std::shared_ptr<const CollectionStats> current() const;
 
  private:
-  std::shared_ptr<const LineSource> source_;
+  std::shared_ptr<const LineSnapshotSource> source_;
   mutable std::mutex mutex_;
   mutable std::weak_ptr<const LineSnapshot> keptSnapshot_;
   mutable std::shared_ptr<const CollectionStats> kept_;

@@ -1,6 +1,6 @@
 #include "export/csv_row.h"
 
-#include "export/utf8_text.h"
+#include "display/windows1252_utf8.h"
 
 namespace ventrask {
 

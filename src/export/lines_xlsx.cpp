@@ -11,7 +11,7 @@
 
 #include "data/locus.h"
 #include "export/line_csv.h"
-#include "export/utf8_text.h"
+#include "display/windows1252_utf8.h"
 
 namespace ventrask {
 

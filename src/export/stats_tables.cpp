@@ -4,7 +4,7 @@
 
 #include "export/csv_row.h"
 #include "export/line_csv.h"
-#include "export/utf8_text.h"
+#include "display/windows1252_utf8.h"
 
 namespace ventrask {
 

@@ -1,6 +1,6 @@
 #include "web/stats_page.h"
 
-#include "export/utf8_text.h"
+#include "display/windows1252_utf8.h"
 #include "web/html_text.h"
 #include "web/svg_bar_chart.h"
 

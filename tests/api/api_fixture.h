@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "api/brapi_service.h"
-#include "api/csv_export_service.h"
+#include "api/data_services.h"
 #include "api/http_exchange.h"
-#include "api/line_source.h"
+#include "domain/line_snapshot.h"
 
 namespace ventrask::test {
 
@@ -41,7 +40,7 @@ inline void writeBytes(const std::filesystem::path& file, const std::string& byt
 
 struct Services {
   explicit Services(const std::filesystem::path& dir)
-      : source(std::make_shared<LineSource>(dir)), brapi(source), csv(source) {}
+      : source(std::make_shared<LineSnapshotSource>(dir)), data(source) {}
 
   http::Response call(const std::string& method, const std::string& target,
                       const std::string& body = "") const {
@@ -54,19 +53,17 @@ struct Services {
     request.contentType = "application/json";
     request.origin = "http://127.0.0.1:8080";
     request.basePath = "/ventrask";
-    std::optional<http::Response> answer = brapi.handle(request);
-    if (!answer) answer = csv.handle(request);
-    if (!answer) return http::Response{0, "", {}, ""};
+    std::optional<http::Response> answer = data.handle(request);
+    if (!answer) return http::Response{0, "", {}, http::bodyOf("")};
     return *answer;
   }
   http::Response get(const std::string& target) const { return call("GET", target); }
   nlohmann::json getJson(const std::string& target) const {
-    return nlohmann::json::parse(get(target).body);
+    return nlohmann::json::parse(*get(target).body);
   }
 
-  std::shared_ptr<LineSource> source;
-  BrapiService brapi;
-  CsvExportService csv;
+  std::shared_ptr<LineSnapshotSource> source;
+  DataServices data;
 };
 
 inline std::string headerOf(const http::Response& r, const std::string& name) {

@@ -48,7 +48,7 @@ std::string valueOf(const Services& s, int position, const char* attribute) {
   const http::Response r =
       s.get("/brapi/v2/attributevalues/" + std::to_string(position) + "." + attribute);
   if (r.status == 404) return "(none)";
-  return json::parse(r.body)["result"]["value"].get<std::string>();
+  return json::parse(*r.body)["result"]["value"].get<std::string>();
 }
 
 TEST_F(Fixture, GermplasmOfEachLine) {
@@ -220,7 +220,7 @@ TEST(ApiPaging, EveryRecordOnceAtSeveralPageSizes) {
 
 TEST(ApiPaging, AttributeValuesOverAllPages) {
   const Services s(kSample);
-  const auto snapshot = s.source->current();
+  const auto snapshot = BrapiLinesCache(s.source).current();
   std::size_t expected = 0;
   for (int p : snapshot->lines) expected += std::popcount(snapshot->valueMask[p - 1]);
   std::set<std::string> seen;
@@ -247,8 +247,8 @@ std::vector<std::string> germplasmFound(const Services& s, const std::string& qu
 std::vector<std::string> searched(const Services& s, const std::string& what,
                                   const std::string& body, const char* key) {
   const http::Response r = s.call("POST", "/brapi/v2/search/" + what, body);
-  EXPECT_EQ(r.status, 200) << r.body;
-  return idsOf(json::parse(r.body), key);
+  EXPECT_EQ(r.status, 200) << *r.body;
+  return idsOf(json::parse(*r.body), key);
 }
 
 using Ids = std::vector<std::string>;
@@ -399,7 +399,7 @@ TEST_F(Fixture, BadRequestsAnswer400WithAMessage) {
     SCOPED_TRACE(c.target.substr(0, 80));
     EXPECT_EQ(r.status, 400);
     EXPECT_EQ(r.contentType, "application/json");
-    const json text = json::parse(r.body);
+    const json text = json::parse(*r.body);
     ASSERT_TRUE(text.is_string());
     EXPECT_EQ(text.get<std::string>().rfind("ERROR - ", 0), 0u);
     EXPECT_NE(text.get<std::string>().find(c.message), std::string::npos) << text;
@@ -436,11 +436,11 @@ TEST_F(Fixture, UnknownPathsAnswer404AndWritesAnswer405) {
   for (const auto& c : cases) {
     const http::Response r = s().call(c.method, c.target);
     SCOPED_TRACE(std::string(c.method) + " " + c.target);
-    EXPECT_EQ(r.status, c.status) << r.body;
+    EXPECT_EQ(r.status, c.status) << *r.body;
     EXPECT_EQ(headerOf(r, "Allow"), c.allow);
     EXPECT_EQ(headerOf(r, "Access-Control-Allow-Origin"), "*");
     if (c.status == 404) {
-      EXPECT_TRUE(json::parse(r.body).is_string());
+      EXPECT_TRUE(json::parse(*r.body).is_string());
     }
   }
   // Paths outside the services are not theirs.
@@ -449,23 +449,40 @@ TEST_F(Fixture, UnknownPathsAnswer404AndWritesAnswer405) {
 }
 
 TEST_F(Fixture, CorsOnEveryAnswerAndThePreflight) {
+  // Every answer that leaves the services, errors included, for the API and the download.
   for (const char* target : {"/brapi/v2/serverinfo", "/brapi/v2/germplasm", "/brapi/v2/germplasm/1",
-                             "/brapi/v2/attributevalues?germplasmDbId=1", "/export/lines.csv"}) {
+                             "/brapi/v2/attributevalues?germplasmDbId=1", "/brapi/v2/nothing",
+                             "/brapi/v2/germplasm?page=-1", "/export/lines.csv",
+                             "/export/lines.csv?colour=red"}) {
     EXPECT_EQ(headerOf(s().get(target), "Access-Control-Allow-Origin"), "*") << target;
   }
-  const http::Response preflight = s().call("OPTIONS", "/brapi/v2/search/germplasm");
-  EXPECT_EQ(preflight.status, 204);
-  EXPECT_EQ(headerOf(preflight, "Access-Control-Allow-Origin"), "*");
-  EXPECT_EQ(headerOf(preflight, "Access-Control-Allow-Methods"), "POST, OPTIONS");
-  EXPECT_NE(headerOf(preflight, "Access-Control-Allow-Headers").find("Content-Type"),
-            std::string::npos);
-  EXPECT_EQ(preflight.body, "");
+  EXPECT_EQ(headerOf(s().call("POST", "/export/lines.csv"), "Access-Control-Allow-Origin"), "*");
+  const struct {
+    const char* target;
+    const char* methods;
+  } preflights[] = {
+      {"/brapi/v2/search/germplasm", "POST, OPTIONS"},
+      {"/brapi/v2/germplasm/42", "GET, OPTIONS"},
+      {"/export/lines.csv", "GET, HEAD, OPTIONS"},
+  };
+  for (const auto& c : preflights) {
+    const http::Response preflight = s().call("OPTIONS", c.target);
+    EXPECT_EQ(preflight.status, 204) << c.target;
+    EXPECT_EQ(headerOf(preflight, "Access-Control-Allow-Origin"), "*") << c.target;
+    EXPECT_EQ(headerOf(preflight, "Access-Control-Allow-Methods"), c.methods) << c.target;
+    EXPECT_EQ(headerOf(preflight, "Allow"), c.methods) << c.target;
+    EXPECT_NE(headerOf(preflight, "Access-Control-Allow-Headers").find("Content-Type"),
+              std::string::npos);
+    EXPECT_EQ(*preflight.body, "") << c.target;
+  }
+  // A path no call has is still the API's 404, preflight or not.
+  EXPECT_EQ(s().call("OPTIONS", "/brapi/v2/nothing").status, 404);
 }
 
 TEST_F(Fixture, IdsAreStableAndAChangedFileIsReadAgain) {
-  const std::string before = s().get("/brapi/v2/germplasm?pageSize=100").body;
+  const std::string before = *s().get("/brapi/v2/germplasm?pageSize=100").body;
   // A restart: a new source over the same file gives the same answer.
-  EXPECT_EQ(Services(dir_).get("/brapi/v2/germplasm?pageSize=100").body, before);
+  EXPECT_EQ(*Services(dir_).get("/brapi/v2/germplasm?pageSize=100").body, before);
   const auto first = s().source->current();
   EXPECT_EQ(s().source->current(), first);  // unchanged: the same snapshot
 
@@ -478,7 +495,7 @@ TEST_F(Fixture, IdsAreStableAndAChangedFileIsReadAgain) {
   std::filesystem::remove(dir_ / "kincs.csv");
   const http::Response missing = s().get("/brapi/v2/germplasm");
   EXPECT_EQ(missing.status, 503);
-  EXPECT_TRUE(json::parse(missing.body).is_string());
+  EXPECT_TRUE(json::parse(*missing.body).is_string());
   EXPECT_EQ(s().get("/export/lines.csv").status, 503);
   EXPECT_EQ(s().get("/brapi/v2/serverinfo").status, 200);
 }
@@ -491,7 +508,7 @@ TEST_F(Fixture, ManyThreadsWhileTheFileChanges) {
       for (int i = 0; i < 150; ++i) {
         const std::string target = t % 2 ? "/brapi/v2/germplasm/1" : "/brapi/v2/attributevalues";
         const http::Response r = s().get(target);
-        if (r.status != 200 || !json::accept(r.body)) ++bad;
+        if (r.status != 200 || !json::accept(*r.body)) ++bad;
       }
     });
   }
@@ -527,17 +544,17 @@ TEST(ApiCsvExport, TheSameCsvAsTheQueryTool) {
   };
   for (const auto& c : cases) {
     const http::Response r = s.get("/export/lines.csv?" + std::string(c.query));
-    EXPECT_EQ(r.status, 200) << c.query << r.body;
+    EXPECT_EQ(r.status, 200) << c.query << *r.body;
     EXPECT_EQ(r.contentType, "text/csv; charset=utf-8");
     EXPECT_EQ(headerOf(r, "Content-Disposition"), "attachment; filename=\"lines.csv\"");
-    EXPECT_EQ(r.body, queryToolCsv(kSample, c.args)) << c.query;
+    EXPECT_EQ(*r.body, queryToolCsv(kSample, c.args)) << c.query;
   }
 }
 
 TEST_F(Fixture, CsvExportOfTheFixtureAndItsBadParameters) {
-  EXPECT_EQ(s().get("/export/lines.csv?name=%C3%81R").body,
+  EXPECT_EQ(*s().get("/export/lines.csv?name=%C3%81R").body,
             queryToolCsv(dir_, {"--name", "\xC3\x81R"}));
-  EXPECT_EQ(s().get("/export/lines.csv?country=CIMMYT").body,
+  EXPECT_EQ(*s().get("/export/lines.csv?country=CIMMYT").body,
             queryToolCsv(dir_, {"--country", "CIMMYT"}));
   const struct {
     const char* query;
@@ -555,7 +572,7 @@ TEST_F(Fixture, CsvExportOfTheFixtureAndItsBadParameters) {
   for (const auto& c : cases) {
     const http::Response r = s().get("/export/lines.csv?" + std::string(c.query));
     EXPECT_EQ(r.status, 400) << c.query;
-    EXPECT_NE(r.body.find(c.message), std::string::npos) << c.query << ": " << r.body;
+    EXPECT_NE(r.body->find(c.message), std::string::npos) << c.query << ": " << *r.body;
   }
 }
 
@@ -578,14 +595,13 @@ TEST_F(Fixture, RandomRequestsGetAnAnswer) {
     request.query = random() % 2 ? bytes(40) : "page=" + bytes(3) + "&pageSize=" + bytes(3);
     request.body = random() % 3 ? bytes(60) : "{\"germplasmDbIds\":[\"" + bytes(5) + "\"]}";
     request.origin = bytes(10);
-    std::optional<http::Response> r = s().brapi.handle(request);
-    if (!r) r = s().csv.handle(request);
+    std::optional<http::Response> r = s().data.handle(request);
     if (!r) continue;
     EXPECT_TRUE(r->status == 200 || r->status == 204 || r->status == 400 || r->status == 404 ||
                 r->status == 405)
         << r->status;
     if (request.path.starts_with("/brapi/v2") && r->status != 204) {
-      EXPECT_TRUE(json::accept(r->body)) << r->body.substr(0, 200);
+      EXPECT_TRUE(json::accept(*r->body)) << r->body->substr(0, 200);
     }
   }
 }

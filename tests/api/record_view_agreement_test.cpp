@@ -33,14 +33,14 @@ std::string apiValue(const Services& s, int position, const std::string& attribu
   const http::Response r =
       s.get("/brapi/v2/attributevalues/" + std::to_string(position) + "." + attribute);
   if (r.status != 200) return "";
-  return json::parse(r.body)["result"]["value"].get<std::string>();
+  return json::parse(*r.body)["result"]["value"].get<std::string>();
 }
 
 std::string apiSubunits(const Services& s, int position, int locus) {
   const http::Response r =
       s.get("/brapi/v2/attributevalues/" + std::to_string(position) + "." + kLocusIds[locus]);
   if (r.status != 200) return "";
-  const json info = json::parse(r.body)["result"]["additionalInfo"];
+  const json info = json::parse(*r.body)["result"]["additionalInfo"];
   return info.contains("subunits") ? info["subunits"].get<std::string>() : "";
 }
 

@@ -54,7 +54,7 @@ std::vector<Call> callsFor(const test::Services& s) {
       {"POST", "/brapi/v2/germplasm", "[]", "/germplasm"},
       {"GET", "/brapi/v2/locations", "", "/germplasm/{germplasmDbId}"},
   };
-  const auto snapshot = s.source->current();
+  const auto snapshot = BrapiLinesCache(s.source).current();
   for (int position : snapshot->lines) {
     if (position > 12 && position % 1000 != 0) continue;
     const std::string id = brapi::germplasmId(position);
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
         return 1;
       }
       const std::string name = std::string(label) + "-" + std::to_string(++n) + ".json";
-      std::ofstream(out / name, std::ios::binary) << r.body;
+      std::ofstream(out / name, std::ios::binary) << *r.body;
       manifest << name << '\t' << c.templatePath << '\t' << c.method << '\t' << r.status << '\t'
                << c.target << '\n';
       ++written;

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "api/line_source.h"
+#include "domain/line_snapshot.h"
 #include "api/stats_service.h"
 #include "domain/collection_stats.h"
 #include "domain/rye_translocation.h"
@@ -22,7 +22,7 @@ fs::path scratch(const std::string& name) {
 CollectionStats fixtureStats() {
   const fs::path dir = scratch("hand");
   test::writeFixture(dir, test::kStatsFixture);
-  LineSource source(dir);
+  LineSnapshotSource source(dir);
   return collectionStatsOf(*source.current());
 }
 
@@ -117,7 +117,7 @@ TEST(CollectionStats, RyeAndCountriesByHand) {
 // their gaps, and the 1B/1R counts each add up to the group's lines; the countries add up to
 // all lines, for each species.
 TEST(CollectionStats, SumsEqualTheNumberOfLines) {
-  LineSource sample(fs::path(VENTRASK_SOURCE_DIR) / "data" / "sample");
+  LineSnapshotSource sample(fs::path(VENTRASK_SOURCE_DIR) / "data" / "sample");
   const auto snapshot = sample.current();
   for (const CollectionStats& stats : {fixtureStats(), collectionStatsOf(*snapshot)}) {
     std::vector<const CountryStats*> groups = {&stats.all};

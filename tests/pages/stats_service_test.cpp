@@ -8,7 +8,7 @@
 #include <regex>
 #include <sstream>
 
-#include "api/line_source.h"
+#include "domain/line_snapshot.h"
 #include "api/stats_service.h"
 #include "pages_fixture.h"
 #include "stats_query.h"
@@ -18,7 +18,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-http::Response get(const StatsService& service, const std::string& target) {
+// An answer with its body as text, for the checks.
+struct Answer {
+  int status = 0;
+  std::string contentType;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+};
+
+Answer get(const http::Service& service, const std::string& target) {
   http::Request request;
   request.method = "GET";
   const std::size_t question = target.find('?');
@@ -26,7 +34,8 @@ http::Response get(const StatsService& service, const std::string& target) {
   if (question != std::string::npos) request.query = target.substr(question + 1);
   request.basePath = "/ventrask";
   auto answer = service.handle(request);
-  return answer ? *answer : http::Response{0, "", {}, ""};
+  if (!answer) return Answer{};
+  return Answer{answer->status, answer->contentType, answer->headers, *answer->body};
 }
 
 std::string unescaped(std::string text) {
@@ -95,12 +104,12 @@ struct Fixture : ::testing::Test {
 };
 
 TEST_F(Fixture, EveryTableAsHtmlHoldsItsCsv) {
-  StatsService service(std::make_shared<LineSource>(dir));
+  StatsService service(std::make_shared<LineSnapshotSource>(dir));
   for (const char* query : {"", "country=Hungary", "species=durum", "country=Italy&species=bread",
                                    "locus=Glu-A1&code=a%2Fb&min=1"}) {
     const std::string page = get(service, std::string("/stats?") + query).body;
     for (const std::string& id : statsTableIds()) {
-      const http::Response csv = get(service, "/stats/" + id + ".csv?" + std::string(query));
+      const Answer csv = get(service, "/stats/" + id + ".csv?" + std::string(query));
       ASSERT_EQ(csv.status, 200) << id;
       EXPECT_EQ(csv.contentType, "text/csv; charset=utf-8");
       const Rows fromHtml = htmlTable(page, id);
@@ -114,7 +123,7 @@ TEST_F(Fixture, EveryTableAsHtmlHoldsItsCsv) {
 }
 
 TEST_F(Fixture, TheTablesSayWhatTheHandCountSays) {
-  StatsService service(std::make_shared<LineSource>(dir));
+  StatsService service(std::make_shared<LineSnapshotSource>(dir));
   EXPECT_EQ(get(service, "/stats/alleles-glu-b3.csv").body,
             "allele,kind,lines,percent\r\nb,code,3,33.3\r\nj,code,2,22.2\r\n"
             "b/c,alternatives,1,11.1\r\ng/j,alternatives,1,11.1\r\n"
@@ -135,7 +144,7 @@ TEST_F(Fixture, TheTablesSayWhatTheHandCountSays) {
 }
 
 TEST_F(Fixture, KeptPerSnapshotAndMadeAgainWhenTheFileChanges) {
-  StatsService service(std::make_shared<LineSource>(dir));
+  StatsService service(std::make_shared<LineSnapshotSource>(dir));
   const auto first = service.current();
   EXPECT_EQ(service.current(), first);
   // One more line, and a modification time surely different.
@@ -148,7 +157,7 @@ TEST_F(Fixture, KeptPerSnapshotAndMadeAgainWhenTheFileChanges) {
 }
 
 TEST_F(Fixture, AMalformedFilterIsAReadable400Page) {
-  StatsService service(std::make_shared<LineSource>(dir));
+  StatsService service(std::make_shared<LineSnapshotSource>(dir));
   struct Case {
     std::string query;
     std::string says;
@@ -158,7 +167,7 @@ TEST_F(Fixture, AMalformedFilterIsAReadable400Page) {
                         Case{"min=12abc", "min is a number"}, Case{"code=", "no allele code"},
                         Case{"country=A&country=B", "country given twice"},
                         Case{"colour=red", "unknown parameter"}, Case{"country=%zz", ""}}) {
-    const http::Response page = get(service, "/stats?" + c.query);
+    const Answer page = get(service, "/stats?" + c.query);
     EXPECT_EQ(page.status, 400) << c.query;
     EXPECT_EQ(page.contentType, "text/html; charset=utf-8");
     EXPECT_NE(page.body.find("<h1>The filter cannot be read</h1>"), std::string::npos);
@@ -166,7 +175,7 @@ TEST_F(Fixture, AMalformedFilterIsAReadable400Page) {
     EXPECT_EQ(get(service, "/stats/countries.csv?" + c.query).status, 400) << c.query;
   }
   // A text from the query is escaped, never markup.
-  const http::Response page = get(service, "/stats?species=%3Cscript%3E");
+  const Answer page = get(service, "/stats?species=%3Cscript%3E");
   EXPECT_EQ(page.body.find("<script>"), std::string::npos);
   EXPECT_NE(page.body.find("&lt;script&gt;"), std::string::npos);
   EXPECT_EQ(get(service, "/stats/nothing.csv").status, 0);  // not this service's address
@@ -174,8 +183,8 @@ TEST_F(Fixture, AMalformedFilterIsAReadable400Page) {
 }
 
 TEST_F(Fixture, ACountryNoLineHasSaysSo) {
-  StatsService service(std::make_shared<LineSource>(dir));
-  const http::Response page = get(service, "/stats?country=Atlantis");
+  StatsService service(std::make_shared<LineSnapshotSource>(dir));
+  const Answer page = get(service, "/stats?country=Atlantis");
   EXPECT_EQ(page.status, 200);
   EXPECT_NE(page.body.find("No line matches this filter."), std::string::npos);
   EXPECT_EQ(get(service, "/stats/alleles-glu-a1.csv?country=Atlantis").body,
@@ -183,8 +192,8 @@ TEST_F(Fixture, ACountryNoLineHasSaysSo) {
 }
 
 TEST_F(Fixture, ThePageLinksItsCsvAndItsStyleSheetUnderTheBasePath) {
-  StatsService service(std::make_shared<LineSource>(dir));
-  const http::Response page = get(service, "/stats?country=Hungary&species=durum");
+  StatsService service(std::make_shared<LineSnapshotSource>(dir));
+  const Answer page = get(service, "/stats?country=Hungary&species=durum");
   EXPECT_NE(page.body.find("href=\"/ventrask/stats/countries.csv?country=Hungary&amp;species=durum\""),
             std::string::npos);
   EXPECT_NE(page.body.find("<link rel=\"stylesheet\" href=\"/ventrask/pages.css\">"), std::string::npos);
@@ -198,7 +207,7 @@ TEST_F(Fixture, ThePageLinksItsCsvAndItsStyleSheetUnderTheBasePath) {
 }
 
 TEST_F(Fixture, TheQueryToolPrintsTheDownloadsCsv) {
-  StatsService service(std::make_shared<LineSource>(dir));
+  StatsService service(std::make_shared<LineSnapshotSource>(dir));
   struct Case {
     std::vector<std::string> args;
     std::string target;

@@ -97,7 +97,7 @@ class EchoService : public http::Service {
   std::optional<http::Response> handle(const http::Request& r) const override {
     if (!r.path.starts_with("/api/")) return std::nullopt;
     http::Response res;
-    res.body = r.path + " ? " + r.query + " at " + r.origin + r.basePath;
+    res.body = http::bodyOf(r.path + " ? " + r.query + " at " + r.origin + r.basePath);
     return res;
   }
 };

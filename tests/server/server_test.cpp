@@ -350,8 +350,8 @@ class EchoService : public http::Service {
     http::Response res;
     res.contentType = "text/plain";
     res.headers.emplace_back("X-Answered-By", prefix_);
-    res.body = r.method + " " + r.path + " ? " + r.query + " from " + r.origin + " base '" +
-               r.basePath + "'";
+    res.body = http::bodyOf(r.method + " " + r.path + " ? " + r.query + " from " + r.origin +
+                            " base '" + r.basePath + "'");
     return res;
   }
 

@@ -19,7 +19,7 @@
 #include "line_query.h"
 #include "query_options.h"
 #include "scratch_dir.h"
-#include "utf8_text.h"
+#include "display/windows1252_utf8.h"
 
 namespace ventrask {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "screens/info/citation_printer.h"
+#include "domain/citation_text.h"
 
 namespace ventrask {
 namespace {

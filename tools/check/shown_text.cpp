@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "utf8_text.h"
+#include "display/windows1252_utf8.h"
 
 namespace ventrask {
 

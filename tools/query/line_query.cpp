@@ -10,9 +10,9 @@
 #include <cstring>
 
 #include "data/block_reader.h"
+#include "display/windows1252_utf8.h"
 #include "export/excel_csv.h"
 #include "export/lines_xlsx.h"
-#include "utf8_text.h"
 
 namespace ventrask {
 

@@ -4,7 +4,7 @@
 
 #include "data/locus.h"
 #include "export/line_csv.h"
-#include "utf8_text.h"
+#include "display/windows1252_utf8.h"
 
 namespace ventrask {
 

@@ -10,7 +10,7 @@
 #include "domain/empty_record.h"
 #include "export/line_csv.h"
 #include "export/stats_tables.h"
-#include "utf8_text.h"
+#include "display/windows1252_utf8.h"
 
 namespace ventrask {
 

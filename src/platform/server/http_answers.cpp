@@ -49,6 +49,9 @@ Response HttpAnswers::fromServices(const Request& req, std::string_view path) co
     exchange.query = std::string(target.substr(q + 1));
   exchange.body = req.body();
   exchange.contentType = std::string(req[bhttp::field::content_type]);
+  exchange.accept = std::string(req[bhttp::field::accept]);
+  exchange.acceptEncoding = std::string(req[bhttp::field::accept_encoding]);
+  exchange.ifNoneMatch = std::string(req[bhttp::field::if_none_match]);
   exchange.origin = "http://" + std::string(req[bhttp::field::host]);
   exchange.basePath = options_.basePath;
   for (const http::Service* service : services_) {
@@ -63,7 +66,7 @@ Response HttpAnswers::fromServices(const Request& req, std::string_view path) co
     Response res{static_cast<bhttp::status>(answer->status), req.version()};
     if (!answer->contentType.empty()) res.set(bhttp::field::content_type, answer->contentType);
     for (const auto& [name, value] : answer->headers) res.set(name, value);
-    res.body() = std::move(answer->body);
+    res.body() = *answer->body;
     return res;
   }
   return plainResponse(req, bhttp::status::not_found, "not found");

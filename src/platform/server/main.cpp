@@ -10,10 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "api/brapi_service.h"
-#include "api/csv_export_service.h"
-#include "api/line_source.h"
-#include "api/stats_service.h"
+#include "api/data_services.h"
+#include "domain/line_snapshot.h"
 #include "platform/server/server.h"
 #include "platform/server/server_command_line.h"
 
@@ -80,11 +78,9 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 
   // The web API and the downloads share one snapshot of kincs.csv, read again when it changes.
-  auto lines = std::make_shared<const LineSource>(c.options.dir);
-  BrapiService brapi(lines);
-  CsvExportService csv(lines);
-  StatsService stats(lines);
-  Server server(c.options, {&brapi, &csv, &stats}, std::cerr);
+  auto lines = std::make_shared<const LineSnapshotSource>(c.options.dir);
+  DataServices data(lines);
+  Server server(c.options, {&data}, std::cerr);
   std::string error;
   if (!server.start(error)) {
     std::cerr << "ventrask-server: " << error << '\n';

@@ -1,27 +1,12 @@
-#include "api/line_source.h"
+#include "domain/line_snapshot.h"
+
+#include "domain/empty_record.h"
 
 #include <sys/stat.h>
 
 #include <cstdio>
 
-#include "api/brapi_mapping.h"
-#include "export/utf8_text.h"
-
 namespace ventrask {
-
-namespace {
-
-bool isEmptyRecord(const LineRecord& r) {
-  if (!r.name.empty() || !r.origin.empty() || r.sourceCount != 0 || r.rmax != 0 || r.ext != 0)
-    return false;
-  for (int locus = 1; locus <= kLocusCount; ++locus)
-    if (!r.alleles[locus].empty()) return false;
-  for (int slot = 1; slot <= 7; ++slot)
-    if (r.sourceRefs[slot] != 0) return false;
-  return true;
-}
-
-}  // namespace
 
 FileKey fileKeyOf(const std::filesystem::path& file) {
   FileKey key;
@@ -36,11 +21,11 @@ FileKey fileKeyOf(const std::filesystem::path& file) {
   return key;
 }
 
-LineSource::LineSource(std::filesystem::path dataDir) : file_(std::move(dataDir) / "kincs.csv") {
+LineSnapshotSource::LineSnapshotSource(std::filesystem::path dataDir) : file_(std::move(dataDir) / "kincs.csv") {
   refs_.load();
 }
 
-std::shared_ptr<const LineSnapshot> LineSource::current() const {
+std::shared_ptr<const LineSnapshot> LineSnapshotSource::current() const {
   // One stat() per request; the pointer's lock is held only to copy it, and a changed file
   // is read under a second lock, once, while other requests for it wait.
   const FileKey key = fileKeyOf(file_);
@@ -57,7 +42,7 @@ std::shared_ptr<const LineSnapshot> LineSource::current() const {
   return now;
 }
 
-std::shared_ptr<const LineSnapshot> LineSource::read(const FileKey& key) const {
+std::shared_ptr<const LineSnapshot> LineSnapshotSource::read(const FileKey& key) const {
   auto s = std::make_shared<LineSnapshot>();
   s->key = key;
   if (!key.regular) return s;
@@ -71,26 +56,12 @@ std::shared_ptr<const LineSnapshot> LineSource::read(const FileKey& key) const {
   for (LineRecord& record : s->records) db.next(record);
   db.close();
   s->payne.reserve(kRecordCount);
-  s->names.reserve(kRecordCount);
   s->empty.reserve(kRecordCount);
   for (int position = 1; position <= kRecordCount; ++position) {
     const LineRecord& record = s->records[position - 1];
     s->payne.push_back(payneScore(record, refs_));
-    s->names.push_back(windows1252ToUtf8(record.name));
     s->empty.push_back(isEmptyRecord(record));
     if (!s->empty.back()) s->lines.push_back(position);
-  }
-  s->germplasmHead.resize(kRecordCount);
-  s->germplasmTail.resize(kRecordCount);
-  s->valueMask.resize(kRecordCount);
-  for (int position : s->lines) {
-    const int i = position - 1;
-    brapi::germplasmText(*s, position, refs_, countries_, s->germplasmHead[i], s->germplasmTail[i]);
-    std::uint16_t mask = 0;
-    for (int a = 0; a < brapi::kAttributeCount; ++a) {
-      if (brapi::attributeValue(a, s->records[i], s->payne[i])) mask |= 1u << a;
-    }
-    s->valueMask[i] = mask;
   }
   return s;
 }

@@ -1,9 +1,9 @@
-// The records of kincs.csv as the web services read them: one pass of LineDatabase (the
-// screens' reader) into a snapshot that every request thread shares read-only, with what the
-// services derive from each record (its Payne result, its UTF-8 name, the text of its
-// germplasm object). A snapshot is kept while the file's size, modification time (to the
-// nanosecond), inode and device stay the same; a request that finds any of them changed
-// reads the file again, so an edited file is never answered from an older read.
+// The records of kincs.csv as the data services read them: one pass of LineDatabase (the
+// screens' reader) into a snapshot that every request thread shares read-only, with the Payne
+// result of each record. A snapshot is kept while the file's size, modification time (to the
+// nanosecond), inode and device stay the same; a caller that finds any of them changed reads
+// the file again, so an edited file is never answered from an older read. What a service
+// derives from a snapshot (texts, pages) it keeps beside it, keyed by the snapshot.
 #pragma once
 
 #include <sys/types.h>
@@ -12,10 +12,8 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <vector>
 
-#include "api/country_codes.h"
 #include "data/line_database.h"
 #include "data/reference_data.h"
 #include "domain/payne_score.h"
@@ -39,29 +37,22 @@ struct LineSnapshot {
   // By position - 1, all RecordCount records as the screens read them.
   std::vector<LineRecord> records;
   std::vector<PayneResult> payne;
-  std::vector<std::string> names;  // UTF-8
-  std::vector<bool> empty;         // every field empty or zero
-  std::vector<int> lines;          // positions of the records that are not empty, ascending
-  // The germplasm object of each line as JSON text in two pieces around the value of
-  // germplasmPUI, which depends on the address the client reached the server at.
-  std::vector<std::string> germplasmHead;
-  std::vector<std::string> germplasmTail;
-  std::vector<std::uint16_t> valueMask;  // bit a: the line has a value of attribute a
+  std::vector<bool> empty;  // every field empty or zero
+  std::vector<int> lines;   // positions of the records that are not empty, ascending
 
   bool isLine(int position) const {
     return position >= 1 && position <= static_cast<int>(records.size()) && !empty[position - 1];
   }
 };
 
-class LineSource {
+class LineSnapshotSource {
  public:
-  explicit LineSource(std::filesystem::path dataDir);
+  explicit LineSnapshotSource(std::filesystem::path dataDir);
 
   // The snapshot of the file as it is now (thread-safe).
   std::shared_ptr<const LineSnapshot> current() const;
 
   const ReferenceData& refs() const { return refs_; }
-  const CountryCodes& countries() const { return countries_; }
   const std::filesystem::path& file() const { return file_; }
 
  private:
@@ -69,7 +60,6 @@ class LineSource {
 
   std::filesystem::path file_;
   ReferenceData refs_;
-  CountryCodes countries_;
   mutable std::mutex readMutex_;     // held while a changed file is read
   mutable std::mutex pointerMutex_;  // held to copy or replace snapshot_
   mutable std::shared_ptr<const LineSnapshot> snapshot_;

@@ -1,4 +1,4 @@
-#include "export/utf8_text.h"
+#include "display/windows1252_utf8.h"
 
 #include <array>
 #include <cstdint>

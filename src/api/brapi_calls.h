@@ -1,0 +1,48 @@
+// The table of BrAPI calls: each call's service name (as serverinfo lists it), the methods it
+// takes, the listing whose conditions it reads (none for the calls that take only paging) and
+// its handler. The service routes a path to one row and hands the handler what the request
+// asks (CallInput); a handler writes the answer from the lines of the current snapshot.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "api/brapi_lines.h"
+#include "api/brapi_request.h"
+#include "api/http_exchange.h"
+
+namespace ventrask::brapi {
+
+struct CallInput {
+  const http::Request& request;
+  const BrapiLinesCache& cache;
+  std::string rootUri;  // "http://host:port/base/brapi/v2/"
+  Criteria criteria;
+  Paging paging;
+  std::string id;  // the call's {id} segment, decoded
+  std::shared_ptr<const BrapiLines> lines;  // set when the call reads the lines
+};
+
+using Handler = http::Response (*)(const CallInput& input);
+
+struct Call {
+  std::string_view service;
+  std::vector<std::string_view> methods;
+  // Answers from the records (the attribute calls only when asked about lines).
+  bool readsLines;
+  const Listing* (*listing)();  // nullptr: only paging
+  Handler handler;
+};
+
+const std::vector<Call>& brapiCalls();
+
+// The call a path below /brapi/v2/ names, with the {id} segment it carries (still %-encoded).
+struct Route {
+  const Call* call = nullptr;
+  std::string_view id;
+};
+Route routeOf(std::string_view pathBelowRoot);
+
+}  // namespace ventrask::brapi
