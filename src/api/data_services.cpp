@@ -25,7 +25,9 @@ DataServices::DataServices(std::shared_ptr<const LineSnapshotSource> lines, ApiS
       brapi_(lines),
       csv_(lines),
       stats_(lines),
-      services_{&brapi_, &csv_, &stats_} {}
+      linePages_(brapi_.lines(), settings_),
+      xlsx_(lines),
+      services_{&brapi_, &csv_, &stats_, &linePages_, &xlsx_} {}
 
 std::vector<std::string_view> DataServices::methodsAt(std::string_view path) const {
   for (const http::Service* service : services_) {

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "api/html_answer.h"
 #include "api/query_string.h"
 #include "export/line_csv.h"
 #include "display/windows1252_utf8.h"
@@ -32,16 +33,6 @@ const http::Body& stylesheet() {
 }
 
 }  // namespace
-
-http::Response htmlResponse(int status, std::string body) {
-  http::Response response;
-  response.status = status;
-  response.contentType = "text/html; charset=utf-8";
-  response.headers.emplace_back("Content-Security-Policy", web::kPagesContentSecurityPolicy);
-  response.headers.emplace_back("X-Content-Type-Options", "nosniff");
-  response.body = http::bodyOf(std::move(body));
-  return response;
-}
 
 CollectionStats collectionStatsOf(const LineSnapshot& snapshot) {
   CollectionStatsBuilder builder;

@@ -40,7 +40,4 @@ class StatsService : public http::Service {
   mutable std::shared_ptr<const CollectionStats> kept_;
 };
 
-// An HTML answer with the pages' security policy.
-http::Response htmlResponse(int status, std::string body);
-
 }  // namespace ventrask

@@ -1,9 +1,11 @@
 #!/usr/bin/python3
 """The server-rendered pages in a real browser: headless Chromium (Debian's, through
-chromedriver and Selenium) opens /stats, /stats?country=Hungary and a line page of a running
-ventrask-server on the sample; no page may log an error (a Content-Security-Policy
-violation included), every chart must be drawn (its bars have a size on screen), and a
-screenshot of each is written to OUT_DIR for a person to look at.
+chromedriver and Selenium) opens /stats, /stats?country=Hungary, a list of lines and the
+first line's page of a running ventrask-server on the sample; no page may log an error (a
+Content-Security-Policy violation included), every chart must be drawn (its bars have a size
+on screen), the line page names its canonical address and prints without its navigation.
+A screenshot of each (and the printed line page as PDF) is written to OUT_DIR for a person
+to look at.
 
     pages_browser_test.py SERVER DATA_DIR OUT_DIR      (exit 77: no Chromium here)
 """
@@ -52,11 +54,12 @@ def main():
         driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
         driver.set_page_load_timeout(30)
         failures = []
-        pages = [("stats", "/stats"), ("stats-hungary", "/stats?country=Hungary")]
-        line = os.environ.get("VENTRASK_LINE_PAGE")
-        if line:
-            pages.append(("line", line))
+        pages = [("stats", "/stats"), ("stats-hungary", "/stats?country=Hungary"),
+                 ("lines-hungary", "/lines?country=Hungary&allele=Glu-D1%3Dd"), ("line", None)]
         for name, path in pages:
+            if path is None:  # the first line of the list before: its own page
+                path = driver.find_element(By.CSS_SELECTOR, "tbody th a").get_attribute("href")
+                path = path[len(f"http://127.0.0.1:{port}"):]
             driver.get(f"http://127.0.0.1:{port}{path}")
             errors = [e["message"] for e in driver.get_log("browser")
                       if e["level"] == "SEVERE" and "favicon.ico" not in e["message"]]
@@ -76,6 +79,18 @@ def main():
                     "return getComputedStyle(document.querySelector('table')).borderCollapse")
                 if style != "collapse":
                     failures.append(f"{path}: the style sheet did not apply ({style})")
+            if name == "line":
+                canonical = driver.find_element(By.CSS_SELECTOR, 'link[rel="canonical"]')
+                if "/brapi/v2/germplasm/" not in canonical.get_attribute("href"):
+                    failures.append(f"{path}: canonical {canonical.get_attribute('href')}")
+                # Printed, the navigation and the footer are left out.
+                driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
+                if driver.find_element(By.TAG_NAME, "nav").is_displayed():
+                    failures.append(f"{path}: the navigation is printed")
+                with open(os.path.join(out_dir, "line-print.pdf"), "wb") as pdf:
+                    import base64
+                    pdf.write(base64.b64decode(driver.print_page()))
+                driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
             heading = driver.find_element(By.TAG_NAME, "h1").text
             if not heading:
                 failures.append(f"{path}: no heading")
