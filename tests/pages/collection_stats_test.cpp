@@ -20,7 +20,7 @@ fs::path scratch(const std::string& name) {
 }
 
 CollectionStats fixtureStats() {
-  const fs::path dir = scratch("hand");
+  const fs::path dir = scratch(::testing::UnitTest::GetInstance()->current_test_info()->name());
   test::writeFixture(dir, test::kStatsFixture);
   LineSnapshotSource source(dir);
   return collectionStatsOf(*source.current());

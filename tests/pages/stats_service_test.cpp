@@ -97,7 +97,8 @@ Rows csvRows(const std::string& csv) {
 
 struct Fixture : ::testing::Test {
   void SetUp() override {
-    dir = fs::path(VENTRASK_SCRATCH_DIR) / "service";
+    // A folder of its own: ctest runs the cases side by side.
+    dir = fs::path(VENTRASK_SCRATCH_DIR) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
     test::writeFixture(dir, test::kStatsFixture);
   }
   fs::path dir;
