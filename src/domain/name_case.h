@@ -1,5 +1,6 @@
-// Upper-casing a name the way the name search does, in Windows-1252: every lower-case letter
-// to its capital (a-z, à-þ except ÷, š->Š, œ->Œ, ž->Ž, ÿ->Ÿ); ß has no single capital and stays.
+// Upper-casing a name the way the name search does, over Windows-1252 bytes: every lower-case
+// letter of the code page becomes its capital (a-z, à-þ but ÷, š, œ, ž, ÿ); ß has no
+// single-letter capital and stays, as does every other byte.
 #pragma once
 
 #include <string>

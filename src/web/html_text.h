@@ -8,7 +8,8 @@
 
 namespace ventrask::web {
 
-// UTF-8 text with & < > " ' written as references.
+// UTF-8 text with & < > " written as references: safe in element content and in attribute
+// values, which the pages always put in double quotes.
 void appendEscaped(std::string& out, std::string_view utf8);
 std::string escaped(std::string_view utf8);
 

@@ -21,6 +21,10 @@ int main(int argc, char** argv) {
     std::cout << ventrask::kQueryHelp;
     return 0;
   }
+  if (options.version) {
+    std::cout << "ventrask-query " VENTRASK_VERSION "\n";
+    return 0;
+  }
   if (options.stats) return ventrask::runStatsQuery(options, std::cout, std::cerr);
   return ventrask::runQuery(options, std::cout, std::cerr);
 }

@@ -20,6 +20,7 @@ struct QueryOptions {
   std::optional<std::string> country;
   std::optional<std::filesystem::path> namesFile;
   bool help = false;
+  bool version = false;
   bool xlsx = false;   // --format xlsx: the lines as a workbook on standard output
   bool excel = false;  // --excel: the CSV with a byte-order mark and formula guards
   // --stats[=TABLE]: the collection statistics instead of the lines ("" for every table).
