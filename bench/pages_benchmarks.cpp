@@ -1,12 +1,15 @@
-// ventrask_stats_bench [--data DIR] [benchmark flags]: the collection statistics on DIR
-// (default the sample): the one pass over a snapshot that is kept, and the /stats page and a
-// CSV table answered from the kept result (every line, one country, one species), in-process.
+// ventrask_pages_bench [--data DIR] [benchmark flags]: the server-rendered pages and the
+// spreadsheet downloads on DIR (default the sample), in-process: the statistics' one pass
+// over a snapshot (kept), the /stats page and a CSV table from the kept result (every line,
+// one country, one species); a line page, a page of the list; the XLSX of every line (kept)
+// and of one country (made per request), and the Excel-safe CSV beside the plain one.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <filesystem>
 #include <memory>
 
+#include "api/data_services.h"
 #include "api/stats_service.h"
 
 namespace ventrask::bench {
@@ -15,11 +18,18 @@ namespace {
 std::filesystem::path gDataDir = VENTRASK_SAMPLE_DIR;
 
 struct Kept {
-  Kept() : source(std::make_shared<LineSnapshotSource>(gDataDir)), stats(source) {
+  Kept() : source(std::make_shared<LineSnapshotSource>(gDataDir)), stats(source), data(source) {
     stats.current();  // the pass is made once per snapshot, not per request
+    http::Request warm;
+    warm.method = "GET";
+    for (const char* path : {"/stats", "/lines", "/export/lines.xlsx"}) {
+      warm.path = path;
+      data.handle(warm);
+    }
   }
   std::shared_ptr<LineSnapshotSource> source;
   StatsService stats;
+  DataServices data;
 };
 
 Kept& kept() {
@@ -34,14 +44,14 @@ void BM_StatsPass(benchmark::State& state) {
 }
 BENCHMARK(BM_StatsPass)->Unit(benchmark::kMillisecond);
 
-void answer(benchmark::State& state, const char* path, const char* query) {
+void answer(benchmark::State& state, const char* path, const char* query, bool throughDoor = false) {
   http::Request request;
   request.method = "GET";
   request.path = path;
   request.query = query;
   std::size_t bytes = 0;
   for (auto _ : state) {
-    auto response = kept().stats.handle(request);
+    auto response = throughDoor ? kept().data.handle(request) : kept().stats.handle(request);
     bytes += response->body->size();
     benchmark::DoNotOptimize(response);
   }
@@ -56,6 +66,19 @@ BENCHMARK(BM_StatsPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StatsPageCountry)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StatsPageDurum)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StatsCsv)->Unit(benchmark::kMicrosecond);
+
+void BM_LinePage(benchmark::State& state) { answer(state, "/lines/2", "", true); }
+void BM_LinesListPage(benchmark::State& state) { answer(state, "/lines", "country=Hungary&page=3", true); }
+void BM_XlsxEveryLineKept(benchmark::State& state) { answer(state, "/export/lines.xlsx", "", true); }
+void BM_XlsxOneCountry(benchmark::State& state) { answer(state, "/export/lines.xlsx", "country=Hungary", true); }
+void BM_CsvEveryLine(benchmark::State& state) { answer(state, "/export/lines.csv", "", true); }
+void BM_CsvEveryLineForExcel(benchmark::State& state) { answer(state, "/export/lines.csv", "excel=1", true); }
+BENCHMARK(BM_LinePage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LinesListPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_XlsxEveryLineKept)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_XlsxOneCountry)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CsvEveryLine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CsvEveryLineForExcel)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ventrask::bench
