@@ -88,6 +88,8 @@ StatsTable alleleTable(const CollectionStats& stats, const StatsSelection& s, in
   }
   StatsChart& chart = table.charts.emplace_back(chartOf({2}, {"lines"}, table.caption, 30));
   for (const AlleleCount& count : group.alleles[locus]) {
+    if (count.kind == AlleleKind::Absent || count.kind == AlleleKind::Empty)
+      chart.alwaysRows.push_back(chart.rowColours.size());
     chart.rowColours.push_back(count.kind == AlleleKind::Code           ? "#3465a4"
                                : count.kind == AlleleKind::Alternatives ? "#729fcf"
                                                                         : "#888a85");

@@ -19,12 +19,13 @@ struct StatsCell {
 };
 
 // How a table is drawn: bars of valueColumns (stacked when several) labelled by column 0,
-// at most maxBars of the rows (the table always holds them all).
+// the first maxBars rows and alwaysRows (the table always holds them all).
 struct StatsChart {
   std::vector<int> valueColumns;
   std::vector<std::string> seriesNames;
   std::string title;
   int maxBars = 100;
+  std::vector<std::size_t> alwaysRows;  // drawn beyond maxBars too (the categories shown apart)
   std::vector<std::string> rowColours;  // by row, when rows differ in kind; else empty
 };
 

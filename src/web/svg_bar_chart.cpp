@@ -39,10 +39,16 @@ std::string shortLabel(const std::string& utf8) {
 
 void appendBarChart(std::string& out, const StatsTable& table, const StatsChart& chart,
                     const std::string& id) {
-  const std::size_t bars = std::min<std::size_t>(table.rows.size(), chart.maxBars);
+  std::vector<std::size_t> drawn;
+  for (std::size_t r = 0; r < table.rows.size(); ++r) {
+    const bool always = std::find(chart.alwaysRows.begin(), chart.alwaysRows.end(), r) !=
+                        chart.alwaysRows.end();
+    if (r < static_cast<std::size_t>(chart.maxBars) || always) drawn.push_back(r);
+  }
+  const std::size_t bars = drawn.size();
   const bool stacked = chart.valueColumns.size() > 1;
   double largest = 0;
-  for (std::size_t r = 0; r < bars; ++r) {
+  for (std::size_t r : drawn) {
     double total = 0;
     for (int column : chart.valueColumns) total += table.rows[r][column].value;
     largest = std::max(largest, total);
@@ -60,8 +66,9 @@ void appendBarChart(std::string& out, const StatsTable& table, const StatsChart&
   out += "</title>\n<desc id=\"" + id + "-desc\">";
   std::string desc = "Horizontal bars, one per row of the table beside it, which holds the numbers";
   if (bars < table.rows.size())
-    desc += "; the chart shows the first " + std::to_string(bars) + " of its " +
-            std::to_string(table.rows.size()) + " rows";
+    desc += "; the chart shows " + std::to_string(bars) + " of its " +
+            std::to_string(table.rows.size()) + " rows, the first ones" +
+            (chart.alwaysRows.empty() ? "" : " and those shown apart");
   appendEscaped(out, desc + ".");
   out += "</desc>\n";
   if (stacked) {
@@ -79,10 +86,11 @@ void appendBarChart(std::string& out, const StatsTable& table, const StatsChart&
     out += "<text x=\"" + px(kLabelWidth) + "\" y=\"" + px(legend + 14) +
            "\" font-size=\"12\" font-family=\"sans-serif\">no lines</text>\n";
   }
-  for (std::size_t r = 0; r < bars; ++r) {
+  for (std::size_t i = 0; i < bars; ++i) {
+    const std::size_t r = drawn[i];
     const auto& row = table.rows[r];
-    const double y = legend + kRowHeight * static_cast<double>(r);
-    out += "<g class=\"bar-row\"><text x=\"" + px(kLabelWidth - 6) + "\" y=\"" + px(y + 14) +
+    const double y = legend + kRowHeight * static_cast<double>(i);
+    out += "<g class=\"bar-row\" data-row=\"" + std::to_string(r) + "\"><text x=\"" + px(kLabelWidth - 6) + "\" y=\"" + px(y + 14) +
            "\" text-anchor=\"end\" font-size=\"12\" font-family=\"sans-serif\">";
     appendEscaped(out, shortLabel(row[0].text));
     out += "</text>";

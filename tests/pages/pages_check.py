@@ -101,12 +101,25 @@ def check_page(base, query, failures):
             found = {e.get("id") for e in svg if e.tag in (SVG + "title", SVG + "desc")}
             if svg.get("role") != "img" or len(ids) != 2 or set(ids) != found:
                 failures.append(f"{query} {table_id}: the chart has no title and desc it names")
-            bars = [float(r.get("width")) for r in svg.iter(SVG + "rect") if r.get("class") == "bar"]
-            values = [float(row[c]) for row in body_rows for c in chart_columns][:len(bars)]
-            if len(bars) != min(len(values), len(bars)) or (body_rows and not bars):
-                failures.append(f"{query} {table_id}: {len(bars)} bars for {len(values)} values")
+            # Each bar row names its table row; its segments are the chart's columns.
+            drawn = [g for g in svg.iter(SVG + "g") if g.get("class") == "bar-row"]
+            bars, values = [], []
+            for g in drawn:
+                row = body_rows[int(g.get("data-row"))]
+                rects = [r for r in g if r.get("class") == "bar"]
+                if len(rects) != len(chart_columns) or \
+                        g.find(SVG + "text").text.rstrip("\u2026") not in row[0]:
+                    failures.append(f"{query} {table_id}: a bar row does not match its table row")
+                bars += [float(r.get("width")) for r in rects]
+                values += [float(row[c]) for c in chart_columns]
+            if body_rows and not bars:
+                failures.append(f"{query} {table_id}: no bars")
                 continue
-            totals = [sum(float(row[c]) for c in chart_columns) for row in body_rows[:len(bars)]]
+            if table_id.startswith("alleles-"):
+                apart = {i for i, row in enumerate(body_rows) if row[1] in ("locus absent", "empty field")}
+                if not apart <= {int(g.get("data-row")) for g in drawn}:
+                    failures.append(f"{query} {table_id}: '-' or the empty field is not drawn")
+            totals = [sum(float(body_rows[int(g.get("data-row"))][c]) for c in chart_columns) for g in drawn]
             scale = 360 / max(totals) if totals and max(totals) > 0 else 0
             # Widths are written to 0.01 px; a percentage to 0.1 in the table.
             slack = 0.5 if table_id == "compare" else 0.006
