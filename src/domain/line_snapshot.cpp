@@ -53,12 +53,16 @@ std::shared_ptr<const LineSnapshot> LineSnapshotSource::read(const FileKey& key)
   s->records.resize(kRecordCount);
   LineDatabase db(file_);
   db.open();
-  for (LineRecord& record : s->records) db.next(record);
+  LineRecord read;
+  for (LineRecordCopy& record : s->records) {
+    db.next(read);
+    record.assign(read);
+  }
   db.close();
   s->payne.reserve(kRecordCount);
   s->empty.reserve(kRecordCount);
   for (int position = 1; position <= kRecordCount; ++position) {
-    const LineRecord& record = s->records[position - 1];
+    const LineRecord record = s->records[position - 1];
     s->payne.push_back(payneScore(record, refs_));
     s->empty.push_back(isEmptyRecord(record));
     if (!s->empty.back()) s->lines.push_back(position);

@@ -134,14 +134,14 @@ void LinesWorkbook::add(int position, const LineRecord& record, const PayneResul
     ++column;
   };
   optionalNumber(payne.valid(), payne.score);
-  optionalNumber(record.rmax > 0, record.rmax);
-  optionalNumber(record.ext > 0, record.ext);
-  const int used = std::clamp<int>(record.sourceCount, 0, kSourceSlots);
+  optionalNumber(record.rmax() > 0, record.rmax());
+  optionalNumber(record.ext() > 0, record.ext());
+  const int used = std::clamp<int>(record.sourceCount(), 0, kSourceSlots);
   w.number(column++, used, 1);
   std::string sources;
   for (int i = 1; i <= used; ++i) {
     if (i > 1) sources += ' ';
-    sources += std::to_string(record.sourceRefs[i]);
+    sources += std::to_string(record.sourceRef(i));
   }
   w.text(column++, sources);
   ++w.row;

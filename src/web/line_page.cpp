@@ -75,11 +75,11 @@ LinePageFacts lineFactsOf(int position, const LineRecord& record, const PayneRes
     facts.hmwSubunits[locus] = windows1252ToUtf8(payne.subunits[locus]);
   facts.rye = ryeTranslocationOf(record.alleles[kGluB3]);
   if (payne.valid()) facts.payneScore = sevenDigits(payne.score);
-  if (record.rmax > 0) facts.rmax = sevenDigits(record.rmax);
-  if (record.ext > 0) facts.ext = sevenDigits(record.ext);
-  const int used = std::clamp<int>(record.sourceCount, 0, kSourceSlots);
+  if (record.rmax() > 0) facts.rmax = sevenDigits(record.rmax());
+  if (record.ext() > 0) facts.ext = sevenDigits(record.ext());
+  const int used = std::clamp<int>(record.sourceCount(), 0, kSourceSlots);
   for (int slot = 1; slot <= used; ++slot) {
-    const int number = record.sourceRefs[slot];
+    const int number = record.sourceRef(slot);
     facts.sources.emplace_back(number, windows1252ToUtf8(fullCitation(refs, number)));
   }
   return facts;
