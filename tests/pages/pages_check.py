@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """/stats through a real ventrask-server on the sample: every chart is well-formed SVG with a
 title and a desc, every bar's length is its table cell's number on one scale for the chart,
-every table has a caption and header cells, and its CSV link gives the same cells.
+every table has a caption and header cells, and its CSV link gives the same cells, which
+ventrask-query --stats prints byte for byte.
 
-    pages_check.py SERVER DATA_DIR
+    pages_check.py SERVER QUERY DATA_DIR
 """
 import csv
 import html.parser
@@ -130,7 +131,7 @@ def check_page(base, query, failures):
 
 
 def main():
-    server, data_dir = sys.argv[1:3]
+    server, query_tool, data_dir = sys.argv[1:4]
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         port = s.getsockname()[1]
@@ -148,6 +149,16 @@ def main():
         base = f"http://127.0.0.1:{port}"
         for query in ("", "?country=Hungary", "?species=durum&locus=Glu-B3&code=j&min=50"):
             check_page(base, query, failures)
+        for table, args, query_string in (
+                ("countries", ["--country", "Hungary"], "country=Hungary"),
+                ("compare", ["--species", "durum", "--compare", "Glu-B3=j", "--min", "50"],
+                 "species=durum&locus=Glu-B3&code=j&min=50"),
+                ("alleles-glu-b1", [], "")):
+            printed = subprocess.run([query_tool, "--dir", data_dir, f"--stats={table}"] + args,
+                                     capture_output=True, timeout=60).stdout
+            with urllib.request.urlopen(f"{base}/stats/{table}.csv?{query_string}", timeout=30) as a:
+                if a.read() != printed:
+                    failures.append(f"ventrask-query --stats={table} {args} is not the served CSV")
         for failure in failures[:20]:
             print(failure)
         return 1 if failures else 0
