@@ -388,10 +388,37 @@ def desktop_cases(browser, driver_path, server, replay, data, work):
         if links != ["export/lines.xlsx", "export/lines.csv", "lines", "stats"]:
             fail("the downloads' links: %s" % links)
         page.js("document.querySelector('#downloads .close-panel').click()")
+        viewports(page)
         return page
     except Exception:
         page.quit()
         raise
+
+
+def viewports(page):
+    """At any viewport from 320 x 480 up, portrait or landscape, nothing overflows: the frame
+    fits, every control of the bar is inside the page, and the server is told the room."""
+    for width, height, ratio in ((320, 480, 2), (480, 320, 2), (390, 844, 3), (844, 390, 3),
+                                 (768, 1024, 2), (1280, 720, 1), (2560, 1440, 2)):
+        page.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                    {"width": width, "height": height, "deviceScaleFactor": ratio,
+                                     "mobile": width < 800})
+        fits = page.js(
+            "const c = document.getElementById('frame').getBoundingClientRect();"
+            "const d = document.documentElement;"
+            "const bar = Array.from(document.querySelectorAll('#controls button'))"
+            "  .filter(b => !b.hidden).map(b => b.getBoundingClientRect().right);"
+            "return [innerWidth, innerHeight, d.scrollWidth, d.scrollHeight, c.left, c.top,"
+            " c.right, c.bottom, Math.max(...bar)]")
+        w, h, sw, sh, left, top, right, bottom, bar = fits
+        if sw > w or sh > h or left < 0 or top < 0 or right > w + 0.5 or bottom > h + 0.5 or bar > w:
+            fail("at %d x %d something overflows: %s" % (width, height, fits))
+        scale = min(w * ratio / 1600, (h - BAR) * ratio / 814)
+        expected = min(3, int(scale * 100 + 1e-9) / 100)
+        page.wait_for(lambda: abs(float(page.js("return document.documentElement.dataset.scale"))
+                                  - expected) < 0.011, "scale %.2f at %d x %d" % (expected, width, height))
+    page.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                {"width": 1600, "height": 814 + BAR, "deviceScaleFactor": 1, "mobile": False})
 
 
 def cut_connection(browser, driver_path, server, work):
