@@ -284,9 +284,17 @@ def phone_walk(browser, driver_path, server, replay, data, work):
                         "return [r.left + r.width / 2, r.top + r.height / 2]")
         phone.tap(*cont)
         phone.ready(1, "the menu after Continue")
+        # Zoomed in (as by a pinch), a tap on the lookup's marker still lands on its cell, and
+        # the page is not laid out again.
         x, y = phone.frame_point(50, 16)
+        phone.driver.execute_cdp_cmd("Emulation.setPageScaleFactor", {"pageScaleFactor": 2.5})
+        phone.wait_for(lambda: phone.js("return visualViewport.scale") > 2, "the pinch-zoom")
+        # Touch points are the page's client coordinates, zoomed or not.
         phone.tap(x, y)
-        phone.ready(2, "the lookup's search screen")
+        phone.ready(2, "the lookup's search screen after a tap in the zoomed page")
+        if phone.js("return document.documentElement.scrollWidth") > 390:
+            fail("the zoomed page laid itself out wider")
+        phone.driver.execute_cdp_cmd("Emulation.setPageScaleFactor", {"pageScaleFactor": 1})
         phone.wait_for(lambda: not phone.js("return document.getElementById('entry').hidden"),
                        "the text entry at the name prompt")
         from selenium.webdriver.common.by import By
@@ -403,16 +411,27 @@ def viewports(page):
         page.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
                                     {"width": width, "height": height, "deviceScaleFactor": ratio,
                                      "mobile": width < 800})
-        fits = page.js(
-            "const c = document.getElementById('frame').getBoundingClientRect();"
-            "const d = document.documentElement;"
-            "const bar = Array.from(document.querySelectorAll('#controls button'))"
-            "  .filter(b => !b.hidden).map(b => b.getBoundingClientRect().right);"
-            "return [innerWidth, innerHeight, d.scrollWidth, d.scrollHeight, c.left, c.top,"
-            " c.right, c.bottom, Math.max(...bar)]")
-        w, h, sw, sh, left, top, right, bottom, bar = fits
-        if sw > w or sh > h or left < 0 or top < 0 or right > w + 0.5 or bottom > h + 0.5 or bar > w:
-            fail("at %d x %d something overflows: %s" % (width, height, fits))
+        def measure():
+            return page.js(
+                "const c = document.getElementById('frame').getBoundingClientRect();"
+                "const d = document.documentElement;"
+                "const bar = Array.from(document.querySelectorAll('#controls button'))"
+                "  .filter(b => !b.hidden).map(b => b.getBoundingClientRect().right);"
+                "return [innerWidth, innerHeight, d.scrollWidth, d.scrollHeight, c.left, c.top,"
+                " c.right, c.bottom, Math.max(...bar)]")
+
+        def fits():
+            w, h, sw, sh, left, top, right, bottom, bar = measure()
+            return (w == width and h == height and sw <= w and sh <= h and left >= 0 and top >= 0
+                    and right <= w + 0.5 and bottom <= h + 0.5 and bar <= w)
+
+        # Given a moment for the resize to be laid out.
+        deadline = time.time() + 5
+        while time.time() < deadline and not fits():
+            time.sleep(0.05)
+        if not fits():
+            fail("at %d x %d something overflows: %s" % (width, height, measure()))
+        w, h = width, height
         scale = min(w * ratio / 1600, (h - BAR) * ratio / 814)
         expected = min(3, int(scale * 100 + 1e-9) / 100)
         page.wait_for(lambda: abs(float(page.js("return document.documentElement.dataset.scale"))
