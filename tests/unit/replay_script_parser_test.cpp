@@ -182,8 +182,8 @@ TEST(ReplayScriptParser, MessagesQuoteAtMostEightyCharacters) {
   // Characters, not bytes: 80 two-byte letters are quoted whole.
   std::string letters;
   for (int i = 0; i < 81; ++i) letters += "\xc3\xa1";
-  EXPECT_EQ(quotedForMessage(letters), "\"" + letters.substr(0, 160) + "\"...");
-  EXPECT_EQ(quotedForMessage(letters.substr(0, 160)), "\"" + letters.substr(0, 160) + "\"");
+  EXPECT_EQ(quotedForMessage(letters), '"' + letters.substr(0, 160) + "\"...");
+  EXPECT_EQ(quotedForMessage(letters.substr(0, 160)), '"' + letters.substr(0, 160) + '"');
 }
 
 }  // namespace
