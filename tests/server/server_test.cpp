@@ -483,7 +483,16 @@ TEST(ServerHttp, ThePageItsFilesAndTheirHeaders) {
   Reply script = get(s.port(), "/app.js");
   EXPECT_EQ(script.status, 200);
   EXPECT_EQ(script.headers["Content-Type"], "text/javascript; charset=utf-8");
-  EXPECT_NE(script.body.find("new URL('session'"), std::string::npos);
+  EXPECT_NE(script.body.find("window.VentraskTyping(page)"), std::string::npos);
+  // The page's modules, each a script of its own, and each named by the page.
+  for (const char* module : {"typing.js", "session_link.js", "controls.js"}) {
+    Reply m = get(s.port(), std::string("/") + module);
+    EXPECT_EQ(m.status, 200) << module;
+    EXPECT_EQ(m.headers["Content-Type"], "text/javascript; charset=utf-8") << module;
+    EXPECT_NE(page.body.find(std::string("<script src=\"") + module + "\" defer>"), std::string::npos)
+        << module;
+  }
+  EXPECT_NE(get(s.port(), "/session_link.js").body.find("new URL('session'"), std::string::npos);
   EXPECT_EQ(get(s.port(), "/style.css").headers["Content-Type"], "text/css; charset=utf-8");
   Reply icon = get(s.port(), "/favicon.svg");
   EXPECT_EQ(icon.headers["Content-Type"], "image/svg+xml");
