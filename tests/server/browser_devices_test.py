@@ -196,6 +196,14 @@ class Page:
     def ready(self, consumed, what):
         return self.wait_for(lambda: self.state()[:2] == ["ready", str(consumed)], what)
 
+    def open_lookup(self):
+        """From the start prompt to the lookup's name prompt, as a desktop user goes."""
+        self.ready(0, "the first frame")
+        self.key(" ")
+        self.ready(1, "the menu")
+        self.click_cell(50, 16)
+        self.ready(2, "the lookup")
+
     def canvas(self):
         url = self.js("return document.getElementById('frame').toDataURL('image/png')")
         return decode_png(base64.b64decode(url.split(",", 1)[1]))
@@ -312,6 +320,10 @@ def phone_walk(browser, driver_path, server, replay, data, work):
                                  "key Space\nclick 50 16\ntype bánkúti 1201\nkey Enter\n"
                                  "shot phone.png %s\n" % scale, "phone.png")
         same_frame(expected, phone.canvas(), "the phone's record view")
+        # The record waits for a click: the soft keyboard and the bar have made room for it.
+        phone.wait_for(lambda: phone.js("return document.getElementById('entry').hidden"),
+                       "the text entry gone at the record's wait for a click (waiting %r)"
+                       % phone.state()[2], 5)
         after = phone.js("return [document.documentElement.scrollWidth, innerWidth]")
         if after[0] > after[1]:
             fail("the phone's page overflows after the walk: %s" % after)
@@ -341,11 +353,7 @@ def desktop_cases(browser, driver_path, server, replay, data, work):
     page = Page(browser, driver_path, work)
     try:
         page.driver.get(server.url)
-        page.ready(0, "the first frame")
-        page.key(" ")
-        page.ready(1, "the menu")
-        page.click_cell(50, 16)
-        page.ready(2, "the lookup")
+        page.open_lookup()
         # Paste: typed keys, line breaks and control characters dropped, no Enter.
         page.paste("ž\r\ni\tt\x07")
         page.ready(5, "the pasted keys")
@@ -509,11 +517,7 @@ def resume_memory(browser, driver_path, binary, data, work):
         time.sleep(0.5)
         baseline = server.rss_kib()
         page.js("document.getElementById('restart').click()")
-        page.ready(0, "the session")
-        page.key(" ")
-        page.ready(1, "the menu")
-        page.click_cell(50, 16)
-        page.ready(2, "the lookup")
+        page.open_lookup()
         page.key("žit\ue007")
         page.ready(6, "the record")
         page.driver.get("about:blank")
