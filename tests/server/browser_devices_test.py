@@ -502,6 +502,17 @@ def tokens(page, browser, driver_path, server, work):
     text = page.js("return document.getElementById('notice-text').textContent")
     if "moved to another tab" not in text:
         fail("the moved notice: %r" % text)
+    # New session in the second tab: the session it held ends at once, not after its
+    # resume time.
+    second = [h for h in page.driver.window_handles if h != first][0]
+    page.driver.switch_to.window(second)
+    closed = server.text().count("ended: the connection closed")
+    page.js("document.getElementById('new-session').click()")
+    page.ready(0, "the new session in the second tab")
+    page.wait_for(lambda: server.text().count("ended: the connection closed") > closed,
+                  "the left session's end", 10)
+    page.driver.close()
+    page.driver.switch_to.window(first)
 
 
 def resume_memory(browser, driver_path, binary, data, work):

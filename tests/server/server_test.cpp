@@ -341,6 +341,23 @@ TEST(ServerSessions, ASessionResumesWithItsTokenWhereItWas) {
   EXPECT_NE(log.find("session 1 resumed by 127.0.0.1:"), std::string::npos) << log;
 }
 
+// A page that leaves its session for good (a new session) closes with 4100: it ends at once.
+TEST(ServerSessions, APageThatLeavesItsSessionEndsIt) {
+  TestServer s;
+  auto a = WireClient::open(s.port());
+  ASSERT_TRUE(a);
+  const std::string token = a->readUntilReady().token;
+  a->close(4100);
+  EXPECT_TRUE(s.waitForRunning(0));
+  auto b = WireClient::open(s.port(), nullptr, token);
+  ASSERT_TRUE(b);
+  EXPECT_NE(b->readUntilReady().token, token);
+  b.reset();
+  std::string log = s.stopAndReadLog();
+  EXPECT_NE(log.find("session 1 ended: the connection closed"), std::string::npos) << log;
+  EXPECT_EQ(log.find("session 1 detached"), std::string::npos) << log;
+}
+
 // A second socket with the same token takes the session: the first hears moved and 4003.
 TEST(ServerSessions, ASecondSocketWithTheTokenTakesTheSessionOver) {
   TestServer s;

@@ -304,9 +304,15 @@
     newSession();
   });
 
-  // A new session: the old one is left to its resume time on the server.
+  // A new session: the old one is left for good (close code 4100), so it ends at once
+  // rather than hold its place for its resume time.
   function newSession() {
     link.forget();
+    if (ws) {
+      const old = ws;
+      ws = null;
+      old.close(4100, 'a new session');
+    }
     connect();
   }
 
