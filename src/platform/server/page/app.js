@@ -265,10 +265,15 @@
   }
 
   window.addEventListener('keydown', (event) => {
-    if (!notice.hidden || event.isComposing) return;
+    if (!notice.hidden) return;
     // Keys in the page's own fields and buttons are theirs.
     const target = event.target;
     if (target !== canvas && target !== document.body && target !== document.documentElement) return;
+    // An input method composing on the frame: its text is written in the text entry.
+    if (event.isComposing || event.key === 'Process') {
+      typing.open();
+      return;
+    }
     const altGraph = event.getModifierState && event.getModifierState('AltGraph');
     if ((event.ctrlKey || event.metaKey || event.altKey) && !altGraph) return;
     // Shift+Tab leaves the frame for the controls.
