@@ -54,16 +54,16 @@ std::vector<Call> callsFor(const test::Services& s) {
       {"POST", "/brapi/v2/germplasm", "[]", "/germplasm"},
       {"GET", "/brapi/v2/locations", "", "/germplasm/{germplasmDbId}"},
   };
-  const auto snapshot = BrapiLinesCache(s.source).current();
+  const auto snapshot = BrapiLinesCache(s.source, "http://127.0.0.1:8080/ventrask/").current();
   for (int position : snapshot->lines) {
     if (position > 12 && position % 1000 != 0) continue;
-    const std::string id = brapi::germplasmId(position);
+    const std::string id = brapi::germplasmId(*snapshot, position);
     calls.push_back({"GET", "/brapi/v2/germplasm/" + id, "", "/germplasm/{germplasmDbId}"});
     calls.push_back(
         {"GET", "/brapi/v2/attributevalues?germplasmDbId=" + id, "", "/attributevalues"});
     for (int a = 0; a < brapi::kAttributeCount; ++a) {
       if (snapshot->valueMask[position - 1] & (1u << a)) {
-        calls.push_back({"GET", "/brapi/v2/attributevalues/" + brapi::attributeValueId(a, position),
+        calls.push_back({"GET", "/brapi/v2/attributevalues/" + brapi::attributeValueId(*snapshot, a, position),
                          "", "/attributevalues/{attributeValueDbId}"});
       }
     }
