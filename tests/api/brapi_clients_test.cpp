@@ -42,8 +42,8 @@ json lineOf(const Services& s, const std::string& id) {
   json g = json::parse(*r.body)["result"];
   g["additionalInfo"].erase("position");
   json values = json::array();
-  for (const json& v : s.getJson("/brapi/v2/attributevalues?germplasmDbId=" + id)["result"]["data"])
-    values.push_back(v["value"]);
+  const json answer = s.getJson("/brapi/v2/attributevalues?germplasmDbId=" + id);
+  for (const json& v : answer["result"]["data"]) values.push_back(v["value"]);
   return {{"germplasm", g}, {"values", values}};
 }
 
@@ -65,6 +65,7 @@ TEST_F(Clients, EveryOtherIdNamesItsLineAfterEdits) {
     if (id == "RYE_LINE") continue;
     SCOPED_TRACE(id);
     const json now = lineOf(s(), id);
+    ASSERT_TRUE(now.is_object() && !now["values"].empty()) << now;
     if (id == "D_LINE") {
       EXPECT_EQ(now["germplasm"], line["germplasm"]);
       EXPECT_EQ(now["values"][0], "a");
@@ -149,27 +150,44 @@ TEST_F(Clients, McpdOfALine) {
   EXPECT_EQ(s().get("/brapi/v2/germplasm/NOTHING/mcpd").status, 404);
 }
 
-TEST_F(Clients, EveryServedValueIsInsideItsScale) {
+// Every value served, page by page, against the scale of its attribute; the count checked.
+std::size_t checkValuesAgainstScales(const Services& s) {
   std::map<std::string, json> scales;
-  for (const json& a : s().getJson("/brapi/v2/attributes")["result"]["data"])
-    scales[a["attributeDbId"]] = a["scale"]["validValues"];
+  const json attributes = s.getJson("/brapi/v2/attributes");
+  for (const json& a : attributes["result"]["data"]) scales[a["attributeDbId"]] = a["scale"]["validValues"];
   std::size_t checked = 0;
-  for (const json& v : s().getJson("/brapi/v2/attributevalues?pageSize=10000")["result"]["data"]) {
-    const json& valid = scales.at(v["attributeDbId"]);
-    const std::string value = v["value"];
-    SCOPED_TRACE(v["attributeValueDbId"].get<std::string>() + " = " + value);
-    if (valid["categories"].empty()) {
-      const double number = std::stod(value);
-      EXPECT_GE(number, std::stod(valid["minimumValue"].get<std::string>()));
-      EXPECT_LE(number, std::stod(valid["maximumValue"].get<std::string>()));
-    } else {
-      bool found = false;
-      for (const json& c : valid["categories"]) found = found || c["value"] == value;
-      EXPECT_TRUE(found);
+  for (int page = 0;; ++page) {
+    const json values = s.getJson("/brapi/v2/attributevalues?pageSize=10000&page=" + std::to_string(page));
+    if (values["result"]["data"].empty()) break;
+    for (const json& v : values["result"]["data"]) {
+      const json& valid = scales.at(v["attributeDbId"]);
+      const std::string value = v["value"];
+      SCOPED_TRACE(v["attributeValueDbId"].get<std::string>() + " = " + value);
+      if (valid["categories"].empty()) {
+        const double number = std::stod(value);
+        EXPECT_GE(number, std::stod(valid["minimumValue"].get<std::string>()));
+        EXPECT_LE(number, std::stod(valid["maximumValue"].get<std::string>()));
+      } else {
+        bool found = false;
+        for (const json& c : valid["categories"]) found = found || c["value"] == value;
+        EXPECT_TRUE(found);
+      }
+      ++checked;
     }
-    ++checked;
   }
-  EXPECT_GT(checked, 50u);
+  return checked;
+}
+
+TEST(ClientsOverTheSample, EveryServedValueIsInsideItsScale) {
+  const Services s(std::filesystem::path(VENTRASK_SOURCE_DIR) / "data/sample");
+  EXPECT_GT(checkValuesAgainstScales(s), 50000u);
+}
+
+TEST_F(Clients, EveryServedValueIsInsideItsScale) {
+  EXPECT_GT(checkValuesAgainstScales(s()), 50u);
+  std::map<std::string, json> scales;
+  const json attributes = s().getJson("/brapi/v2/attributes");
+  for (const json& a : attributes["result"]["data"]) scales[a["attributeDbId"]] = a["scale"]["validValues"];
   // The labels say what an alternative and an absent locus are.
   std::map<std::string, std::string> b1;
   for (const json& c : scales.at("glu-b1")["categories"]) b1[c["value"]] = c["label"];
