@@ -25,7 +25,7 @@ const std::vector<Call>& brapiCalls() {
       {"serverinfo", {"GET"}, false, nullptr, serverInfo},
       {"commoncropnames", {"GET"}, false, nullptr, commonCropNames},
       {"germplasm", {"GET"}, true, germplasmListing, listGermplasm},
-      {"germplasm/{germplasmDbId}", {"GET"}, true, nullptr, germplasmById},
+      {"germplasm/{germplasmDbId}", {"GET"}, true, nullptr, germplasmById, {}, "lines/"},
       {"germplasm/{germplasmDbId}/mcpd", {"GET"}, true, nullptr, germplasmMcpd},
       {"search/germplasm", {"POST"}, true, germplasmListing, listGermplasm},
       {"search/germplasm/{searchResultsDbId}", {"GET"}, true, nullptr, listGermplasm,

@@ -37,6 +37,9 @@ struct Call {
   Handler handler;
   // For GET search/<entity>/{searchResultsDbId}: the search whose kept conditions it reads.
   std::string_view storedSearch = {};
+  // Where a browser (Accept: text/html) is sent for the {id} instead: "lines/" for a
+  // germplasm's own address, the line's page.
+  std::string_view htmlPage = {};
 };
 
 const std::vector<Call>& brapiCalls();

@@ -6,6 +6,7 @@
 #include "api/brapi_calls.h"
 #include "api/brapi_envelope.h"
 #include "api/brapi_mapping.h"
+#include "api/content_negotiation.h"
 #include "api/query_string.h"
 
 namespace ventrask {
@@ -72,6 +73,14 @@ std::optional<http::Response> BrapiService::handle(const http::Request& request)
                          {}, nullptr};
   // A broken %-escape names nothing, as an id no line has.
   input.id = http::percentDecode(r->id, false).value_or("");
+  if (!call.htmlPage.empty() && http::prefersHtml(request.accept)) {
+    http::Response see;
+    see.status = 303;
+    see.headers.emplace_back("Location", lines_.publicBase() + std::string(call.htmlPage) +
+                                             std::string(r->id));
+    see.headers.emplace_back("Vary", "Accept");
+    return see;
+  }
   if (auto error = readInput(call, input)) return error;
   if (!call.storedSearch.empty()) {
     auto search = searches_.get(call.storedSearch, input.id);

@@ -281,6 +281,13 @@ TEST_F(Clients, AcceptChoosesTheAnswerOr406) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(s().call("GET", c.target, "", c.accept).status, c.status) << c.target << " " << c.accept;
+  // A browser opening a germplasm's address is sent to the line's page.
+  const http::Response page = s().call("GET", "/brapi/v2/germplasm/KRAKA~~2", "",
+                                       "text/html,application/xhtml+xml,*/*;q=0.8");
+  EXPECT_EQ(page.status, 303);
+  EXPECT_EQ(headerOf(page, "Location"), "http://127.0.0.1:8080/ventrask/lines/KRAKA~~2");
+  EXPECT_EQ(s().call("GET", "/brapi/v2/germplasm/KRAKA~~2", "", "application/json, text/html").status,
+            200);
 }
 
 }  // namespace
