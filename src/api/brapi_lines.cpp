@@ -29,11 +29,12 @@ std::shared_ptr<const BrapiLines> BrapiLinesCache::current() const {
   auto l = std::make_shared<BrapiLines>(snapshot);
   const std::size_t count = snapshot->records.size();
   l->names.reserve(count);
-  for (const LineRecord& record : snapshot->records) l->names.push_back(windows1252ToUtf8(record.name));
+  for (const LineRecordCopy& record : snapshot->records)
+    l->names.push_back(windows1252ToUtf8(record.view().name));
   l->ids.resize(count);
   std::unordered_map<std::string, int> recordsOfName;
   for (int position : snapshot->lines) {
-    const std::string& name = snapshot->records[position - 1].name;
+    const std::string name(snapshot->records[position - 1].view().name);
     l->ids[position - 1] = brapi::stableGermplasmId(name, ++recordsOfName[name]);
     l->positionOfId.emplace(l->ids[position - 1], position);
   }

@@ -5,6 +5,7 @@
 
 #include "api/brapi_lines.h"
 #include "domain/line_match.h"
+#include "domain/rye_translocation.h"
 #include "export/line_csv.h"
 #include "display/windows1252_utf8.h"
 #include "domain/citation_text.h"
@@ -32,16 +33,6 @@ int attributeWithId(std::string_view id) {
   return -1;
 }
 
-bool hasAlternative(std::string_view field, std::string_view code) {
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t slash = field.find('/', start);
-    if (field.substr(start, slash - start) == code) return true;
-    if (slash == std::string_view::npos) return false;
-    start = slash + 1;
-  }
-}
-
 const Taxon& taxonOf(const LineRecord& record) {
   // NCBI Taxonomy: 4565 Triticum aestivum, 4567 Triticum turgidum subsp. durum.
   static const Taxon kBread{"aestivum", "L.", "", "", "4565"};
@@ -65,26 +56,25 @@ std::string brapiRoot(const std::string& publicBase) {
 std::optional<std::string> attributeValue(int attribute, const LineRecord& record,
                                           const PayneResult& payne) {
   if (attribute >= 0 && attribute < kRyeAttribute) {
-    const std::string& field = record.alleles[kAttributes[attribute].locus];
+    const std::string_view field = record.alleles[kAttributes[attribute].locus];
     if (field.empty()) return std::nullopt;
     return windows1252ToUtf8(field);
   }
   switch (attribute) {
     case kRyeAttribute:
       if (record.alleles[kGluB3].empty()) return std::nullopt;
-      if (hasRyeTranslocation(record)) return "present";
       // The record view says "absent" unless Glu-B3 is exactly j; a breeder excluding 1B/1R
-      // lines must also see the lines that may carry it.
-      return hasAlternative(record.alleles[kGluB3], "j") ? "possible" : "absent";
+      // lines must also see the lines that may carry it ("possible").
+      return std::string(ryeTranslocationText(ryeTranslocationOf(record.alleles[kGluB3])));
     case kPayneAttribute:
       if (!payne.valid()) return std::nullopt;
       return sevenDigits(payne.score);
     case kRmaxAttribute:
-      if (!(record.rmax > 0)) return std::nullopt;
-      return sevenDigits(record.rmax);
+      if (!(record.rmax() > 0)) return std::nullopt;
+      return sevenDigits(record.rmax());
     case kExtAttribute:
-      if (!(record.ext > 0)) return std::nullopt;
-      return sevenDigits(record.ext);
+      if (!(record.ext() > 0)) return std::nullopt;
+      return sevenDigits(record.ext());
     default:
       return std::nullopt;
   }
@@ -100,20 +90,20 @@ std::string germplasmText(const BrapiLines& snapshot, int position, const Refere
   const std::string& name = snapshot.names[position - 1];
   Json info = Json::object();
   if (!r.origin.empty()) info["origin"] = windows1252ToUtf8(r.origin);
-  const int used = std::clamp<int>(r.sourceCount, 0, kSourceSlots);
+  const int used = std::clamp<int>(r.sourceCount(), 0, kSourceSlots);
   std::string numbers;
   for (int slot = 1; slot <= used; ++slot) {
-    const int number = r.sourceRefs[slot];
+    const int number = r.sourceRef(slot);
     if (slot > 1) numbers += ' ';
     numbers += std::to_string(number);
-    std::string source = "[" + std::to_string(number) + "]";
+    std::string source = '[' + std::to_string(number) + ']';
     const std::string_view citation = fullCitation(refs, number);
-    if (!citation.empty()) source += " " + windows1252ToUtf8(citation);
+    if (!citation.empty()) source += ' ' + windows1252ToUtf8(citation);
     info["source " + std::to_string(slot)] = source;
   }
   if (used > 0) info["sources"] = numbers;
-  if (r.rmax > 0) info["pssRmax"] = sevenDigits(r.rmax);
-  if (r.ext > 0) info["pssExt"] = sevenDigits(r.ext);
+  if (r.rmax() > 0) info["pssRmax"] = sevenDigits(r.rmax());
+  if (r.ext() > 0) info["pssExt"] = sevenDigits(r.ext());
   // The record's place in kincs.csv, which the id no longer is.
   info["position"] = std::to_string(position);
   const std::string& id = germplasmId(snapshot, position);
@@ -230,7 +220,7 @@ std::string sevenDigits(float value) {
 
 float numericAttribute(int attribute, const LineRecord& record, const PayneResult& payne) {
   if (attribute == kPayneAttribute) return payne.score;
-  return attribute == kRmaxAttribute ? record.rmax : record.ext;
+  return attribute == kRmaxAttribute ? record.rmax() : record.ext();
 }
 
 }  // namespace ventrask::brapi

@@ -57,9 +57,6 @@ inline constexpr std::array<AttributeInfo, kAttributeCount> kAttributes = {{
 // The attribute with that id; -1 when none.
 int attributeWithId(std::string_view id);
 
-// Whether one of the "/"-separated alternatives of an allele field is that code.
-bool hasAlternative(std::string_view field, std::string_view code);
-
 // The botanical names of a line, by the record view's rule (durum or bread wheat).
 struct Taxon {
   std::string_view species;

@@ -44,7 +44,7 @@ class Server:
     def __init__(self, *extra, wrap=()):
         self.proc = subprocess.Popen(
             list(wrap) + [server_bin, "--dir", data_dir, "--listen", "127.0.0.1:0",
-                          "--ping-interval", str(PING)] + list(extra),
+                          "--ping-interval", str(PING), "--resume-timeout", "0"] + list(extra),
             stderr=subprocess.PIPE, text=True)
         self.lines = []
         self.port = None
