@@ -36,18 +36,15 @@ std::string_view mediaTypeOf(std::string_view contentType) {
 
 }  // namespace
 
-std::string publicBaseOf(const ApiSettings& settings) {
-  std::string base = settings.publicUrl.empty() ? "http://127.0.0.1:8080/" : settings.publicUrl;
-  if (!base.ends_with('/')) base += '/';
-  return base;
-}
-
 DataServices::DataServices(std::shared_ptr<const LineSnapshotSource> lines,
                            const ApiSettings& settings)
     : lines_(lines),
       brapi_(lines, publicBaseOf(settings)),
       csv_(lines),
-      services_{&brapi_, &csv_} {
+      stats_(lines),
+      linePages_(brapi_.lines(), settings),
+      xlsx_(lines),
+      services_{&brapi_, &csv_, &stats_, &linePages_, &xlsx_} {
   std::random_device device;
   process_ = hex((static_cast<std::uint64_t>(device()) << 32) ^ device()).substr(0, 8);
 }

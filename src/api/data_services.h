@@ -22,6 +22,9 @@
 #include "api/brapi_service.h"
 #include "api/csv_export_service.h"
 #include "api/http_exchange.h"
+#include "api/line_pages_service.h"
+#include "api/stats_service.h"
+#include "api/xlsx_export_service.h"
 #include "domain/line_snapshot.h"
 
 namespace ventrask {
@@ -30,7 +33,7 @@ class DataServices : public http::Service {
  public:
   static constexpr std::size_t kSmallestGzipped = 1024;
 
-  DataServices(std::shared_ptr<const LineSnapshotSource> lines, const ApiSettings& settings);
+  DataServices(std::shared_ptr<const LineSnapshotSource> lines, const ApiSettings& settings = {});
 
   std::optional<http::Response> handle(const http::Request& request) const override;
   std::vector<std::string_view> methodsAt(std::string_view path) const override;
@@ -43,11 +46,11 @@ class DataServices : public http::Service {
   std::string process_;  // tells this process's tags from another's
   BrapiService brapi_;
   CsvExportService csv_;
+  StatsService stats_;
+  LinePagesService linePages_;
+  XlsxExportService xlsx_;
   std::vector<const http::Service*> services_;
   mutable http::AnswerCache cache_;
 };
-
-// The public address of the settings as a base ending in "/".
-std::string publicBaseOf(const ApiSettings& settings);
 
 }  // namespace ventrask
