@@ -35,7 +35,7 @@
 #include "display/fonts.h"
 #include "display/input.h"
 #include "display/program_end.h"
-#include "main/program.h"
+#include "program/program.h"
 #include "platform/replay/replay.h"
 #include "walk_events.h"
 #include "walk_log.h"

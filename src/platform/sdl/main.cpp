@@ -13,7 +13,7 @@
 #include "display/fonts.h"
 #include "display/input.h"
 #include "display/program_end.h"
-#include "main/program.h"
+#include "program/program.h"
 #include "platform/sdl/sdl_platform.h"
 
 namespace {
