@@ -1,24 +1,12 @@
 #include "domain/line_snapshot.h"
 
+#include "domain/empty_record.h"
+
 #include <sys/stat.h>
 
 #include <cstdio>
 
 namespace ventrask {
-
-namespace {
-
-bool isEmptyRecord(const LineRecord& r) {
-  if (!r.name.empty() || !r.origin.empty() || r.sourceCount() != 0 || r.rmax() != 0 || r.ext() != 0)
-    return false;
-  for (int locus = 1; locus <= kLocusCount; ++locus)
-    if (!r.alleles[locus].empty()) return false;
-  for (int slot = 1; slot <= 7; ++slot)
-    if (r.sourceRef(slot) != 0) return false;
-  return true;
-}
-
-}  // namespace
 
 FileKey fileKeyOf(const std::filesystem::path& file) {
   FileKey key;

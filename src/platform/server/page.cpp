@@ -9,6 +9,9 @@ extern const std::string_view kIndexHtml;
 extern const std::string_view kAppJs;
 extern const std::string_view kStyleCss;
 extern const std::string_view kFavicon;
+extern const std::string_view kTypingJs;
+extern const std::string_view kSessionLinkJs;
+extern const std::string_view kControlsJs;
 }  // namespace page_data
 
 const PageFile* pageFile(std::string_view path) {
@@ -16,6 +19,9 @@ const PageFile* pageFile(std::string_view path) {
       {"/", "text/html; charset=utf-8", page_data::kIndexHtml},
       {"/app.js", "text/javascript; charset=utf-8", page_data::kAppJs},
       {"/style.css", "text/css; charset=utf-8", page_data::kStyleCss},
+      {"/typing.js", "text/javascript; charset=utf-8", page_data::kTypingJs},
+      {"/session_link.js", "text/javascript; charset=utf-8", page_data::kSessionLinkJs},
+      {"/controls.js", "text/javascript; charset=utf-8", page_data::kControlsJs},
       {"/favicon.svg", "image/svg+xml", page_data::kFavicon},
   };
   for (const PageFile& f : files)

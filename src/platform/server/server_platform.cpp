@@ -40,14 +40,28 @@ bool ServerPlatform::present() {
 
 void ServerPlatform::announce() {
   if (!present()) throw ProgramEnd{};
-  if (announced_ == consumed_) return;
-  if (!channel_.send(wire::readyMessage(consumed_), false)) throw ProgramEnd{};
+  if (announced_ == consumed_ && announcedWaiting_ == waiting_) return;
+  if (!channel_.send(wire::readyMessage(consumed_, waiting_), false)) throw ProgramEnd{};
   announced_ = consumed_;
+  announcedWaiting_ = waiting_;
+}
+
+void ServerPlatform::expect(InputWait wait) {
+  waiting_ = wait == InputWait::Key     ? wire::Waiting::Key
+             : wait == InputWait::Click ? wire::Waiting::Click
+                                        : wire::Waiting::KeyOrClick;
 }
 
 void ServerPlatform::take(const PageInput& input) {
   if (const auto* viewport = std::get_if<wire::Viewport>(&input)) {
     scale_ = wire::viewportScale(*viewport);
+    return;
+  }
+  if (std::holds_alternative<Resend>(input)) {
+    // The new page has a blank frame at scale 1, and has heard nothing yet.
+    sent_ = SentFrame{};
+    sentScale_ = 1.0;
+    announced_ = -1;
     return;
   }
   ++consumed_;
