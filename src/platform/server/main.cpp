@@ -85,18 +85,22 @@ int main(int argc, char** argv) {
       [](const LineSnapshot& s) {
         if (!s.warning.empty()) std::cerr << "ventrask-server: " << s.warning << std::endl;
       });
-  ApiSettings settings;
-  settings.publicUrl = c.options.publicUrl;
-  DataServices data(lines, settings);
+  std::string host = c.options.address.find(':') != std::string::npos
+                         ? "[" + c.options.address + "]"
+                         : c.options.address;
+  // The addresses the API writes (germplasmPUI, the line pages) name --public-url, else the
+  // listening address and base path, never a request's Host header.
+  ApiSettings api;
+  api.publicUrl = !c.options.publicUrl.empty()
+                      ? c.options.publicUrl + "/"
+                      : "http://" + host + ":" + std::to_string(c.options.port) + c.options.basePath + "/";
+  DataServices data(lines, api);
   Server server(c.options, {&data}, std::cerr);
   std::string error;
   if (!server.start(error)) {
     std::cerr << "ventrask-server: " << error << '\n';
     return 1;
   }
-  std::string host = c.options.address.find(':') != std::string::npos
-                         ? "[" + c.options.address + "]"
-                         : c.options.address;
   std::cerr << "ventrask-server: serving " << c.options.dir.string() << " at http://" << host
             << ":" << server.port() << c.options.basePath << "/" << std::endl;
   int sig = 0;
