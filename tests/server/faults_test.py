@@ -220,6 +220,9 @@ class Checker:
         if isinstance(self.brapi, str):
             raise SystemExit("faults_test: " + self.brapi)
         server.http("/export/lines.csv?name=a")
+        # The data services keep a large answer per snapshot: the slow readers' page is kept
+        # from here on.
+        server.http("/brapi/v2/germplasm?pageSize=10000")
         self.threads = self.settle(lambda: True)
         time.sleep(0.3)
         self.rss = server.rss_kib()
