@@ -104,16 +104,25 @@ void HttpConnection::onRead(beast::error_code ec) {
   }
   const bool keepAlive = req.keep_alive(), head = req.method() == bhttp::verb::head;
   requests_.answer(std::move(req), [self = shared_from_this(), keepAlive, head](Answer res) {
-    // Back on the connection's strand, whichever thread built the answer.
-    net::post(self->stream_.get_executor(), [self, keepAlive, head, res = std::move(res)]() mutable {
+    // Charged as soon as it is built, so that answers built at once cannot all pass a budget
+    // none of them is charged to yet; then back on the connection's strand.
+    const std::size_t charge = chargeOf(res);
+    self->budget_.charge(charge);
+    net::post(self->stream_.get_executor(), [self, keepAlive, head, charge, res = std::move(res)]() mutable {
       res.keep_alive(keepAlive);
-      self->write(std::move(res), head);
+      self->write(std::move(res), head, charge);
     });
   });
 }
 
+std::size_t HttpConnection::chargeOf(const Answer& res) {
+  // A body shared with the data services' kept answers is charged too: the cache may drop
+  // it while the connection still holds it.
+  return SharedBody::size(res.body());
+}
+
 // A response to HEAD keeps the length of what GET would send, and sends no body.
-void HttpConnection::write(Answer res, bool head) {
+void HttpConnection::write(Answer res, bool head, std::optional<std::size_t> charged) {
   res.set(bhttp::field::server, "ventrask-server");
   res.set("X-Content-Type-Options", "nosniff");
   if (head) {
@@ -122,8 +131,12 @@ void HttpConnection::write(Answer res, bool head) {
   } else {
     res.prepare_payload();
   }
-  charged_ = SharedBody::size(res.body());
-  budget_.charge(charged_);
+  if (charged) {
+    charged_ = *charged;
+  } else {
+    charged_ = chargeOf(res);
+    budget_.charge(charged_);
+  }
   auto shared = std::make_shared<Answer>(std::move(res));
   stream_.expires_after(kHttpTimeout);
   bhttp::async_write(stream_, *shared,

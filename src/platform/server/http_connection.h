@@ -46,7 +46,9 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
  private:
   void onHeader(beast::error_code ec);
   void onRead(beast::error_code ec);
-  void write(Answer res, bool head);
+  // charged: what was charged to the budget for it already; none: charged here.
+  void write(Answer res, bool head, std::optional<std::size_t> charged = std::nullopt);
+  static std::size_t chargeOf(const Answer& res);
   void close();
   void drain();
 
