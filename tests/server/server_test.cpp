@@ -483,7 +483,9 @@ TEST(ServerHttp, ThePageItsFilesAndTheirHeaders) {
   Reply script = get(s.port(), "/app.js");
   EXPECT_EQ(script.status, 200);
   EXPECT_EQ(script.headers["Content-Type"], "text/javascript; charset=utf-8");
-  EXPECT_NE(script.body.find("new URL('session'"), std::string::npos);
+  Reply link = get(s.port(), "/session_link.js");
+  EXPECT_EQ(link.status, 200);
+  EXPECT_NE(link.body.find("new URL('session'"), std::string::npos);
   EXPECT_EQ(get(s.port(), "/style.css").headers["Content-Type"], "text/css; charset=utf-8");
   Reply icon = get(s.port(), "/favicon.svg");
   EXPECT_EQ(icon.headers["Content-Type"], "image/svg+xml");
