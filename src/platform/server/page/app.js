@@ -158,12 +158,16 @@
       });
     } else if (message.type === 'end') {
       ended = true;
+      // Nothing to resume any more: a reload starts afresh, without a word about the old one.
+      link.forget();
     } else if (message.type === 'error') {
       console.warn('Ventrask server: ' + message.message);
     }
   }
 
   function closed(event) {
+    // Idle, stopped, failed: the session is over, and its token with it.
+    if (opened && event.code >= 4000 && event.code <= 4002) link.forget();
     // A stopping server says end too, then closes with its own code.
     if (moved || event.code === 4003) {
       show('moved', 'This session moved to another tab or window, where it goes on. ' +
@@ -300,9 +304,15 @@
     newSession();
   });
 
-  // A new session: the old one is left to its resume time on the server.
+  // A new session: the old one is left for good (close code 4100), so it ends at once
+  // rather than hold its place for its resume time.
   function newSession() {
     link.forget();
+    if (ws) {
+      const old = ws;
+      ws = null;
+      old.close(4100, 'a new session');
+    }
     connect();
   }
 
