@@ -702,4 +702,36 @@ void Fonts::drawConsoleGlyph(Image& image, int x, int y, int cw, int ch, unsigne
     }
 }
 
+Fonts::TextFace Fonts::textFace(const FontSpec& font, double s) {
+  const FontEntry* one = impl_->entry(font);
+  TextFace f;
+  f.metrics = one->metrics;
+  f.underlineTop = one->underlineTop;
+  f.underlineThickness = one->underlineThickness;
+  f.strikeTop = one->strikeTop;
+  f.strikeThickness = one->strikeThickness;
+  f.scaledCellHeight =
+      impl_->entryAtPixels(font, roundHalfUp(Impl::pixelsFor(font) * s))->metrics.cellHeight;
+  return f;
+}
+
+Fonts::GlyphCoverage Fonts::scaledGlyph(const FontSpec& font, double s, std::uint8_t byte) {
+  GlyphCoverage out;
+  out.advance = impl_->glyph(*impl_->entry(font), byte).advance;
+  const Glyph& g =
+      impl_->glyph(*impl_->entryAtPixels(font, roundHalfUp(Impl::pixelsFor(font) * s)), byte);
+  out.left = g.left;
+  out.top = g.top;
+  out.width = g.width;
+  out.height = g.height;
+  out.coverage = g.coverage.data();
+  return out;
+}
+
+const std::uint8_t* Fonts::consoleCoverage(std::uint8_t cp437, int cw, int ch) {
+  if (cw == kCellWidth && ch == kCellHeight) return impl_->consoleMask(cp437).data();
+  if (cw <= 0 || ch <= 0 || cw > 64 || ch > 96) return nullptr;
+  return impl_->sizedMask(cp437, cw, ch).data();
+}
+
 }  // namespace ventrask

@@ -9,6 +9,7 @@
 // costs about 0.7 MiB of heap and 2.7 MiB of resident memory (bench/session_memory.cpp).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -73,6 +74,26 @@ class Fonts {
   // (line characters with lines scaled to it, the others from the console face fitted to it).
   void drawConsoleGlyph(Image& image, int x, int y, int cw, int ch, unsigned char cp437, Rgb fg,
                         Rgb bg);
+
+  // For a page that composes frames itself exactly as drawTextScaled and drawConsoleGlyph do.
+  // A font at scale s: its scale-1 metrics and lines, and the cell height of its entry at s
+  // (which bounds how far right of the clip glyphs are still drawn).
+  struct TextFace {
+    FontMetrics metrics;
+    int underlineTop = 0, underlineThickness = 1, strikeTop = 0, strikeThickness = 1;
+    int scaledCellHeight = 0;
+  };
+  TextFace textFace(const FontSpec& font, double s);
+  // A byte's glyph as drawTextScaled draws it: its scale-1 advance, and its box and 8-bit
+  // coverage (width x height, valid while this Fonts lives) at s.
+  struct GlyphCoverage {
+    int advance = 0, left = 0, top = 0, width = 0, height = 0;
+    const std::uint8_t* coverage = nullptr;
+  };
+  GlyphCoverage scaledGlyph(const FontSpec& font, double s, std::uint8_t byte);
+  // A console character's cw x ch coverage as drawConsoleGlyph draws it (valid while this
+  // Fonts lives); null for a cell size it draws nothing in.
+  const std::uint8_t* consoleCoverage(std::uint8_t cp437, int cw, int ch);
 
   struct Impl;
 
