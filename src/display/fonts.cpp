@@ -662,7 +662,9 @@ void Fonts::drawTextScaled(Image& frame, double s, Rect clip, int x, int y, cons
   };
   width = std::clamp(width, 0, kMaxTextWidth);
   frame.fill(inside(scaledRect({x, y, width, m1.cellHeight}, s)), bg);
-  const Rect area = inside(scaledRect({x, y - m1.cellHeight, width + m1.cellHeight, 3 * m1.cellHeight}, s));
+  // Glyphs show wherever they reach inside the clip (an italic's overhang left of the text
+  // too), as drawText draws them at scale 1.
+  const Rect area = inside(clip);
   if (!area.empty()) {
     const int baseline = scaledEdge(y + m1.ascent, s);
     long long pen = 0;

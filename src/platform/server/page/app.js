@@ -23,6 +23,11 @@
     Insert: 'Insert', Delete: 'Delete',
   };
 
+  // wire version 3's compositor (compositor.js), one per session.
+  // "?wire=2" in the page's address keeps the frame drawn by the server (version 2).
+  const wantsFrames = new URLSearchParams(window.location.search).get('wire') === '2';
+  const Compositor = window.VentraskCompositor && !wantsFrames ? window.VentraskCompositor : null;
+  let compositor = null;
   let ws = null;
   let opened = false;
   let ended = false;
@@ -63,6 +68,8 @@
       height: Math.max(1, Math.round(window.innerHeight)),
       ratio: window.devicePixelRatio || 1,
     };
+    // With the compositor the page draws the frame itself (wire version 3).
+    if (Compositor) message.wire = 3;
     const key = JSON.stringify(message);
     if (!force && key === told) return;
     told = key;
@@ -97,7 +104,25 @@
     if (ws && ws.readyState === WebSocket.OPEN) ws.send(JSON.stringify(message));
   }
 
+  function drawUpdate(buffer) {
+    const decoded = Compositor.inflate(buffer);
+    drawing = drawing
+      .then(() => decoded)
+      .then((records) => {
+        compositor.apply(records);
+        scale = compositor.s;
+        status.scale = String(compositor.s);
+        status.fallbacks = String(compositor.fallbacks);
+        status.updateMs = String(compositor.lastMs);
+      })
+      .catch((e) => console.warn('Ventrask update: ' + e));
+  }
+
   function drawRectangle(buffer) {
+    if (Compositor && Compositor.isUpdate(buffer)) {
+      drawUpdate(buffer);
+      return;
+    }
     if (buffer.byteLength < 8) return;
     const view = new DataView(buffer);
     const x = view.getUint16(0, true);
@@ -186,6 +211,7 @@
     ctx.fillStyle = '#ffffff';
     ctx.fillRect(0, 0, W, H);
     drawing = Promise.resolve();
+    if (Compositor) compositor = new Compositor.Compositor(canvas);
     const socket = new WebSocket(sessionUrl());
     socket.binaryType = 'arraybuffer';
     ws = socket;
