@@ -14,14 +14,21 @@ build: deps
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Builds only the given targets, quietly: the build's own lines appear only when it fails.
+quiet_build = cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null && \
+  { cmake --build $(BUILD) -j $(JOBS) --target $(1) >$(BUILD)/make-$(1).log 2>&1 || \
+    { grep -Ev '^\[ *[0-9]+%\]|^g?make(\[[0-9]+\])?: (Entering|Leaving) directory' $(BUILD)/make-$(1).log >&2; exit 1; }; }
+
+run: deps
+	@$(call quiet_build,ventrask)
 	@scripts/run-window $(BUILD)/ventrask data/sample
 
-# The browser in web browsers, on the sample data: open the address it prints.
+# The browser in web browsers, on the sample data: open the address it prints (Ctrl+C
+# stops it).
 SERVE_LISTEN ?= 127.0.0.1:8080
 
-serve: build
-	@echo "ventrask-server: open http://$(SERVE_LISTEN)/ in a web browser (Ctrl+C stops it)"
+serve: deps
+	@$(call quiet_build,ventrask-server)
 	@$(BUILD)/src/platform/server/ventrask-server --dir data/sample --listen $(SERVE_LISTEN)
 
 test: build
@@ -54,9 +61,12 @@ bench: deps
 load: deps
 	@VENTRASK_JOBS=$(JOBS) scripts/load $(BUILD)
 
-# The fuzz targets of the sanitizer build ($(BUILD)/sanitize), FUZZ_SECONDS each.
+# The fuzz targets of the sanitizer build ($(BUILD)/sanitize), FUZZ_SECONDS each, then the
+# random walks at WALK_EVENTS (the bad data a tenth of it): longer than make test runs them.
 FUZZ_SECONDS ?= 60
+WALK_EVENTS ?= 100000
 
 fuzz: deps
 	@VENTRASK_JOBS=$(JOBS) scripts/sanitize-build $(BUILD)/sanitize
 	@scripts/fuzz --seconds $(FUZZ_SECONDS) $(BUILD)/sanitize
+	@scripts/walks --events $(WALK_EVENTS) $(BUILD)/sanitize

@@ -7,7 +7,7 @@
 
 #include "display/keys.h"
 #include "display/program_end.h"
-#include "main/program.h"
+#include "program/program.h"
 
 namespace ventrask::bench {
 

@@ -4,8 +4,9 @@
 // After each it prints the heap in use (mallinfo2) and the resident set (/proc/self/statm),
 // so the step from one session to the next is the cost of a session at rest.
 //   ventrask_session_memory [--own-fonts] [SESSIONS]
-// --own-fonts gives each session its own Fonts (its own fontconfig and FreeType); by
-// default all sessions share one, as the server does.
+// --own-fonts gives each session its own Fonts (its own FreeType faces and glyph caches over
+// the process's one fontconfig configuration), as the server does; by default all sessions
+// draw with one Fonts.
 #include <malloc.h>
 #include <unistd.h>
 
@@ -19,10 +20,11 @@
 #include <vector>
 
 #include "app/app.h"
+#include "display/font_catalogue.h"
 #include "display/fonts.h"
 #include "display/program_end.h"
 #include "display/renderer.h"
-#include "main/program.h"
+#include "program/program.h"
 #include "platform/replay/replay.h"
 #include "platform/replay/script_platform.h"
 
@@ -121,5 +123,6 @@ int main(int argc, char** argv) {
                 (end.heapMiB - afterFirst.heapMiB) / n,
                 (end.residentMiB - afterFirst.residentMiB) / n);
   }
+  std::printf("fontconfig configurations loaded: %d\n", FontCatalogue::configurationsLoaded());
   return 0;
 }

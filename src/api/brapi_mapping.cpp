@@ -95,9 +95,9 @@ void germplasmText(const BrapiLines& snapshot, int position, const ReferenceData
     const int number = r.sourceRefs[slot];
     if (slot > 1) numbers += ' ';
     numbers += std::to_string(number);
-    std::string source = "[" + std::to_string(number) + "]";
+    std::string source = '[' + std::to_string(number) + ']';
     const std::string_view citation = fullCitation(refs, number);
-    if (!citation.empty()) source += " " + windows1252ToUtf8(citation);
+    if (!citation.empty()) source += ' ' + windows1252ToUtf8(citation);
     info["source " + std::to_string(slot)] = source;
   }
   if (used > 0) info["sources"] = numbers;

@@ -5,6 +5,8 @@
 #include <array>
 #include <utility>
 
+#include "display/utf8.h"
+
 namespace ventrask {
 namespace {
 
@@ -89,8 +91,11 @@ std::string typedTextToCp1252(std::string_view key) {
       out += key[i];
       continue;
     }
-    const std::optional<std::uint8_t> b = unicodeToCp1252(cp437ToUnicode(byte));
+    std::size_t pos = i;
+    const std::optional<char32_t> c = decodeUtf8(key, pos);
+    const std::optional<std::uint8_t> b = c ? unicodeToCp1252(*c) : std::nullopt;
     out += b ? static_cast<char>(*b) : '?';
+    i = c ? pos - 1 : i;
   }
   return out;
 }

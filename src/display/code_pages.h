@@ -18,9 +18,10 @@ std::optional<std::uint8_t> unicodeToCp437(char32_t c);
 char32_t cp1252ToUnicode(std::uint8_t byte);
 // The Windows-1252 byte of the character, or none (C1 controls included).
 std::optional<std::uint8_t> unicodeToCp1252(char32_t c);
-// Typed key texts come in the console's code page; names, panel texts and matching are
-// Windows-1252. Converts each character byte (ASCII stays, a scan-code key stays as it came);
-// a character Windows-1252 lacks (a box-drawing sign, a Greek letter) becomes '?'.
+// Typed key texts are UTF-8 characters (display/keys.h); names, panel texts and matching are
+// Windows-1252. Converts each character (ASCII stays, a scan-code key stays as it came); a
+// character Windows-1252 lacks (a box-drawing sign, a Greek letter) or a malformed byte
+// becomes '?'.
 std::string typedTextToCp1252(std::string_view key);
 // The way back, for a Windows-1252 text shown in console cells: ASCII stays, a character code
 // page 437 lacks becomes '?'.

@@ -3,10 +3,10 @@
 // Serif" -> a sans face), sized for 96 dpi (p points are floor(p * 4 / 3) pixels of em).
 // Text bytes are Windows-1252. Glyphs and metrics are cached per face and size.
 //
-// One Fonts per session: its caches fill as it draws and it has its own fontconfig
-// configuration and FreeType library, so it is not safe to share between threads, and
-// sessions in different threads never wait for each other's glyphs. One more session's Fonts
-// costs about 0.7 MiB of heap and 2.7 MiB of resident memory (bench/session_memory.cpp).
+// One Fonts per session: its caches fill as it draws and it has its own FreeType library and
+// faces, so it is not safe to share between threads, and sessions in different threads never
+// wait for each other's glyphs. The fontconfig configuration and the face files are the
+// process's, loaded once and shared read-only by every Fonts (font_catalogue.h).
 #pragma once
 
 #include <cstdint>
@@ -37,11 +37,16 @@ struct FontMetrics {
   int lineHeight = 0;  // cell height + external leading
 };
 
+class FontCatalogue;
+
 class Fonts {
  public:
-  // Finds the faces the program needs; on failure returns null and sets error to one line
-  // naming the face that is missing.
+  // Finds the faces the program needs in the process's catalogue (loading it the first time);
+  // on failure returns null and sets error to one line naming the face that is missing.
   static std::unique_ptr<Fonts> create(std::string& error);
+  // The same over a given catalogue; null catalogue: null, error left as it is.
+  static std::unique_ptr<Fonts> create(std::shared_ptr<const FontCatalogue> catalogue,
+                                       std::string& error);
   ~Fonts();
   Fonts(const Fonts&) = delete;
   Fonts& operator=(const Fonts&) = delete;

@@ -22,10 +22,10 @@ std::optional<std::string> keyTextForName(std::string_view name) {
 std::optional<std::string> characterKeyText(std::string_view utf8, std::size_t& pos) {
   const std::optional<char32_t> c = decodeUtf8(utf8, pos);
   if (!c) return std::nullopt;
-  const std::optional<std::uint8_t> byte =
-      *c < 0x80 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(*c)) : unicodeToCp437(*c);
-  if (!byte) return std::nullopt;
-  return std::string(1, static_cast<char>(*byte));
+  if (*c >= 0x80 && !unicodeToCp1252(*c) && !unicodeToCp437(*c)) return std::nullopt;
+  std::string key;
+  appendUtf8(key, *c);
+  return key;
 }
 
 std::optional<std::string> keyText(std::string_view nameOrCharacter) {

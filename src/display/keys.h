@@ -2,7 +2,10 @@
 // the replay's script, the server's wire): the named keys without a character have a PC scan
 // code and their key text is a 0 byte and that code; the named keys with a character (Enter,
 // Esc, Backspace, Tab, Space) are that one byte. Any other key is a typed character: its key
-// text is its code-page-437 byte (characterKeyText).
+// text is that character in UTF-8 (characterKeyText), so every letter of the names'
+// Windows-1252 can be typed; the screens turn it into Windows-1252 for names and matching and
+// into code page 437 only where the console shows it. UTF-8 never holds the bytes 0 and 255
+// with which scan keys and mouse events begin.
 #pragma once
 
 #include <cstddef>
@@ -62,9 +65,9 @@ inline std::string scanKeyText(ScanKey k) { return std::string{'\0', char(k)}; }
 std::optional<std::string> keyTextForName(std::string_view name);
 
 // The key text of the one character at pos (UTF-8), advancing pos past it: its byte below
-// 128 (control characters are keys such as Tab, not the console's glyphs for them), else its
-// code-page-437 byte. None when the bytes at pos are not UTF-8 (pos unchanged) or the
-// character has no key in code page 437 (pos past it).
+// 128 (control characters are keys such as Tab, not the console's glyphs for them), else the
+// character itself when Windows-1252 or code page 437 holds it. None when the bytes at pos
+// are not UTF-8 (pos unchanged) or neither code page holds the character (pos past it).
 std::optional<std::string> characterKeyText(std::string_view utf8, std::size_t& pos);
 
 // The key a name or a single character stands for (the replay's `key` line, the wire's key

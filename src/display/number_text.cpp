@@ -45,7 +45,7 @@ std::string numberText(float value) {
     return out + "." + std::string(-exponent - 1, '0') + digits;
 
   out += digits.substr(0, 1);
-  if (n > 1) out += "." + digits.substr(1);
+  if (n > 1) out += '.' + digits.substr(1);
   char e[16];
   std::snprintf(e, sizeof e, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
   return out + e;

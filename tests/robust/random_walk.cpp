@@ -4,7 +4,8 @@
 // handed out its events. At every ask it checks that no HitList element outside 1..count was
 // read, that no more panels are open than the screens own at once, and that the menu waits
 // with only its own two panels; a watchdog fails the walk when an event is not answered by
-// the next ask in time; built with ASan and UBSan any report aborts it. Over bad data it can
+// the next ask in time (--watchdog-ms of the program's CPU time, or far longer on the clock
+// when it blocks: see watchdog.h); built with ASan and UBSan any report aborts it. Over bad data it can
 // also bound the peak resident memory by a multiple of the data's size.
 //
 //   ventrask_random_walk (--data DIR | --sample DIR --bad CASE) [--seed N] [--events N]
@@ -34,7 +35,7 @@
 #include "display/fonts.h"
 #include "display/input.h"
 #include "display/program_end.h"
-#include "main/program.h"
+#include "program/program.h"
 #include "platform/replay/replay.h"
 #include "walk_events.h"
 #include "walk_log.h"
@@ -66,7 +67,7 @@ struct Options {
   bool requireScreens = false;
   double memoryFactor = 0;  // 0: no memory bound
   double memoryBaseMb = 0;
-  std::string inject;             // a fault the walk must catch: out-of-range, panels, hang
+  std::string inject;             // a fault the walk must catch: out-of-range, panels, hang, block
   std::filesystem::path prelude;  // a replay script whose input lines come first
 };
 
@@ -226,8 +227,14 @@ class InjectingPlatform : public WalkPlatform {
       for (int i = 0; i < 4; ++i) screen_.openPanel("", 1500, 700, 10, 10);
       done_ = true;
     } else if (fault_ == "hang") {
-      // A hang inside the program's handling of the event just handed out.
-      std::this_thread::sleep_for(std::chrono::milliseconds(watchdogMs_ * 3));
+      // A runaway loop inside the program's handling of the event just handed out; bounded,
+      // so that a watchdog that misses it leaves the walk to end without its message.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(watchdogMs_ * 40);
+      volatile std::uint64_t spin = 0;
+      while (std::chrono::steady_clock::now() < until) spin = spin + 1;
+    } else if (fault_ == "block") {
+      // The program blocked without using CPU time (waiting on something that never comes).
+      std::this_thread::sleep_for(std::chrono::milliseconds(watchdogMs_ * 100));
     }
   }
   std::string fault_;

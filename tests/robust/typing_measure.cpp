@@ -20,7 +20,7 @@
 #include "display/platform.h"
 #include "display/program_end.h"
 #include "display/renderer.h"
-#include "main/program.h"
+#include "program/program.h"
 
 namespace ventrask {
 namespace {

@@ -168,7 +168,7 @@ WalkStep EventGenerator::click(int column, int row) {
   InputEvent press;
   press.kind = InputEvent::Kind::MousePress;
   press.cell = {column, row};
-  const std::string cell = " " + std::to_string(column) + " " + std::to_string(row);
+  const std::string cell = ' ' + std::to_string(column) + " " + std::to_string(row);
   const int r = below(100);
   if (r < 12) {
     press.button = 2;

@@ -1,10 +1,17 @@
 // A thread that fails the walk when the program, handed an event, does not ask for input
-// again within the time limit (a hang or a runaway loop).
+// again (a hang or a runaway loop). It counts the program thread's own CPU time, which a busy
+// or slow machine does not stretch the way it stretches the clock: the limit is that much CPU
+// time. A program blocked without using CPU is caught on the clock instead, after ten times the
+// limit or four times the limit times the stretch the walk has measured so far (the clock
+// time of its answered events over their CPU time), whichever is longer.
 #pragma once
+
+#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
@@ -14,6 +21,7 @@ namespace ventrask::walk {
 
 class Watchdog {
  public:
+  // Made on the thread that runs the program: that is the thread whose CPU time it counts.
   Watchdog(WalkLog& log, std::chrono::milliseconds limit);
   ~Watchdog();
 
@@ -24,10 +32,17 @@ class Watchdog {
 
  private:
   void watch();
+  std::int64_t programCpuNs() const;
 
   WalkLog& log_;
   std::chrono::milliseconds limit_;
-  std::atomic<std::int64_t> handedAt_{0};  // steady-clock ticks; 0 while nothing is pending
+  clockid_t programClock_{};
+  // Set by the program's thread, read by the watchdog's; 0 while nothing is pending.
+  std::atomic<std::int64_t> handedWallNs_{0};
+  std::atomic<std::int64_t> handedCpuNs_{0};
+  // The answered events' clock and CPU time, for the stretch.
+  std::atomic<std::int64_t> answeredWallNs_{0};
+  std::atomic<std::int64_t> answeredCpuNs_{0};
   std::mutex mutex_;
   std::condition_variable stop_;
   bool stopping_ = false;

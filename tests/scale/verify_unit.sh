@@ -14,7 +14,8 @@ name=$(basename "$unit")
 sed "s|/usr/bin/ventrask-server|$binary|" "$unit" >"$work/$name"
 instance=$(echo "$name" | sed 's/@\.service$/@8081.service/')
 status=0
-out=$(cd "$work" && SYSTEMD_LOG_LEVEL=info systemd-analyze verify "./$instance" 2>&1) || status=$?
+# --man=no: the manual page its Documentation= names is installed with the package, not here.
+out=$(cd "$work" && SYSTEMD_LOG_LEVEL=info systemd-analyze verify --man=no "./$instance" 2>&1) || status=$?
 if [ $status -ne 0 ] || [ -n "$out" ]; then
   echo "FAIL: systemd-analyze verify $name:"
   echo "$out"

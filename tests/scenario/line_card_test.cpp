@@ -51,8 +51,8 @@ std::string fixture() {
       const CardRecord& c = kCards[n - 76];
       out += c.name + "," + c.origin;
       for (const std::string& a : c.alleles) out += "," + a;
-      out += "," + std::to_string(c.sourceCount);
-      for (int r : c.refs) out += "," + std::to_string(r);
+      out += ',' + std::to_string(c.sourceCount);
+      for (int r : c.refs) out += ',' + std::to_string(r);
       out += "," + c.rmax + "," + c.ext + "\r\n";
     } else {
       out += "Line " + std::to_string(n) + ",C,a,b,a,a,b,a,0,0,0,0,0,0,0,0,0,0\r\n";

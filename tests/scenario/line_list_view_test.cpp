@@ -83,7 +83,7 @@ TEST(LineListView, PageLayoutByCount) {
     EXPECT_EQ(shown.back().x, c.lastX);
     EXPECT_EQ(shown.back().y, c.lastY);
     // The country variant counts on row 1 and shows no count line.
-    const std::string counter = " " + std::to_string(c.progress) + " ";
+    const std::string counter = ' ' + std::to_string(c.progress) + ' ';
     EXPECT_EQ(d.consoleText(1, 1, static_cast<int>(counter.size()) + 1), counter + " ");
     EXPECT_EQ(d.consoleText(1, 150, 20), std::string(20, ' '));
   }

@@ -22,8 +22,8 @@ struct FixtureRecord {
 inline std::string csvLine(const FixtureRecord& r) {
   std::string out = r.name + "," + r.origin;
   for (const std::string& a : r.alleles) out += "," + a;
-  out += "," + std::to_string(r.sourceCount);
-  for (int n : r.refs) out += "," + std::to_string(n);
+  out += ',' + std::to_string(r.sourceCount);
+  for (int n : r.refs) out += ',' + std::to_string(n);
   return out + "," + r.rmax + "," + r.ext + "\r\n";
 }
 

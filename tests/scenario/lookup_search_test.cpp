@@ -12,6 +12,26 @@
 namespace ventrask::test {
 namespace {
 
+// A double-line frame of console characters from (top, left) to (bottom, right).
+void expectFrame(const Dump& d, int top, int bottom, int left, int right) {
+  EXPECT_EQ(d.cell(top, left), U'╔') << top << "," << left;
+  EXPECT_EQ(d.cell(top, right), U'╗') << top << "," << right;
+  for (int row = top + 1; row < bottom; ++row) {
+    EXPECT_EQ(d.cell(row, left), U'║') << row << "," << left;
+    EXPECT_EQ(d.cell(row, right), U'║') << row << "," << right;
+  }
+  EXPECT_EQ(d.cell(bottom, left), U'╚') << bottom << "," << left;
+  EXPECT_EQ(d.cell(bottom, right), U'╝') << bottom << "," << right;
+}
+
+// A filled marker button (a frame four rows high, a block inside) whose top-left is (top, left).
+void expectButton(const Dump& d, int top, int left) {
+  EXPECT_EQ(d.cell(top, left), U'╔') << top << "," << left;
+  EXPECT_EQ(d.cell(top + 1, left + 1), U'█') << top << "," << left;
+  EXPECT_EQ(d.cell(top + 2, left + 3), U'█') << top << "," << left;
+  EXPECT_EQ(d.cell(top + 3, left + 4), U'╝') << top << "," << left;
+}
+
 class LookupSearch : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -54,11 +74,7 @@ TEST_F(LookupSearch, SearchScreenShowsTitleNameFieldAndPrompt) {
 
   EXPECT_EQ(d.consoleText(4, 10, 50), "Type the name of the accession then click on enter");
   EXPECT_EQ(d.fgAt(4, 10), 1);
-  EXPECT_EQ(d.cell(3, 8), U'╔');
-  EXPECT_EQ(d.cell(3, 61), U'╗');
-  EXPECT_EQ(d.cell(4, 8), U'║');
-  EXPECT_EQ(d.cell(4, 61), U'║');
-  EXPECT_EQ(d.cell(5, 8), U'╚');
+  expectFrame(d, 3, 5, 8, 61);
   EXPECT_FALSE(d.mouseOn);
 
   // Typed letters are upper-cased and drawn in blue; the prompt is gone after the first key.
@@ -118,7 +134,7 @@ TEST_F(LookupSearch, OutcomesByHitCount) {
     if (c.hits >= 2) {
       const DumpText* found = search->textContaining("lines found");
       ASSERT_NE(found, nullptr) << c.typed;
-      EXPECT_EQ(found->text, " " + std::to_string(c.hits) + " lines found");
+      EXPECT_EQ(found->text, ' ' + std::to_string(c.hits) + " lines found");
     }
   }
 }
@@ -161,16 +177,8 @@ TEST_F(LookupSearch, HitListCaptionsAndPagingControls) {
   EXPECT_EQ(d.consoleText(11, 145, 8), "previous");
   EXPECT_EQ(d.consoleText(15, 145, 8), "  next  ");
   EXPECT_EQ(d.fgAt(8, 149), 1);
-  EXPECT_EQ(d.cell(7, 147), U'╔');
-  EXPECT_EQ(d.cell(7, 162), U'╗');
-  EXPECT_EQ(d.cell(8, 147), U'║');
-  EXPECT_EQ(d.cell(8, 162), U'║');
-  for (int top : {10, 14}) {
-    EXPECT_EQ(d.cell(top, 153), U'╔') << top;
-    EXPECT_EQ(d.cell(top + 1, 154), U'█') << top;
-    EXPECT_EQ(d.cell(top + 2, 156), U'█') << top;
-    EXPECT_EQ(d.cell(top + 3, 157), U'╝') << top;
-  }
+  expectFrame(d, 7, 9, 147, 162);
+  for (int top : {10, 14}) expectButton(d, top, 153);
   EXPECT_TRUE(d.mouseOn);
 }
 
@@ -188,11 +196,7 @@ TEST_F(LookupSearch, EntriesStandInFramedColumnsOfTwelve) {
         << e.n;
     EXPECT_EQ(d.fgAt(e.row, e.column + 12), 1);
     EXPECT_EQ(d.bgAt(e.row, e.column + 12), 15);
-    EXPECT_EQ(d.cell(e.row - 1, e.column - 1), U'╔') << e.n;
-    EXPECT_EQ(d.cell(e.row - 1, e.column + 40), U'╗') << e.n;
-    EXPECT_EQ(d.cell(e.row, e.column - 1), U'║') << e.n;
-    EXPECT_EQ(d.cell(e.row, e.column + 40), U'║') << e.n;
-    EXPECT_EQ(d.cell(e.row + 1, e.column - 1), U'╚') << e.n;
+    expectFrame(d, e.row - 1, e.row + 1, e.column - 1, e.column + 40);
     EXPECT_EQ(d.fgAt(e.row - 1, e.column - 1), 8) << e.n;
   }
   EXPECT_EQ(d.cell(54, 3), U' ');  // no thirteenth row
@@ -219,37 +223,49 @@ TEST_F(LookupSearch, CentringRule) {
   EXPECT_EQ(d.cell(10, 153), U' ');
 }
 
-TEST_F(LookupSearch, PagingAndTheClicksThatDoNotPage) {
-  // next, next, previous; then a click in row 14 and clicks in rows 10-17 of the last page.
-  ScenarioResult r =
-      run("type AC\nkey Enter\nclick 155 16\ndump a\nclick 155 16\nclick 155 11\ndump b\n"
-          "click 155 14\ndump c\nclick 155 16\nclick 155 16\nclick 155 16\ndump d\nclick 155 11\n"
-          "dump e\n");
-  ASSERT_EQ(r.dumps.size(), 5u) << r.error;
-  EXPECT_EQ(r.dumps[0].consoleText(8, 149, 12), "page 2 of 4 ");
-  EXPECT_EQ(r.dumps[0].consoleText(19, 16, 6), "AC 037");
-  EXPECT_EQ(r.dumps[1].consoleText(8, 149, 12), "page 2 of 4 ");
-  EXPECT_EQ(r.dumps[2].consoleText(8, 149, 12), "page 2 of 4 ");
-  EXPECT_EQ(recordPanel(r.dumps[2]), nullptr);
-  EXPECT_EQ(r.dumps[3].consoleText(8, 149, 12), "page 4 of 4 ");
-  EXPECT_EQ(r.dumps[3].consoleText(52, 136, 6), "AC 144");
-  EXPECT_EQ(r.dumps[4].consoleText(8, 149, 12), "page 3 of 4 ");
-}
-
-TEST_F(LookupSearch, SingleAndLastPagesHaveNoPagingRows) {
-  // On a single page, rows 10-17 select nothing; on page 2 of 2 "next" does not apply.
-  ScenarioResult r = run("type AA\nkey Enter\nclick 155 11\nclick 155 16\ndump a\n");
-  ASSERT_EQ(r.dumps.size(), 1u) << r.error;
-  EXPECT_EQ(recordPanel(r.dumps[0]), nullptr);
-  EXPECT_EQ(r.dumps[0].consoleText(19, 16, 6), "AA 001");
-
-  ScenarioResult two = run("type AB\nkey Enter\nclick 155 16\nclick 155 16\ndump a\n");
-  ASSERT_EQ(two.dumps.size(), 1u) << two.error;
-  const Dump& d = two.dumps[0];
-  EXPECT_EQ(d.consoleText(8, 149, 12), "page 2 of 2 ");
-  EXPECT_EQ(d.consoleText(19, 16, 6), "AB 037");
-  EXPECT_EQ(d.consoleText(22, 4, 40), std::string(40, ' '));
-  EXPECT_EQ(recordPanel(d), nullptr);
+// Paging, clicks that neither page nor select, and a new search over an old list: the page
+// the list is on after them, an entry shown where it should be, and no record opened.
+TEST_F(LookupSearch, WhereTheHitListStandsAfterPagingAndClicks) {
+  const std::string ac = "type AC\nkey Enter\n", next = "click 155 16\n", back = "click 155 11\n";
+  const struct {
+    const char* why;
+    std::string script;
+    const char* page;  // "" for a single page: no paging rows
+    int row, column;
+    const char* entry;
+    int blankRow = 0;             // a row of the first group left empty on a short page
+    const char* found = nullptr;  // the count the caption shows
+  } cases[] = {
+      {"next", ac + next, "page 2 of 4 ", 19, 16, "AC 037"},
+      {"next, next, previous", ac + next + next + back, "page 2 of 4 ", 19, 16, "AC 037"},
+      {"row 14, between the buttons", ac + next + "click 155 14\n", "page 2 of 4 ", 19, 16,
+       "AC 037"},
+      {"next past the last page", ac + next + next + next + next, "page 4 of 4 ", 52, 136,
+       "AC 144"},
+      {"previous from the last page", ac + next + next + next + back, "page 3 of 4 ", 19, 16,
+       "AC 073"},
+      {"rows 10-17 of a single page", "type AA\nkey Enter\n" + back + next, "", 19, 16, "AA 001"},
+      {"next on page 2 of 2", "type AB\nkey Enter\n" + next + next, "page 2 of 2 ", 19, 16,
+       "AB 037", 22},
+      {"a smaller search after a larger one",
+       ac + "click 10 19\nclick 150 23\ntype AB\nkey Enter\n" + next, "page 2 of 2 ", 19, 16,
+       "AB 037", 22, " 37 lines found"},
+  };
+  for (const auto& c : cases) {
+    ScenarioResult r = run(c.script + "dump a\n");
+    ASSERT_EQ(r.dumps.size(), 1u) << c.why << r.error;
+    const Dump& d = r.dumps[0];
+    const std::string page = *c.page ? c.page : std::string(12, ' ');
+    EXPECT_EQ(d.consoleText(8, 149, 12), page) << c.why;
+    EXPECT_EQ(d.consoleText(c.row, c.column, 6), c.entry) << c.why;
+    if (c.blankRow) {
+      EXPECT_EQ(d.consoleText(c.blankRow, 4, 40), std::string(40, ' ')) << c.why;
+    }
+    if (c.found) {
+      EXPECT_NE(searchPanel(d)->text(c.found), nullptr) << c.why;
+    }
+    EXPECT_EQ(recordPanel(d), nullptr) << c.why;
+  }
 }
 
 TEST_F(LookupSearch, ClicksOnNoDrawnEntryAreIgnored) {
@@ -280,23 +296,8 @@ TEST_F(LookupSearch, SelectionShowsTheNameAndTheNewSelectionMarker) {
   EXPECT_EQ(name->pt, 14);
   // The list is gone; the new-selection marker stands at rows 11-14.
   EXPECT_EQ(d.consoleText(22, 76, 6), "      ");
-  EXPECT_EQ(d.cell(11, 141), U'╔');
-  EXPECT_EQ(d.cell(12, 142), U'█');
-  EXPECT_EQ(d.cell(13, 144), U'█');
-  EXPECT_EQ(d.cell(14, 145), U'╝');
+  expectButton(d, 11, 141);
   EXPECT_NE(recordPanel(d), nullptr);
-}
-
-TEST_F(LookupSearch, ASmallerSearchShowsOnlyItsOwnHits) {
-  ScenarioResult r =
-      run("type AC\nkey Enter\nclick 10 19\nclick 150 23\ntype AB\nkey Enter\nclick 155 16\n"
-          "dump a\n");
-  ASSERT_EQ(r.dumps.size(), 1u) << r.error;
-  const Dump& d = r.dumps[0];
-  EXPECT_EQ(d.consoleText(8, 149, 12), "page 2 of 2 ");
-  EXPECT_EQ(d.consoleText(19, 16, 6), "AB 037");
-  EXPECT_EQ(d.consoleText(22, 4, 40), std::string(40, ' '));
-  EXPECT_NE(searchPanel(d)->text(" 37 lines found"), nullptr);
 }
 
 TEST_F(LookupSearch, TooManyHitsWaitsForAKeyThenSearchesAgain) {
@@ -312,9 +313,7 @@ TEST_F(LookupSearch, TooManyHitsWaitsForAKeyThenSearchesAgain) {
   EXPECT_EQ(t->style, 1);
   EXPECT_EQ(t->fg, "ff0000");
   EXPECT_EQ(d.consoleText(65, 120, 23), "press any key to return");
-  EXPECT_EQ(d.cell(64, 118), U'╔');
-  EXPECT_EQ(d.cell(64, 144), U'╗');
-  EXPECT_EQ(d.cell(66, 118), U'╚');
+  expectFrame(d, 64, 66, 118, 144);
   // The mouse is off, so the click is no key; "x" returns to the search screen.
   const Dump& again = r.dumps[1];
   EXPECT_EQ(again.consoleText(4, 10, 50), "Type the name of the accession then click on enter");
@@ -351,11 +350,7 @@ TEST_F(LookupSearch, NoHitScreenButtonsLineUpWithTheirClickRows) {
   }
   EXPECT_TRUE(boxAroundEach[0]);
   EXPECT_TRUE(boxAroundEach[1]);
-  for (int top : {8, 12}) {
-    EXPECT_EQ(d.cell(top, 141), U'╔') << top;
-    EXPECT_EQ(d.cell(top + 1, 142), U'█') << top;
-    EXPECT_EQ(d.cell(top + 3, 145), U'╝') << top;
-  }
+  for (int top : {8, 12}) expectButton(d, top, 141);
   // Left of column 139, row 7 and row 16 change nothing.
   EXPECT_NE(searchPanel(r.dumps[1])->text("No hit..."), nullptr);
   // Rows 8-11 search again.
@@ -384,9 +379,9 @@ TEST(LookupMissingFile, EnterAloneIsTooManyAndAnyTextNoHit) {
   EXPECT_NE(searchPanel(r.dumps[1])->text("No hit..."), nullptr);
 }
 
-// Typed keys come in the console's code page (Ü is byte 0x9A there) and the file's names
-// in Windows-1252 (Ü is 0xDC; 0x9A is š): typing MÜLLER finds the line named so,
-// not the one whose byte matches the key's.
+// Typed keys are characters and the file's names Windows-1252 (Ü is 0xDC there; 0x9A, Ü's
+// byte in the console's code page, is š): typing MÜLLER finds the line named so, not the one
+// whose byte matches the console's.
 TEST(LookupTypedLetters, NonAsciiLettersMatchTheFilesNames) {
   TempDir dir;
   dir.write("kincs.csv", csvLine({"M\xdcLLER", "Germany"}) + csvLine({"M\x9aLLER", "Czechia"}) +
@@ -400,6 +395,44 @@ TEST(LookupTypedLetters, NonAsciiLettersMatchTheFilesNames) {
   EXPECT_EQ(rec->text("Czechia"), nullptr);
   // The name field shows the letters typed, not the glyphs of their console bytes.
   EXPECT_EQ(lastTextAt(*searchPanel(r.dumps[0]), 50, 55)->text, "MÜLLER\r");
+}
+
+// Lower-case accented letters are upper-cased like a to z, so they find the names in capitals
+// (Windows-1252: Á 0xC1, Ú 0xDA, Š 0x8A, Ž 0x8E, Œ 0x8C, Ÿ 0x9F); ß has no capital and stays.
+TEST(LookupTypedLetters, AccentedLettersAreUpperCasedToo) {
+  TempDir dir;
+  dir.write("kincs.csv", csvLine({"B\xc1NK\xdaTI 1201", "Hungary"}) +
+                             csvLine({"B\xc1NK\xdaTI 1205", "Hungary"}) +
+                             csvLine({"BANKUTI", "Chile"}) + csvLine({"\x8aIROK\xc1", "Slovakia"}) +
+                             csvLine({"\x8eITN\xc1", "Czechia"}) + csvLine({"\x8cUVRE", "France"}) +
+                             csvLine({"\x9fVES", "France"}) + csvLine({"STRA\xdf" "E", "Germany"}));
+  const struct {
+    const char* typed;
+    const char* found;  // the origin of the one line found, or "2" for the two BÁNKÚTI lines
+    const char* field;  // the name field as typed, upper-cased
+  } cases[] = {
+      {"bá", "2", "BÁ"},         {"bánkúti 1201", "Hungary", "BÁNKÚTI 1201"},
+      {"širo", "Slovakia", "ŠIRO"}, {"žit", "Czechia", "ŽIT"},
+      {"œuv", "France", "ŒUV"},   {"ÿ", "France", "Ÿ"},
+      {"straße", "Germany", "STRAßE"},
+  };
+  for (const auto& c : cases) {
+    ScenarioResult r = runScenario(
+        dir.path(), std::string(kOpenLookup) + "type " + c.typed + "\nkey Enter\ndump a\n");
+    ASSERT_EQ(r.dumps.size(), 1u) << c.typed << r.error;
+    const DumpPanel* search = searchPanel(r.dumps[0]);
+    ASSERT_NE(search, nullptr) << c.typed;
+    if (std::string_view(c.found) == "2") {
+      const DumpText* found = search->textContaining("lines found");
+      ASSERT_NE(found, nullptr) << c.typed;
+      EXPECT_EQ(found->text, " 2 lines found") << c.typed;
+      continue;
+    }
+    const DumpPanel* rec = recordPanel(r.dumps[0]);
+    ASSERT_NE(rec, nullptr) << c.typed << ": no single hit";
+    EXPECT_NE(rec->text(c.found), nullptr) << c.typed;
+    EXPECT_EQ(lastTextAt(*search, 50, 55)->text, std::string(c.field) + "\r") << c.typed;
+  }
 }
 
 }  // namespace

@@ -1,62 +1,18 @@
-// The start prompt, the main menu and the termination notice, as a user sees them.
+// The start prompt, the main menu and the termination notice, as a user sees them. The menu
+// and the notice are compared with golden dumps (scenario/golden.h says how to make them
+// again); the tests here check how the program reaches them, and what it does after.
 #include <gtest/gtest.h>
 
+#include "scenario/golden.h"
 #include "scenario/harness.h"
 
 namespace ventrask::test {
 namespace {
 
-constexpr int kMarkerRows[] = {11, 15, 19, 27, 31, 35, 39, 43, 47};
-
+// The banner, the menu panel with its ten lines, and a marker beside every line but the
+// heading: golden/main_menu.dump.
 void expectMenu(const Dump& d) {
-  ASSERT_EQ(d.panels.size(), 2u);
-  const DumpPanel& banner = d.panels[0];
-  EXPECT_EQ(banner.x, 70);
-  EXPECT_EQ(banner.y, 50);
-  EXPECT_EQ(banner.w, 1200);
-  EXPECT_EQ(banner.h, 40);
-  EXPECT_EQ(banner.slots, "6");
-  ASSERT_EQ(banner.ops.size(), 2u);
-  EXPECT_EQ(banner.ops[0], "op box 0 0 1200 50 outline=000000 fill=ffffff");
-  EXPECT_EQ(banner.ops[1],
-            R"(op text 250 2 face="arial" pt=26 style=1 fg=000000 bg=ffffff "   Ventrask  ")");
-
-  const DumpPanel& menu = d.panels[1];
-  EXPECT_EQ(menu.x, 430);
-  EXPECT_EQ(menu.y, 137);
-  EXPECT_EQ(menu.w, 510);
-  EXPECT_EQ(menu.h, 480);
-  EXPECT_EQ(menu.slots, "-");
-  ASSERT_EQ(menu.boxes.size(), 1u);
-  ASSERT_EQ(menu.texts.size(), 10u);
-  const char* lines[] = {"About the database",
-                         "Allelic composition of an accession",
-                         "Searching to find accessions with certain alleles",
-                         "Contents:",
-                         "          - alphabetical list of lines",
-                         "          - list based on country origin",
-                         "          - list of alleles appearing in lines",
-                         "          - list of references",
-                         "Acknowledgements",
-                         "Terminate program"};
-  for (int i = 0; i < 10; ++i) {
-    const DumpText& t = menu.texts[i];
-    EXPECT_EQ(t.text, lines[i]);
-    EXPECT_EQ(t.x, 10);
-    EXPECT_EQ(t.y, i == 0 ? 10 : 11 + 48 * i);
-    EXPECT_EQ(t.face, "arial");
-    EXPECT_EQ(t.pt, 16);
-    EXPECT_EQ(t.style, 1);
-  }
-  for (int top : kMarkerRows) {
-    EXPECT_EQ(d.consoleText(top, 48, 6), " ╔══╗ ") << top;
-    EXPECT_EQ(d.consoleText(top + 1, 49, 4), "║██║") << top;
-    EXPECT_EQ(d.consoleText(top + 2, 48, 6), " ╚══╝ ") << top;
-    EXPECT_EQ(d.fgAt(top + 1, 50), 1);
-    EXPECT_EQ(d.bgAt(top + 1, 50), 15);
-  }
-  EXPECT_EQ(d.consoleText(23, 48, 6), "      ");  // the heading has no marker
-  EXPECT_EQ(d.consoleText(24, 49, 4), "    ");
+  EXPECT_TRUE(showsGolden(d, "main_menu"));
 }
 
 TEST(Menu, StartPromptThenTheMenu) {
@@ -145,27 +101,15 @@ TEST(Menu, TerminationNoticeEndsAfterAKey) {
   TempDir dir;
   // After the key, input a running program would act on: the start prompt's key and the
   // menu's first line.
-  auto r = runScenario(dir.path(),
-                       "key x\nclick 50 48\ndump a\nkey q\nkey x\nclick 50 12\ndump b\n");
+  auto r =
+      runScenario(dir.path(), "key x\nclick 50 48\ndump a\nkey q\nkey x\nclick 50 12\ndump b\n");
   ASSERT_EQ(r.dumps.size(), 2u);
   const Dump& d = r.dumps[0];
   ASSERT_EQ(d.panels.size(), 1u);
+  EXPECT_TRUE(showsGolden(d, "termination_notice"));
   const DumpPanel& notice = d.panels[0];
-  EXPECT_EQ(notice.x, 250);
-  EXPECT_EQ(notice.y, 250);
-  EXPECT_EQ(notice.w, 770);
-  EXPECT_EQ(notice.h, 60);
-  const DumpText* ask =
-      notice.text("For any comments on or additions to the database, please contact");
-  ASSERT_NE(ask, nullptr);
-  EXPECT_EQ(ask->x, 122);
-  EXPECT_EQ(ask->y, 5);
-  EXPECT_EQ(ask->pt, 12);
-  EXPECT_EQ(ask->style, 2);
-  ASSERT_EQ(notice.texts.size(), 2u);
-  EXPECT_EQ(notice.texts[1].x, 52);
-  EXPECT_EQ(notice.texts[1].y, 32);
-  EXPECT_NE(notice.texts[1].text.find("Sample"), std::string::npos);
+  // The contact is the shipped sample's, never a real-looking address.
+  EXPECT_NE(notice.textContaining("Sample"), nullptr);
   EXPECT_EQ(d.consoleText(5, 20, 8), "        ");  // the console was cleared
   // After the key the program has ended: the later input changed nothing, the last dump shows
   // the notice's state.

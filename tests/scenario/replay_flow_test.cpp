@@ -125,7 +125,7 @@ TEST(ReplayFlow, ShotsAtAScaleHaveTheScaledSize) {
                {" 2", 3200, 1628}};
   std::string text = "key a\n";
   for (std::size_t i = 0; i < std::size(cases); ++i)
-    text += "shot " + (dir.path() / ("s" + std::to_string(i) + ".png")).string() +
+    text += "shot " + (dir.path() / ('s' + std::to_string(i) + ".png")).string() +
             cases[i].scale + "\n";
   auto script = parseScript(text + "key /\n", "t", error);
   ASSERT_TRUE(script) << error;
@@ -134,7 +134,7 @@ TEST(ReplayFlow, ShotsAtAScaleHaveTheScaledSize) {
   std::ostringstream err;
   EXPECT_EQ(runReplay(*script, options, err), 0) << err.str();
   for (std::size_t i = 0; i < std::size(cases); ++i) {
-    const std::string png = readText(dir.path() / ("s" + std::to_string(i) + ".png"));
+    const std::string png = readText(dir.path() / ('s' + std::to_string(i) + ".png"));
     ASSERT_GT(png.size(), 24u) << i;
     auto be32 = [&](std::size_t at) {
       return (unsigned char)png[at] << 24 | (unsigned char)png[at + 1] << 16 |
@@ -203,13 +203,18 @@ TEST(ReplayFlow, CommandLineExitCodes) {
     ASSERT_TRUE(WIFEXITED(status)) << c.args;
     EXPECT_EQ(WEXITSTATUS(status), c.exit) << c.args << "\n" << readText(dir.path() / "err");
   }
-  // The malformed script was reported as SCRIPT:LINE: message, before anything ran.
-  std::system((exe.string() + " " + d + "bad.txt 2>" + d + "err").c_str());
+  // The malformed script was reported as SCRIPT:LINE: message, before anything ran; a
+  // folder and an endless source are refused: each exit 2.
+  auto exitOf = [](const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(exitOf(exe.string() + " " + d + "bad.txt 2>" + d + "err"), 2);
   EXPECT_EQ(readText(dir.path() / "err"), d + "bad.txt:2: unknown command \"nope\"\n");
-  std::system((exe.string() + " " + d + " 2>" + d + "err").c_str());
+  EXPECT_EQ(exitOf(exe.string() + " " + d + " 2>" + d + "err"), 2);
   EXPECT_EQ(readText(dir.path() / "err"),
             "ventrask-replay: cannot read " + d + ": it is a folder, not a script\n");
-  std::system((exe.string() + " /dev/zero 2>" + d + "err").c_str());
+  EXPECT_EQ(exitOf(exe.string() + " /dev/zero 2>" + d + "err"), 2);
   EXPECT_EQ(readText(dir.path() / "err"),
             "ventrask-replay: /dev/zero: the script is longer than 4 MB (4194304 bytes): "
             "refused\n");

@@ -73,7 +73,7 @@ TEST(AlleleSearchResults, ListsTheLinesThatCarryEveryNamedAllele) {
     ASSERT_EQ(result.dumps.size(), 1u) << result.error;
     const Dump& d = result.dumps[0];
     EXPECT_EQ(listedNames(d), c.hits);
-    const std::string count = " " + std::to_string(c.hits.size()) + "  lines";
+    const std::string count = ' ' + std::to_string(c.hits.size()) + "  lines";
     EXPECT_EQ(d.consoleText(1, 152, static_cast<int>(count.size())), count);
     EXPECT_EQ(d.consoleText(2, 150, 14), "Page  1  of  1");
   }
@@ -102,7 +102,7 @@ TEST(AlleleSearchResults, ListSettingsOfTheSearch) {
 TEST(AlleleSearchResults, EightySevenHitsGiveAnEmptySecondPage) {
   TempDir dir;
   std::string csv;
-  for (int i = 1; i <= 87; ++i) csv += record("L" + std::to_string(i), "a,b,d,c,b,a");
+  for (int i = 1; i <= 87; ++i) csv += record('L' + std::to_string(i), "a,b,d,c,b,a");
   dir.write("kincs.csv", csv);
   ScenarioResult result = runScenario(dir.path(), searchScript({}) + "click 160 22\ndump second\n");
   ASSERT_EQ(result.dumps.size(), 2u) << result.error;
@@ -118,7 +118,7 @@ TEST(AlleleSearchResults, EightySevenHitsGiveAnEmptySecondPage) {
 TEST(AlleleSearchResults, EveryWayOutGivesAFreshSelectionScreen) {
   TempDir dir;
   std::string csv;
-  for (int i = 1; i <= 100; ++i) csv += record("L" + std::to_string(i), "a,b,d,c,b,a");
+  for (int i = 1; i <= 100; ++i) csv += record('L' + std::to_string(i), "a,b,d,c,b,a");
   dir.write("kincs.csv", csv);
   for (std::string_view leave : {"click 160 31", "click 160 40", "click 160 13",
                                  "click 160 22\nclick 160 22", "click 160 22\nclick 160 5"}) {
@@ -164,7 +164,7 @@ TEST(AlleleSearchResults, SampleDataNoNamesListsEveryCompleteLine) {
   ScenarioResult result = runScenario(sampleDir(), searchScript({}));
   ASSERT_EQ(result.dumps.size(), 1u) << result.error;
   const Dump& d = result.dumps[0];
-  const std::string count = " " + std::to_string(complete.size()) + "  lines";
+  const std::string count = ' ' + std::to_string(complete.size()) + "  lines";
   EXPECT_EQ(d.consoleText(1, 152, static_cast<int>(count.size())), count);
   std::vector<std::string> shown = listedNames(d);
   ASSERT_EQ(shown.size(), 87u);

@@ -29,7 +29,8 @@ TEST(Wire, KeysAreReadAsTheReplayScriptReadsThem) {
       {R"({"type":"key","key":"F12"})", scanKeyText(ScanKey::F12)},
       {R"({"type":"key","key":"PageDown"})", scanKeyText(ScanKey::PageDown)},
       {R"({"type":"key","key":"Delete"})", scanKeyText(ScanKey::Delete)},
-      {"{\"type\":\"key\",\"key\":\"\xc3\xa9\"}", "\x82"},  // é is 130 in code page 437
+      {R"({"type":"key","key":"é"})", "é"},  // typed characters are themselves
+      {R"({"type":"key","key":"Ž"})", "Ž"},  // only Windows-1252 holds it
   };
   for (const Case& c : cases) {
     wire::Message m = wire::parseMessage(c.json);
@@ -71,7 +72,8 @@ TEST(Wire, MessagesItCannotTakeAreRefusedWithAReason) {
       R"({"type":"key","key":"\r"})",
       R"({"type":"key","key":"\u001b"})",
       R"({"type":"key","key":"\u007f"})",
-      "{\"type\":\"key\",\"key\":\"\xe2\x82\xac\"}",  // the euro sign has no code-page-437 key
+      R"({"type":"key","key":"Ő"})",  // neither Windows-1252 nor code page 437 holds it
+      R"({"type":"key","key":"😀"})",
       R"({"type":"click","x":1600,"y":10})",
       R"({"type":"click","x":-1,"y":10})",
       R"({"type":"click","x":10,"y":814})",

@@ -27,7 +27,8 @@ foreach(f share/icons/hicolor/64x64/apps/ventrask.png)
   endif()
 endforeach()
 # The desktop entry names the launcher by its absolute path, and that command line starts the
-# program from a shell whose PATH lacks the prefix (--version: the program starts and ends).
+# program from a shell whose PATH lacks the prefix (an unknown option: the program starts and
+# answers with its usage).
 file(READ ${PREFIX}/share/applications/ventrask.desktop desktop)
 if(NOT desktop MATCHES "\nExec=\"${PREFIX}/bin/ventrask-desktop\"\n"
    OR NOT desktop MATCHES "\nTryExec=${PREFIX}/bin/ventrask-desktop\n"
@@ -36,9 +37,9 @@ if(NOT desktop MATCHES "\nExec=\"${PREFIX}/bin/ventrask-desktop\"\n"
 endif()
 if(WINDOW)
   string(REGEX MATCH "\nExec=([^\n]*)\n" line "${desktop}")
-  execute_process(COMMAND env PATH=/usr/bin:/bin sh -c "${CMAKE_MATCH_1} --version"
+  execute_process(COMMAND env PATH=/usr/bin:/bin sh -c "${CMAKE_MATCH_1} --no-such-option"
     OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 0 OR NOT out MATCHES "^ventrask ")
+  if(NOT rc EQUAL 2 OR NOT err MATCHES "\nusage: ventrask \\[--dir DIR\\]")
     message(FATAL_ERROR "the desktop entry's command gave exit ${rc}: ${out}${err}")
   endif()
 endif()
@@ -55,7 +56,7 @@ if(NOT dump MATCHES "About the database")
   message(FATAL_ERROR "the dump after the first key does not show the main menu")
 endif()
 
-execute_process(COMMAND ${PREFIX}/bin/ventrask-check ${share} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+execute_process(COMMAND ${PREFIX}/bin/ventrask-check --dir ${share} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the installed data is not clean:\n${out}")
 endif()

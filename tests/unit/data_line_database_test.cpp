@@ -220,7 +220,7 @@ TEST(LineDatabase, ShortFileGivesEmptyRecordsForEveryPosition) {
 
 TEST(LineDatabase, FetchReadsByPosition) {
   std::string bytes;
-  for (int i = 1; i <= kRecordCount + 1; ++i) bytes += line("N" + std::to_string(i));
+  for (int i = 1; i <= kRecordCount + 1; ++i) bytes += line('N' + std::to_string(i));
   TempDir dir;
   dir.write("kincs.csv", bytes);
   LineDatabase db(dir.path() / "kincs.csv");
@@ -282,7 +282,7 @@ TEST(LineDatabase, RecordsReadTheSameWhereverABlockEnds) {
   std::string bytes;
   std::vector<std::string> names;
   for (int i = 0; i < 3000; ++i) {
-    std::string name = "N" + std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), 'x');
+    std::string name = 'N' + std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), 'x');
     if (i == 1500) name = std::string(300000, 'Q');
     names.push_back(name);
     bytes += i % 3 == 0 ? "\"" + name + "\"" + line("") : line(name);
@@ -326,7 +326,7 @@ TEST(LineDatabase, APassReadsOnlyAsFarAsTheRecordsItNeeds) {
   if (bytesRead() < 0) GTEST_SKIP() << "no /proc/self/io";
   TempDir dir;
   std::string bytes;
-  for (int i = 0; i < kRecordCount; ++i) bytes += line("R" + std::to_string(i));
+  for (int i = 0; i < kRecordCount; ++i) bytes += line('R' + std::to_string(i));
   const std::size_t recordBytes = bytes.size();
   bytes += std::string(32u << 20, 'T');  // never read: it lies past the last record
   dir.write("kincs.csv", bytes);

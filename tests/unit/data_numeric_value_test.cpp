@@ -36,7 +36,7 @@ TEST(NumericValue, ShortDecimalsMatchFromChars) {
     std::string text;
     for (int d = 0; d < digits; ++d) text += static_cast<char>('0' + (state >> (d * 3 % 60)) % 10);
     int point = static_cast<int>((state >> 20) % (digits + 2));
-    if (point <= digits) text.insert(static_cast<std::size_t>(point), ".");
+    if (point <= digits) text.insert(static_cast<std::size_t>(point), 1, '.');
     double expected = 0;
     std::from_chars(text.data(), text.data() + text.size(), expected);
     ASSERT_EQ(numericValue(text), expected) << text;

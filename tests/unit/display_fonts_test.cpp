@@ -1,30 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "display/code_pages.h"
+#include "display/font_catalogue.h"
 #include "display/fonts.h"
+#include "unit/fonts_fixture.h"
 
 namespace ventrask {
 namespace {
 
-class FontsTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    std::string error;
-    fonts = Fonts::create(error).release();
-    ASSERT_NE(fonts, nullptr) << error;
-  }
-  static void TearDownTestSuite() {
-    delete fonts;
-    fonts = nullptr;
-  }
-  static Fonts* fonts;
-};
-Fonts* FontsTest::fonts = nullptr;
+class FontsTest : public test::FontsFixture {};
 
 constexpr Rgb kFg{10, 20, 30};
 constexpr Rgb kBg{250, 240, 200};
@@ -271,19 +263,52 @@ TEST(FontsSetUp, MissingFacesAreNamedInOneLine) {
   auto conf = dir / "fonts.conf";
   std::ofstream(conf) << "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>" << dir.string()
                       << "</cachedir></fontconfig>\n";
-  const char* old = std::getenv("FONTCONFIG_FILE");
-  std::string saved = old ? old : "";
-  setenv("FONTCONFIG_FILE", conf.c_str(), 1);
   std::string error;
-  auto fonts = Fonts::create(error);
-  if (old)
-    setenv("FONTCONFIG_FILE", saved.c_str(), 1);
-  else
-    unsetenv("FONTCONFIG_FILE");
+  auto catalogue = FontCatalogue::load(conf.string(), error);
+  auto fonts = Fonts::create(catalogue, error);
   std::filesystem::remove_all(dir);
+  EXPECT_EQ(catalogue, nullptr);
   EXPECT_EQ(fonts, nullptr);
   EXPECT_NE(error.find("\"arial\""), std::string::npos) << error;
   EXPECT_EQ(error.find('\n'), std::string::npos);
+}
+
+// Sessions in threads of their own each make their own Fonts at once, as the server's do: the
+// process loads its fontconfig configuration at most once for all of them, and every session
+// draws what a lone session draws.
+TEST(FontsSetUp, SessionsInManyThreadsShareOneConfiguration) {
+  auto draw = [](Fonts& f) {
+    Image img(140, 40, kPaper);
+    f.drawText(img, 2, 2, {"arial", 12, kBold}, "Glu-A1 \xE9", kFg, kBg);
+    f.drawText(img, 2, 20, {"No Such Face", 9, 0}, "Glu-B3", kFg, kBg);
+    f.drawConsoleGlyph(img, 100, 0, 'g', kFg, kBg);
+    f.drawConsoleGlyph(img, 110, 0, 16, 24, 201, kFg, kBg);
+    f.drawConsoleGlyph(img, 120, 0, 12, 18, 'M', kFg, kBg);
+    return img;
+  };
+  const int before = FontCatalogue::configurationsLoaded();
+  constexpr int kThreads = 8, kSessionsEach = 4;
+  std::vector<Image> drawn(kThreads * kSessionsEach);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int k = 0; k < kSessionsEach; ++k) {
+        std::string error;
+        if (auto f = Fonts::create(error)) drawn[t * kSessionsEach + k] = draw(*f);
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_LE(FontCatalogue::configurationsLoaded() - before, 1);
+
+  std::string error;
+  auto lone = Fonts::create(error);
+  ASSERT_TRUE(lone) << error;
+  const Image expected = draw(*lone);
+  for (const Image& img : drawn) {
+    ASSERT_EQ(img.width(), expected.width()) << "a session could not make its Fonts";
+    EXPECT_TRUE(std::equal(img.data(), img.data() + 140 * 40, expected.data()));
+  }
+  EXPECT_LE(FontCatalogue::configurationsLoaded() - before, 1);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include "display/input.h"
 #include "display/program_end.h"
-#include "main/main_menu.h"
+#include "program/main_menu.h"
 #include "unit/queue_platform.h"
 
 namespace ventrask {

@@ -21,7 +21,7 @@ TEST(NumberText, DisplayForms) {
 
 TEST(NumberText, WholeNumbersAsTheirDigits) {
   for (int v : {1, 9, 10, 99, 100, 4242, 8479, 10000, 65535, 999999, 1000000, 9999999})
-    EXPECT_EQ(numberText(float(v)), " " + std::to_string(v)) << v;
+    EXPECT_EQ(numberText(float(v)), ' ' + std::to_string(v)) << v;
   EXPECT_EQ(numberText(-8479), "-8479");
 }
 

@@ -6,18 +6,14 @@
 #include <vector>
 
 #include "display/display.h"
+#include "unit/fonts_fixture.h"
 
 namespace ventrask {
 namespace {
 
-class PanelTest : public ::testing::Test {
+class PanelTest : public test::FontsFixture {
  protected:
-  void SetUp() override {
-    std::string error;
-    fonts = Fonts::create(error);
-    ASSERT_TRUE(fonts) << error;
-    display = std::make_unique<Display>(*fonts);
-  }
+  void SetUp() override { display = std::make_unique<Display>(*fonts); }
   int openTarget(int w = 300, int h = 200, std::string_view caption = "") {
     const int h1 = display->openPanel(caption, 10, 20, w, h);
     display->setTarget(h1);
@@ -25,7 +21,6 @@ class PanelTest : public ::testing::Test {
   }
   const Panel& target() { return *display->panel(display->target()); }
 
-  std::unique_ptr<Fonts> fonts;
   std::unique_ptr<Display> display;
 };
 
@@ -118,7 +113,9 @@ TEST_F(PanelTest, TextHidesTheOpsItCoversWhole) {
   const Case cases[] = {
       {"a field redrawn longer keeps the last text", {{10, "A"}, {10, "AB"}, {10, "ABC"}}, {"ABC"}},
       {"the same text again keeps one", {{10, "same"}, {10, "same"}}, {"same"}},
-      {"a shorter text over a longer one removes nothing", {{10, "long"}, {10, "l"}}, {"long", "l"}},
+      {"a shorter text over a longer one removes nothing",
+       {{10, "long"}, {10, "l"}},
+       {"long", "l"}},
       {"a text beside another removes nothing", {{10, "left"}, {120, "right"}}, {"left", "right"}},
       {"a text wholly outside is hidden by the next", {{400, "away"}, {10, "here"}}, {"here"}},
   };

@@ -6,23 +6,15 @@
 #include "display/console_controls.h"
 #include "display/display.h"
 #include "display/renderer.h"
+#include "unit/fonts_fixture.h"
 
 namespace ventrask {
 namespace {
 
 constexpr Rgb kNavy{0, 0, 0x80};
 
-class RendererTest : public ::testing::Test {
+class RendererTest : public test::FontsFixture {
  protected:
-  static void SetUpTestSuite() {
-    std::string error;
-    fonts = Fonts::create(error).release();
-    ASSERT_NE(fonts, nullptr) << error;
-  }
-  static void TearDownTestSuite() {
-    delete fonts;
-    fonts = nullptr;
-  }
   void SetUp() override {
     display = std::make_unique<Display>(*fonts);
     display->console.setColours(0, 15);
@@ -41,10 +33,8 @@ class RendererTest : public ::testing::Test {
     return true;
   }
 
-  static Fonts* fonts;
   std::unique_ptr<Display> display;
 };
-Fonts* RendererTest::fonts = nullptr;
 
 TEST_F(RendererTest, WhiteConsoleUnderAWhiteBand) {
   Renderer r(*fonts);

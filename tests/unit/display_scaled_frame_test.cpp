@@ -8,23 +8,15 @@
 
 #include "display/display.h"
 #include "display/renderer.h"
+#include "unit/fonts_fixture.h"
 
 namespace ventrask {
 namespace {
 
 constexpr double kScales[] = {0.75, 1.5, 2.0};
 
-class ScaledFrameTest : public ::testing::Test {
+class ScaledFrameTest : public test::FontsFixture {
  protected:
-  static void SetUpTestSuite() {
-    std::string error;
-    fonts = Fonts::create(error).release();
-    ASSERT_NE(fonts, nullptr) << error;
-  }
-  static void TearDownTestSuite() {
-    delete fonts;
-    fonts = nullptr;
-  }
   void SetUp() override {
     display = std::make_unique<Display>(*fonts);
     display->console.setColours(0, 15);
@@ -46,10 +38,8 @@ class ScaledFrameTest : public ::testing::Test {
 
   static Rect scaled(Rect r, double s) { return scaledRect(r, s); }
 
-  static Fonts* fonts;
   std::unique_ptr<Display> display;
 };
-Fonts* ScaledFrameTest::fonts = nullptr;
 
 TEST_F(ScaledFrameTest, FrameSizeIsTheScaledFrame) {
   Renderer r(*fonts);

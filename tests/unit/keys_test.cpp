@@ -16,13 +16,19 @@ TEST(Keys, NamesAndSingleCharactersGiveTheirKeyText) {
       {"Tab", "\t"},    {"Space", " "},           {" ", " "},
       {"F1", {'\0', char(59)}},                   {"F12", {'\0', char(134)}},
       {"Delete", {'\0', char(83)}},               {"a", "a"},
-      {"/", "/"},       {"\xc3\xa9", "\x82"},     // é is 0x82 in code page 437
+      {"/", "/"},
+      // A typed character's key text is the character itself, whichever code page holds it:
+      // both (é), only Windows-1252 (Š, Œ, €, Ÿ) or only code page 437 (α, ╬).
+      {"é", "é"},       {"Š", "Š"},               {"Œ", "Œ"},
+      {"€", "€"},       {"Ÿ", "Ÿ"},               {"α", "α"},
+      {"╬", "╬"},
   };
   for (const auto& c : cases) EXPECT_EQ(keyText(c.text), c.key) << c.text;
 }
 
 TEST(Keys, AnythingElseIsNoKey) {
-  for (const char* text : {"", "F13", "enter", "ab", "Enter ", "\xc3", "\xe2\x82\xac"})
+  // Cut-short UTF-8, and characters neither code page holds (Ő, Ж, an emoji).
+  for (const char* text : {"", "F13", "enter", "ab", "Enter ", "\xc3", "Ő", "Ж", "😀", "éa"})
     EXPECT_EQ(keyText(text), std::nullopt) << text;
 }
 
@@ -31,8 +37,10 @@ TEST(Keys, CharacterKeyTextSaysWhereItStopped) {
   EXPECT_EQ(characterKeyText("\xff" "a", pos), std::nullopt);
   EXPECT_EQ(pos, 0u);  // not UTF-8: nothing taken
   pos = 0;
-  EXPECT_EQ(characterKeyText("\xe2\x82\xac" "a", pos), std::nullopt);
-  EXPECT_EQ(pos, 3u);  // the euro sign has no key in code page 437, and is passed
+  EXPECT_EQ(characterKeyText("Ő" "a", pos), std::nullopt);
+  EXPECT_EQ(pos, 2u);  // Ő can be typed in neither code page, and is passed
+  EXPECT_EQ(characterKeyText("Ő€", pos), "€");
+  EXPECT_EQ(pos, 5u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "display/program_end.h"
 #include "platform/replay/dump_writer.h"
 #include "scenario/harness.h"
+#include "unit/fonts_fixture.h"
 #include "unit/queue_platform.h"
 
 namespace ventrask {
@@ -22,17 +23,13 @@ std::vector<std::string> lines(const std::string& text) {
   return out;
 }
 
-class DumpWriterTest : public ::testing::Test {
+class DumpWriterTest : public test::FontsFixture {
  protected:
   void SetUp() override {
-    std::string error;
-    fonts = Fonts::create(error);
-    ASSERT_TRUE(fonts) << error;
     display = std::make_unique<Display>(*fonts);
     input = std::make_unique<Input>(platform);
   }
   QueuePlatform platform;
-  std::unique_ptr<Fonts> fonts;
   std::unique_ptr<Display> display;
   std::unique_ptr<Input> input;
 };
@@ -155,7 +152,7 @@ TEST_F(DumpWriterTest, HarnessReadsBackWhatTheWriterWrote) {
   EXPECT_FALSE(test::parseDump(text.substr(0, text.size() - 1)));
   EXPECT_FALSE(test::parseDump(text.substr(0, text.find("panels"))));
   std::string wide = text;
-  wide.insert(text.find("console\n") + 8, " ");
+  wide.insert(text.find("console\n") + 8, 1, ' ');
   EXPECT_FALSE(test::parseDump(wide));
 }
 

@@ -43,8 +43,10 @@ TEST(ReplayScriptParser, KeyLinesGiveTheirKeyTexts) {
       {"key PageDown", std::string{'\0', char(81)}},
       {"key Delete", std::string{'\0', char(83)}},
       {"key Enter  ", "\r"},  // trailing blanks are not part of a name
-      {"key é", "\x82"},      // a typed character is its code-page-437 byte
-      {"key ░", "\xb0"},
+      {"key é", "é"},         // a typed character is itself
+      {"key ░", "░"},         // only code page 437 holds it
+      {"key Œ", "Œ"},         // only Windows-1252 holds it
+      {"key €", "€"},
   };
   for (const Case& c : cases) {
     Script s = parsed(c.line);
@@ -55,11 +57,13 @@ TEST(ReplayScriptParser, KeyLinesGiveTheirKeyTexts) {
 }
 
 TEST(ReplayScriptParser, TypeGivesOneKeyPerCharacterKeepingBlanks) {
-  Script s = parsed("type Ab c  \ntype ß/");
-  ASSERT_EQ(s.lines.size(), 2u);
+  Script s = parsed("type Ab c  \ntype ß/\ntype ÁŠŽŒ");
+  ASSERT_EQ(s.lines.size(), 3u);
   EXPECT_EQ(s.lines[0].events.size(), 6u);
   EXPECT_EQ(keys(s.lines[0]), "Ab c  ");
-  EXPECT_EQ(keys(s.lines[1]), "\xe1/");
+  EXPECT_EQ(keys(s.lines[1]), "ß/");
+  EXPECT_EQ(s.lines[2].events.size(), 4u);
+  EXPECT_EQ(keys(s.lines[2]), "ÁŠŽŒ");
 }
 
 TEST(ReplayScriptParser, ClicksGiveMouseEventsOnTheCell) {
@@ -129,7 +133,7 @@ TEST(ReplayScriptParser, MalformedLinesNameTheScriptAndLine) {
       {"key ab", "s.txt:1: key: unknown key name \"ab\""},
       {"key enter", "s.txt:1: key: unknown key name \"enter\""},
       {"key F13", "s.txt:1: key: unknown key name \"F13\""},
-      {"key €", "s.txt:1: key: character \"€\" has no key in code page 437"},
+      {"key Ő", "s.txt:1: key: character \"Ő\" cannot be typed (neither Windows-1252 nor code page 437 holds it)"},
       {"key \xff", "s.txt:1: key: invalid UTF-8"},
       {"type", "s.txt:1: type: missing text"},
       {"type ", "s.txt:1: type: missing text"},
@@ -178,8 +182,8 @@ TEST(ReplayScriptParser, MessagesQuoteAtMostEightyCharacters) {
   // Characters, not bytes: 80 two-byte letters are quoted whole.
   std::string letters;
   for (int i = 0; i < 81; ++i) letters += "\xc3\xa1";
-  EXPECT_EQ(quotedForMessage(letters), "\"" + letters.substr(0, 160) + "\"...");
-  EXPECT_EQ(quotedForMessage(letters.substr(0, 160)), "\"" + letters.substr(0, 160) + "\"");
+  EXPECT_EQ(quotedForMessage(letters), '"' + letters.substr(0, 160) + "\"...");
+  EXPECT_EQ(quotedForMessage(letters.substr(0, 160)), '"' + letters.substr(0, 160) + '"');
 }
 
 }  // namespace

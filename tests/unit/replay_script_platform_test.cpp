@@ -10,18 +10,14 @@
 #include "display/program_end.h"
 #include "platform/replay/script_platform.h"
 #include "scenario/harness.h"
+#include "unit/fonts_fixture.h"
 
 namespace ventrask {
 namespace {
 
-class ScriptPlatformTest : public ::testing::Test {
+class ScriptPlatformTest : public test::FontsFixture {
  protected:
-  void SetUp() override {
-    std::string error;
-    fonts = Fonts::create(error);
-    ASSERT_TRUE(fonts) << error;
-    display = std::make_unique<Display>(*fonts);
-  }
+  void SetUp() override { display = std::make_unique<Display>(*fonts); }
   // Parses the script with "@" standing for the temporary folder.
   void start(std::string text) {
     for (std::size_t at; (at = text.find('@')) != std::string::npos;)
@@ -41,7 +37,6 @@ class ScriptPlatformTest : public ::testing::Test {
   }
 
   test::TempDir dir;
-  std::unique_ptr<Fonts> fonts;
   std::unique_ptr<Display> display;
   Script script;
   std::ostringstream err;

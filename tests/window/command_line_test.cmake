@@ -37,6 +37,17 @@ list(GET lines 0 first)
 if(NOT first STREQUAL "ventrask: no kincs.csv in ${WORK}/empty: the searches will find no lines\n")
   message(FATAL_ERROR "no notice of the missing kincs.csv:\n${err}")
 endif()
+# Started in the folder itself, however it is named: the folder as it is, no "/." or "/".
+foreach(args "" "--dir;." "--dir;../empty/")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
+                          --unset=SDL_VIDEODRIVER ${VENTRASK} ${args}
+    WORKING_DIRECTORY ${WORK}/empty RESULT_VARIABLE rc ERROR_VARIABLE err)
+  string(REGEX MATCHALL "[^\n]+\n" lines "${err}")
+  list(GET lines 0 first)
+  if(NOT first STREQUAL "ventrask: no kincs.csv in ${WORK}/empty: the searches will find no lines\n")
+    message(FATAL_ERROR "ventrask ${args} in the empty folder:\n${err}")
+  endif()
+endforeach()
 file(WRITE ${WORK}/full/kincs.csv "")
 run(1 out err --dir ${WORK}/full)
 if(err MATCHES "kincs.csv")

@@ -48,14 +48,14 @@ TEST(SdlKeys, KeysThatComeAsTextOrAreModifiersGiveNothing) {
     EXPECT_EQ(sdlKeyText(k, false), "") << k;
 }
 
-TEST(SdlTextInput, ConsoleCodePageKeysFromUtf8) {
+TEST(SdlTextInput, OneKeyPerTypeableCharacterFromUtf8) {
   const struct {
     const char* utf8;
     std::vector<std::string> keys;
   } cases[] = {
       {"a", {"a"}},
-      {"\xc3\xa9", {"\x82"}},        // é is 130 in code page 437
-      {"M\xc3\x9c", {"M", "\x9a"}},  // Ü is 154
+      {"é", {"é"}},
+      {"MÜŠ€", {"M", "Ü", "Š", "€"}},  // Windows-1252 letters the console lacks too
       {"\xc0\xa1", {}},              // overlong '!'
       {"\xe0\x80\xa1", {}},          // overlong, three bytes
       {"\xed\xa0\x80", {}},          // a surrogate
@@ -63,7 +63,8 @@ TEST(SdlTextInput, ConsoleCodePageKeysFromUtf8) {
       {"\xff"
        "b",
        {"b"}},               // a stray byte is skipped
-      {"\xe6\x97\xa5", {}},  // not in code page 437
+      {"\xe6\x97\xa5", {}},  // in neither code page
+      {"ŐaЖ", {"a"}},
       {"\t\x7f", {}},        // control characters come as key presses
   };
   for (const auto& c : cases) EXPECT_EQ(textInputKeys(c.utf8), c.keys) << c.utf8;

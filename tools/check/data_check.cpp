@@ -16,7 +16,7 @@
 namespace ventrask {
 
 const char* const kCheckHelp =
-    "Usage: ventrask-check [DIR]\n"
+    "Usage: ventrask-check [--dir DIR | DIR]\n"
     "\n"
     "Checks the data folder DIR (default: the current folder): DIR/kincs.csv and DIR/glu.txt,\n"
     "read exactly as the browser reads them, for what the browser would silently get wrong:\n"
@@ -35,7 +35,12 @@ const char* const kCheckHelp =
     "follows is one finding, with the count of lines never read.\n"
     "\n"
     "Exit status: 0 clean, 1 findings, 2 a file cannot be read or the report cannot be\n"
-    "written.\n";
+    "written.\n"
+    "\n"
+    "Options:\n"
+    "  --dir DIR   the data folder (a bare DIR works too)\n"
+    "  --help      this text\n"
+    "  --version   the program's version\n";
 
 namespace {
 

@@ -21,7 +21,7 @@ std::string shown(std::string_view bytes) {
       escaped += c;
     }
   }
-  return "\"" + windows1252ToUtf8(escaped) + "\"";
+  return '"' + windows1252ToUtf8(escaped) + '"';
 }
 
 bool isNumberText(std::string_view text) {

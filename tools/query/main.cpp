@@ -20,5 +20,9 @@ int main(int argc, char** argv) {
     std::cout << ventrask::kQueryHelp;
     return 0;
   }
+  if (options.version) {
+    std::cout << "ventrask-query " VENTRASK_VERSION "\n";
+    return 0;
+  }
   return ventrask::runQuery(options, std::cout, std::cerr);
 }

@@ -30,6 +30,7 @@ const char* const kQueryHelp =
     "Other options:\n"
     "  --dir DIR            the data folder holding kincs.csv (default: the current folder)\n"
     "  -h, --help           this text\n"
+    "  --version            the program's version\n"
     "\n"
     "Texts given in UTF-8 are matched in their Windows-1252 form, as the file stores them.\n"
     "A NUL byte in a field is written as U+FFFD, the replacement character.\n"
@@ -81,6 +82,10 @@ std::variant<QueryOptions, OptionError> parseQueryOptions(const std::vector<std:
     std::optional<std::string> value;
     if (option == "-h" || option == "--help") {
       options.help = true;
+      continue;
+    }
+    if (option == "--version") {
+      options.version = true;
       continue;
     }
     if (!option.starts_with("--")) {

@@ -20,6 +20,7 @@ struct QueryOptions {
   std::optional<std::string> country;
   std::optional<std::filesystem::path> namesFile;
   bool help = false;
+  bool version = false;
 };
 
 struct OptionError {

@@ -114,21 +114,21 @@ std::string name(Random& r) {
   int form = r.below(1000);
   if (form < 400) {
   } else if (form < 650) {
-    n += " " + number(r);
+    n += ' ' + number(r);
   } else if (form < 750) {
-    n += "-" + number(r);
+    n += '-' + number(r);
   } else if (form < 830) {
-    n += " " + word(r, false);
+    n += ' ' + word(r, false);
   } else if (form < 880) {
-    n += "/" + word(r, true);
+    n += '/' + word(r, true);
   } else if (form < 920) {
-    n += " " + word(r, false) + " " + number(r);
+    n += ' ' + word(r, false) + " " + number(r);
   } else if (form < 950) {
-    n += " " + word(r, false) + " " + word(r, false) + " " + number(r);
+    n += ' ' + word(r, false) + " " + word(r, false) + " " + number(r);
   } else if (form < 960) {
-    n += " " + word(r, false) + " " + word(r, false) + " " + word(r, false) + " " + number(r);
+    n += ' ' + word(r, false) + " " + word(r, false) + " " + word(r, false) + " " + number(r);
   } else if (form < 975) {
-    n += " " + std::string(kRoman[r.below(10)]);
+    n += ' ' + std::string(kRoman[r.below(10)]);
   } else if (form < 999) {
     n = n.substr(0, 2) + " " + std::to_string(1000 + r.below(9000));
   } else {

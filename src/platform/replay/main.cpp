@@ -23,7 +23,9 @@ constexpr const char* kUsage =
     "  current folder). --timings writes \"LINE MS\" for every input line handed out;\n"
     "  with --compose the frame is composed at every ask, as the window does, and each line\n"
     "  gets a third column, its time with the frame composed.\n"
-    "  The files that dump, shot and --timings name are relative to the current folder.\n";
+    "  The files that dump, shot and --timings name are relative to the current folder.\n"
+    "  --help     this text\n"
+    "  --version  the program's version\n";
 
 int usage(std::string_view problem) {
   std::cerr << "ventrask-replay: " << problem << '\n' << kUsage;
@@ -76,6 +78,10 @@ int main(int argc, char** argv) {
     std::string_view arg = argv[i];
     if (arg == "-h" || arg == "--help") {
       std::cout << kUsage;
+      return 0;
+    }
+    if (arg == "--version") {
+      std::cout << "ventrask-replay " VENTRASK_VERSION "\n";
       return 0;
     }
     if (arg == "--compose") {

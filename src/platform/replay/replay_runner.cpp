@@ -10,7 +10,7 @@
 #include "app/app.h"
 #include "display/fonts.h"
 #include "display/program_end.h"
-#include "main/program.h"
+#include "program/program.h"
 #include "platform/replay/replay.h"
 #include "platform/replay/script_platform.h"
 

@@ -47,7 +47,7 @@ bool characterKey(std::string_view text, std::size_t& pos, std::string& key, std
   if (!typed) {
     message = pos == start ? "invalid UTF-8"
                            : "character " + quotedForMessage(text.substr(start, pos - start)) +
-                                 " has no key in code page 437";
+                                 " cannot be typed (neither Windows-1252 nor code page 437 holds it)";
     return false;
   }
   key = std::move(*typed);

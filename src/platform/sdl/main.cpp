@@ -13,7 +13,7 @@
 #include "display/fonts.h"
 #include "display/input.h"
 #include "display/program_end.h"
-#include "main/program.h"
+#include "program/program.h"
 #include "platform/sdl/sdl_platform.h"
 
 namespace {
@@ -57,8 +57,10 @@ int main(int argc, char** argv) {
   // The program runs without the file (every search finds nothing), but a user who started it
   // in the wrong folder should know why.
   if (!std::filesystem::is_regular_file(dir / "kincs.csv", ec)) {
-    std::cerr << "ventrask: no kincs.csv in " << std::filesystem::absolute(dir, ec).string()
-              << ": the searches will find no lines\n";
+    // "/home/u" rather than "/home/u/." for the current folder.
+    std::string shown = std::filesystem::absolute(dir, ec).lexically_normal().string();
+    if (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+    std::cerr << "ventrask: no kincs.csv in " << shown << ": the searches will find no lines\n";
   }
 
   try {

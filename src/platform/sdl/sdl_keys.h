@@ -1,8 +1,8 @@
 // The program's key text for an SDL key press, from the key list in display/keys.h: each
 // named key has its SDL keycode there, and the cursor block its keypad twin, which counts
 // only without Num Lock (with it, the keypad's digits come as text input). Keys that bring
-// text input, and modifiers, give "". Text input (UTF-8) becomes one key per character of the
-// console's code page.
+// text input, and modifiers, give "". Text input (UTF-8) becomes one key per character that
+// can be typed (display/keys.h).
 #pragma once
 
 #include <SDL_keycode.h>
@@ -58,7 +58,7 @@ inline std::string sdlKeyText(SDL_Keycode key, bool numLock) {
 }
 
 // Malformed bytes are skipped one at a time; control characters are keys (they come as key
-// presses), never text; characters the console's code page lacks are dropped.
+// presses), never text; characters that cannot be typed are dropped.
 inline std::vector<std::string> textInputKeys(std::string_view utf8) {
   std::vector<std::string> keys;
   std::size_t pos = 0;
@@ -69,9 +69,10 @@ inline std::vector<std::string> textInputKeys(std::string_view utf8) {
       continue;
     }
     if (*c < 0x20 || *c == 0x7F) continue;
-    const std::optional<std::uint8_t> byte =
-        *c < 0x80 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(*c)) : unicodeToCp437(*c);
-    if (byte) keys.emplace_back(1, static_cast<char>(*byte));
+    std::string one;
+    appendUtf8(one, *c);
+    std::size_t at = 0;
+    if (auto key = characterKeyText(one, at)) keys.push_back(std::move(*key));
   }
   return keys;
 }

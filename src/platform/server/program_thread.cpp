@@ -11,7 +11,7 @@
 #include "display/fonts.h"
 #include "display/input.h"
 #include "display/program_end.h"
-#include "main/program.h"
+#include "program/program.h"
 #include "platform/server/server_platform.h"
 
 namespace ventrask {

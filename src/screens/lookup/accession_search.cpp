@@ -1,12 +1,14 @@
 // The accession lookup: the search panel stays open for the whole visit while its screens
 // (search, hit list, record view, no-hit and too-many-hits) run one after another, each
 // returning the step it leads to. The search screen reads typed keys with the mouse off,
-// upper-casing a to z and appending every other key as it comes (there is no editing),
-// until Enter; one pass over the file then collects the matching positions. Typed keys come in
-// the console's code page and the names in Windows-1252, so each key is converted as it comes.
+// upper-casing every lower-case letter (domain/name_case.h) and appending every other key as
+// it comes (there is no editing), until Enter; one pass over the file then collects the
+// matching positions. Typed keys are characters and the names Windows-1252, so each key is
+// converted as it comes.
 #include "app/app.h"
 #include "display/code_pages.h"
 #include "display/console_controls.h"
+#include "domain/name_case.h"
 #include "screens/lookup/hit_list_view.h"
 #include "screens/lookup/lookup_session.h"
 #include "screens/lookup/name_match.h"
@@ -38,8 +40,9 @@ void readSearchText(App& app, LookupSession& session) {
   for (;;) {
     std::string key = app.input.waitKeystroke();
     if (key.empty()) continue;
-    if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z') key[0] = static_cast<char>(key[0] - 32);
-    session.searchText += typedTextToCp1252(key);
+    // Names stand in capitals; a scan-code key is no letter and stays as it came.
+    const std::string typed = typedTextToCp1252(key);
+    session.searchText += key[0] == '\0' ? typed : upperCaseName(typed);
     drawNameText(app, session.searchText, kBlue);
     app.console.clear();
     app.console.setColours(1, 15);

@@ -1,9 +1,9 @@
-#include "main/termination.h"
+#include "program/termination.h"
 
 #include "app/app.h"
 #include "display/program_end.h"
-#include "main/contact.h"
-#include "main/main_menu.h"
+#include "program/contact.h"
+#include "program/main_menu.h"
 
 namespace ventrask {
 

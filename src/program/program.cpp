@@ -1,13 +1,13 @@
 // Start-up (the white console, the about text, the tables, the start prompt, the faces the
 // screens use found while it waits) and the menu loop that runs the chosen screen and draws
 // the menu again when it returns.
-#include "main/program.h"
+#include "program/program.h"
 
 #include <array>
 
 #include "app/app.h"
-#include "main/main_menu.h"
-#include "main/termination.h"
+#include "program/main_menu.h"
+#include "program/termination.h"
 #include "screens/screens.h"
 
 namespace ventrask {

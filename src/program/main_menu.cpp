@@ -1,4 +1,4 @@
-#include "main/main_menu.h"
+#include "program/main_menu.h"
 
 #include <array>
 #include <string_view>
