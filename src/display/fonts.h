@@ -63,9 +63,10 @@ class Fonts {
   // Draws text with its top-left corner at (x, y): every character's cell (advance by cell
   // height) painted in bg, then the glyph in fg; underline and strike-out as lines. Clipped
   // to the image. Returns the text's width; a caller that knows it already (knownWidth >= 0,
-  // as textWidth gives it) spares measuring the whole text again.
+  // as textWidth gives it) spares measuring the whole text again. painted, when given, gets
+  // the box of the image's pixels it may have changed (glyphs reach outside their cells).
   int drawText(Image& image, int x, int y, const FontSpec& font, std::string_view text, Rgb fg,
-               Rgb bg, int knownWidth = -1);
+               Rgb bg, int knownWidth = -1, Rect* painted = nullptr);
   // A console character (code page 437) in the 8 x 12 cell whose top-left is (x, y).
   void drawConsoleGlyph(Image& image, int x, int y, unsigned char cp437, Rgb fg, Rgb bg);
 

@@ -8,6 +8,7 @@ namespace page_data {
 extern const std::string_view kIndexHtml;
 extern const std::string_view kAppJs;
 extern const std::string_view kCompositorJs;
+extern const std::string_view kTextLayerJs;
 extern const std::string_view kStyleCss;
 extern const std::string_view kFavicon;
 }  // namespace page_data
@@ -17,6 +18,7 @@ const PageFile* pageFile(std::string_view path) {
       {"/", "text/html; charset=utf-8", page_data::kIndexHtml},
       {"/app.js", "text/javascript; charset=utf-8", page_data::kAppJs},
       {"/compositor.js", "text/javascript; charset=utf-8", page_data::kCompositorJs},
+      {"/text_layer.js", "text/javascript; charset=utf-8", page_data::kTextLayerJs},
       {"/style.css", "text/css; charset=utf-8", page_data::kStyleCss},
       {"/favicon.svg", "image/svg+xml", page_data::kFavicon},
   };

@@ -28,6 +28,7 @@
   const wantsFrames = new URLSearchParams(window.location.search).get('wire') === '2';
   const Compositor = window.VentraskCompositor && !wantsFrames ? window.VentraskCompositor : null;
   let compositor = null;
+  let textLayer = null; // text_layer.js over the canvas
   let ws = null;
   let opened = false;
   let ended = false;
@@ -211,7 +212,13 @@
     ctx.fillStyle = '#ffffff';
     ctx.fillRect(0, 0, W, H);
     drawing = Promise.resolve();
-    if (Compositor) compositor = new Compositor.Compositor(canvas);
+    if (Compositor) {
+      compositor = new Compositor.Compositor(canvas);
+      if (window.VentraskTextLayer) {
+        if (!textLayer) textLayer = new window.VentraskTextLayer.TextLayer(canvas);
+        compositor.onUpdate = (c) => textLayer.update(c);
+      }
+    }
     const socket = new WebSocket(sessionUrl());
     socket.binaryType = 'arraybuffer';
     ws = socket;

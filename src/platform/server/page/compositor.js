@@ -157,6 +157,7 @@
       }
       this.compose();
       this.lastMs = performance.now() - started;
+      if (this.onUpdate) this.onUpdate(this);
     }
 
     record(tag, r, end) {
