@@ -102,22 +102,32 @@
       this.place();
       const layer = this.layer;
       layer.textContent = '';
-      const covered = (row) => c.panels.some((p) => {
-        const top = GRID_TOP + 12 * (row - 1);
+      // Console cells a panel hides are left out; a row's text is cut into runs at its
+      // blanks of two or more, so each field is a span of its own.
+      const hidden = (row, col) => c.panels.some((p) => {
         const h = p.h + 2 + (p.caption.length ? 20 : 0);
-        return p.x <= 0 && p.y <= top && p.x + p.w + 2 >= W && p.y + h >= top + 12;
+        const x = 8 * (col - 1);
+        const y = GRID_TOP + 12 * (row - 1);
+        return p.x <= x && p.y <= y && p.x + p.w + 2 >= x + 8 && p.y + h >= y + 12;
       });
       const consoleText = document.createElement('div');
+      const spans = [];
       for (let row = 1; row <= Math.min(ROWS, c.rows); row += 1) {
-        if (covered(row)) continue;
         const at = (row - 1) * COLUMNS * 2;
-        const bytes = [];
-        for (let col = 0; col < Math.min(COLUMNS, c.columns); col += 1) bytes.push(c.cells[at + 2 * col]);
-        const text = cp437(bytes).replace(/\s+$/, '');
-        if (text.trim() === '') continue;
-        const lead = text.length - text.replace(/^\s+/, '').length;
-        this.span(text.slice(lead), 8 * lead, GRID_TOP + 12 * (row - 1), 12, consoleText);
-        consoleText.appendChild(document.createTextNode('\n'));
+        let line = '';
+        for (let col = 1; col <= Math.min(COLUMNS, c.columns); col += 1) {
+          line += hidden(row, col) ? '\u0000' : CP437[c.cells[at + 2 * (col - 1)]];
+        }
+        const runs = /[^\s\u0000]+(?: [^\s\u0000]+)*/g;
+        let m;
+        let any = false;
+        while ((m = runs.exec(line)) !== null) {
+          const e = this.span(m[0], 8 * m.index, GRID_TOP + 12 * (row - 1), 12, consoleText);
+          spans.push([e, 8 * m[0].length]);
+          consoleText.appendChild(document.createTextNode(' '));
+          any = true;
+        }
+        if (any) consoleText.appendChild(document.createTextNode('\n'));
       }
       layer.appendChild(consoleText);
       const opened = [];
@@ -145,7 +155,9 @@
           if (lastY !== null && op.y !== lastY) region.appendChild(document.createTextNode('\n'));
           else if (lastY !== null) region.appendChild(document.createTextNode(' '));
           const font = c.fonts[op.font];
-          this.span(text, left + op.x, top + op.y, font ? font.cellHeight * 0.85 : 12, region);
+          const e = this.span(text, left + op.x, top + op.y, font ? font.cellHeight * 0.85 : 12,
+            region);
+          spans.push([e, Math.max(1, Math.min(op.width, p.w - op.x))]);
           lastY = op.y;
           words.push(text.trim());
         }
@@ -153,6 +165,11 @@
         layer.appendChild(region);
         if (!this.panels.has(p.handle)) opened.push((caption ? caption + ': ' : '') + words.join(' '));
       }
+      // Each span stretched to the width its text has on the canvas (measured all at once).
+      const natural = spans.map(([e]) => e.offsetWidth);
+      spans.forEach(([e, w], i) => {
+        if (natural[i] > 0) e.style.transform = 'scaleX(' + (w / natural[i]) + ')';
+      });
       this.panels = new Set(c.panels.map((p) => p.handle));
       if (opened.length) this.live.textContent = opened.join('\n');
       document.title = title ? 'Ventrask \u2013 ' + title : 'Ventrask';
