@@ -246,9 +246,13 @@
       const keep = r.take((held + 7) >> 3);
       const p = this.panels.find((o) => o.handle === handle);
       const ops = [];
+      // Only what the dropped and the added operations painted is composed again.
+      const dirty = [];
       if (p) for (let i = 0; i < held && i < p.ops.length; i += 1) {
         if (keep[i >> 3] & (1 << (i & 7))) ops.push(p.ops[i]);
+        else dirty.push(p.ops[i]);
       }
+      const firstAdded = ops.length;
       const added = r.u32();
       for (let i = 0; i < added; i += 1) {
         const kind = r.u8();
@@ -270,7 +274,11 @@
       }
       if (!p) return;
       p.ops = ops;
-      this.dirty.push(this.scaled(this.outer(p)));
+      for (let i = firstAdded; i < ops.length; i += 1) dirty.push(ops[i]);
+      for (const op of dirty) {
+        if (!op.box) op.box = this.opBox(p, op);
+        if (!isEmpty(op.box)) this.dirty.push(op.box);
+      }
     }
 
     // Composes each region that changed, then puts it on the canvas.
@@ -350,6 +358,48 @@
       }
     }
 
+    // The panel's client area on the frame (the part its border leaves), inside region.
+    clientOf(p, region) {
+      const outer = this.outer(p);
+      const o = this.scaled(outer);
+      const area = intersect(intersect(o, rect(0, 0, this.width, this.height)), region);
+      const ix0 = Math.max(this.edge(outer.x + 1), o.x + 1);
+      const iy0 = Math.max(this.edge(outer.y + 1), o.y + 1);
+      const ix1 = Math.min(this.edge(outer.x + outer.w - 1), o.x + o.w - 1);
+      const iy1 = Math.min(this.edge(outer.y + outer.h - 1), o.y + o.h - 1);
+      const inner = intersect(area, rect(ix0, iy0, ix1 - ix0, iy1 - iy0));
+      const top = p.y + 1 + (p.caption.length ? TITLE_H : 0);
+      return intersect(inner, this.scaled(rect(p.x + 1, top, p.w, p.h)));
+    }
+
+    // The frame pixels an operation paints (before other operations cover them).
+    opBox(p, op) {
+      const client = this.clientOf(p, rect(0, 0, this.width, this.height));
+      const left = p.x + 1;
+      const top = p.y + 1 + (p.caption.length ? TITLE_H : 0);
+      let box = EMPTY;
+      const add = (r) => {
+        if (isEmpty(r)) return;
+        if (isEmpty(box)) { box = r; return; }
+        const x0 = Math.min(box.x, r.x);
+        const y0 = Math.min(box.y, r.y);
+        box = rect(x0, y0, Math.max(box.x + box.w, r.x + r.w) - x0,
+          Math.max(box.y + box.h, r.y + r.h) - y0);
+      };
+      if (op.kind === 2) {
+        const font = this.fonts[op.font];
+        if (font) this.text(client, left + op.x, top + op.y, font, op.text, 0, 0, op.width, add);
+        return box;
+      }
+      const r = rect(left + op.x1, top + op.y1, op.x2 - op.x1, op.y2 - op.y1);
+      if (op.fill !== null) add(intersect(client, this.scaled(rect(r.x + 1, r.y + 1, r.w - 2, r.h - 2))));
+      add(intersect(client, this.line(rect(r.x, r.y, r.w, 1))));
+      add(intersect(client, this.line(rect(r.x, r.y + r.h - 1, r.w, 1))));
+      add(intersect(client, this.line(rect(r.x, r.y, 1, r.h))));
+      add(intersect(client, this.line(rect(r.x + r.w - 1, r.y, 1, r.h))));
+      return box;
+    }
+
     composePanel(p) {
       const outer = this.outer(p);
       const o = this.scaled(outer);
@@ -396,7 +446,8 @@
 
     // A text laid out at scale 1 from (x, y) with its scale-1 width, each glyph at s times its
     // pen position, as the server's Fonts draws it; only pixels inside clip are painted.
-    text(clip, x, y, font, bytes, fg, bg, width) {
+    // With bounds, nothing is painted: bounds gets each rectangle that would be.
+    text(clip, x, y, font, bytes, fg, bg, width, bounds) {
       if (bytes.length === 0) return;
       const inside = (r) => {
         const x0 = Math.max(r.x, clip.x, 0);
@@ -407,10 +458,11 @@
       };
       width = Math.min(Math.max(width, 0), MAX_TEXT_WIDTH);
       const ch1 = font.cellHeight;
-      this.fill(inside(this.scaled(rect(x, y, width, ch1))), bg);
+      const paint = bounds || ((r, colour) => this.fill(r, colour));
+      paint(inside(this.scaled(rect(x, y, width, ch1))), bg);
       // Glyphs show wherever they reach inside the clip, as at scale 1.
       const a0 = inside(clip);
-      const area = intersect(a0, this.clip);
+      const area = bounds ? a0 : intersect(a0, this.clip);
       if (!isEmpty(a0) && !isEmpty(area)) {
         const px = this.px;
         const s = this.s;
@@ -427,6 +479,10 @@
           const gy = baseline - g.top;
           if (gx >= area.x + area.w || gy >= area.y + area.h || gx + g.w <= area.x ||
               gy + g.h <= area.y) continue;
+          if (bounds) {
+            bounds(intersect(area, rect(gx, gy, g.w, g.h)));
+            continue;
+          }
           for (let row = 0; row < g.h; row += 1) {
             const py = gy + row;
             if (py < area.y || py >= area.y + area.h) continue;
@@ -442,10 +498,10 @@
         }
       }
       if (font.style & UNDERLINE) {
-        this.fill(inside(this.line(rect(x, y + font.underlineTop, width, font.underlineThickness))), fg);
+        paint(inside(this.line(rect(x, y + font.underlineTop, width, font.underlineThickness))), fg);
       }
       if (font.style & STRIKE_OUT) {
-        this.fill(inside(this.line(rect(x, y + font.strikeTop, width, font.strikeThickness))), fg);
+        paint(inside(this.line(rect(x, y + font.strikeTop, width, font.strikeThickness))), fg);
       }
     }
   }
