@@ -457,10 +457,14 @@ struct ScaledPainter {
     return cells[key] = std::vector<Rgb>(img.data(), img.data() + std::size_t(cw) * ch);
   }
 
-  void console(const TextConsole& console) {
+  // Cells a panel wholly covers are not drawn: the panel paints every pixel of its outer
+  // rectangle.
+  void console(const TextConsole& console, const std::vector<std::unique_ptr<Panel>>& panels) {
     fill({0, 0, frame.width(), edge(kGridTop)}, kWhite);
     const Rect r = clipToFrame({0, 0, frame.width(), frame.height()});
     if (r.empty()) return;
+    std::vector<Rect> covers;
+    for (const auto& p : panels) covers.push_back(scaledRect(p->outerRect(), s));
     for (int row = 1; row <= kShownRows; ++row) {
       const int y0 = edge(kGridTop + kCellHeight * (row - 1));
       const int ch = edge(kGridTop + kCellHeight * row) - y0;
@@ -471,6 +475,9 @@ struct ScaledPainter {
         const int x0 = edge(kCellWidth * (col - 1));
         const int cw = edge(kCellWidth * col) - x0;
         if (cw <= 0 || ch <= 0 || x0 >= r.x + r.w || x0 + cw <= r.x) continue;
+        const Rect c{x0, y0, cw, ch};
+        if (std::any_of(covers.begin(), covers.end(), [&](const Rect& o) { return o.covers(c); }))
+          continue;
         if (!rowCells || col > console.columns()) {
           fill({x0, y0, cw, ch}, kWhite);
           continue;
@@ -670,7 +677,7 @@ const Image& Renderer::compose(const Display& display, double scale) {
   for (const Rect& d : dirty) {
     paint.region = intersect(d, frameRect);
     if (paint.region.empty()) continue;
-    paint.console(display.console);
+    paint.console(display.console, panels);
     for (const auto& p : panels) paint.panel(*p);
   }
   return st.scaledFrame;

@@ -36,12 +36,13 @@
   }
   // The Renderer's blend: each channel b + ((f - b) * a + 127) / 255, the division truncated.
   function blend(f, u, a) {
-    const mix = (shift) => {
-      const fc = (f >>> shift) & 255;
-      const bc = (u >>> shift) & 255;
-      return (bc + (((fc - bc) * a + 127) / 255 | 0)) & 255;
-    };
-    return pack(mix(0), mix(8), mix(16));
+    const ur = u & 255;
+    const ug = (u >>> 8) & 255;
+    const ub = (u >>> 16) & 255;
+    const r = ur + ((((f & 255) - ur) * a + 127) / 255 | 0);
+    const g = ug + (((((f >>> 8) & 255) - ug) * a + 127) / 255 | 0);
+    const b = ub + (((((f >>> 16) & 255) - ub) * a + 127) / 255 | 0);
+    return ((255 << 24) | (b << 16) | (g << 8) | r) >>> 0;
   }
 
   function edgeAt(v, s) {
