@@ -95,7 +95,7 @@ void BM_NameSearch(benchmark::State& state) {
   IdleRun idle;
   LineRecord first;
   idle.app().db.fetch(1, first);
-  const std::string prefix = first.name.substr(0, 2);
+  const std::string prefix(first.name.substr(0, 2));
   for (auto _ : state) {
     findNames(idle.app(), prefix);
     benchmark::DoNotOptimize(idle.app().hits.count());
@@ -121,7 +121,7 @@ int busiestCountry(App& app) {
   app.db.open();
   for (int i = 1; i <= kRecordCount; ++i) {
     app.db.next(r);
-    ++lines[r.origin];
+    ++lines[std::string(r.origin)];
   }
   app.db.close();
   int best = 1;

@@ -1,11 +1,12 @@
 // Fuzzes the replay script parser: a script either parses into lines whose events the program
-// can take (keys of one byte or a 0 and a scan code, clicks on console cells), or is refused
-// with "NAME:LINE: message".
+// can take (keys of one character in UTF-8 or a 0 and a scan code, clicks on console cells), or
+// is refused with "NAME:LINE: message".
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "display/geometry.h"
+#include "display/utf8.h"
 #include "platform/replay/replay.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -28,9 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (line.events.empty()) std::abort();
     for (const InputEvent& e : line.events) {
       if (e.kind == InputEvent::Kind::Key) {
-        const bool oneByte = e.key.size() == 1;
+        std::size_t pos = 0;
+        const bool oneCharacter =
+            e.key.size() == 1 || (decodeUtf8(e.key, pos) && pos == e.key.size());
         const bool scanKey = e.key.size() == 2 && e.key[0] == '\0';
-        if (!oneByte && !scanKey) std::abort();
+        if (!oneCharacter && !scanKey) std::abort();
       } else if (e.cell.column < 1 || e.cell.column > kConsoleColumns || e.cell.row < 1 ||
                  e.cell.row > kConsoleRows || (e.button != 1 && e.button != 2)) {
         std::abort();

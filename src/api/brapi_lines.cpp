@@ -27,7 +27,8 @@ std::shared_ptr<const BrapiLines> BrapiLinesCache::current() const {
   auto l = std::make_shared<BrapiLines>(snapshot);
   const std::size_t count = snapshot->records.size();
   l->names.reserve(count);
-  for (const LineRecord& record : snapshot->records) l->names.push_back(windows1252ToUtf8(record.name));
+  for (const LineRecordCopy& record : snapshot->records)
+    l->names.push_back(windows1252ToUtf8(record.view().name));
   l->germplasmHead.resize(count);
   l->germplasmTail.resize(count);
   l->valueMask.resize(count);

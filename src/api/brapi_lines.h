@@ -20,7 +20,7 @@ struct BrapiLines {
 
   std::shared_ptr<const LineSnapshot> snapshot;
   // By position - 1, as in the snapshot.
-  const std::vector<LineRecord>& records;
+  const std::vector<LineRecordCopy>& records;
   const std::vector<PayneResult>& payne;
   const std::vector<int>& lines;  // positions of the records that are not empty, ascending
   std::vector<std::string> names;  // UTF-8

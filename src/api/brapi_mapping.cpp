@@ -57,7 +57,7 @@ int positionOf(std::string_view id, const BrapiLines& snapshot) {
 std::optional<std::string> attributeValue(int attribute, const LineRecord& record,
                                           const PayneResult& payne) {
   if (attribute >= 0 && attribute < kRyeAttribute) {
-    const std::string& field = record.alleles[kAttributes[attribute].locus];
+    const std::string_view field = record.alleles[kAttributes[attribute].locus];
     if (field.empty()) return std::nullopt;
     return windows1252ToUtf8(field);
   }
@@ -69,11 +69,11 @@ std::optional<std::string> attributeValue(int attribute, const LineRecord& recor
       if (!payne.valid()) return std::nullopt;
       return sevenDigits(payne.score);
     case kRmaxAttribute:
-      if (!(record.rmax > 0)) return std::nullopt;
-      return sevenDigits(record.rmax);
+      if (!(record.rmax() > 0)) return std::nullopt;
+      return sevenDigits(record.rmax());
     case kExtAttribute:
-      if (!(record.ext > 0)) return std::nullopt;
-      return sevenDigits(record.ext);
+      if (!(record.ext() > 0)) return std::nullopt;
+      return sevenDigits(record.ext());
     default:
       return std::nullopt;
   }
@@ -89,10 +89,10 @@ void germplasmText(const BrapiLines& snapshot, int position, const ReferenceData
   const std::string& name = snapshot.names[position - 1];
   Json info = Json::object();
   if (!r.origin.empty()) info["origin"] = windows1252ToUtf8(r.origin);
-  const int used = std::clamp<int>(r.sourceCount, 0, kSourceSlots);
+  const int used = std::clamp<int>(r.sourceCount(), 0, kSourceSlots);
   std::string numbers;
   for (int slot = 1; slot <= used; ++slot) {
-    const int number = r.sourceRefs[slot];
+    const int number = r.sourceRef(slot);
     if (slot > 1) numbers += ' ';
     numbers += std::to_string(number);
     std::string source = '[' + std::to_string(number) + ']';
@@ -101,8 +101,8 @@ void germplasmText(const BrapiLines& snapshot, int position, const ReferenceData
     info["source " + std::to_string(slot)] = source;
   }
   if (used > 0) info["sources"] = numbers;
-  if (r.rmax > 0) info["pssRmax"] = sevenDigits(r.rmax);
-  if (r.ext > 0) info["pssExt"] = sevenDigits(r.ext);
+  if (r.rmax() > 0) info["pssRmax"] = sevenDigits(r.rmax());
+  if (r.ext() > 0) info["pssExt"] = sevenDigits(r.ext());
 
   Json g = {
       {"accessionNumber", nullptr},

@@ -21,6 +21,8 @@ class BrapiService : public http::Service {
   explicit BrapiService(std::shared_ptr<const LineSnapshotSource> source);
   std::optional<http::Response> handle(const http::Request& request) const override;
   std::vector<std::string_view> methodsAt(std::string_view path) const override;
+  // The derived lines, for the pages that name lines by the API's ids.
+  const BrapiLinesCache& lines() const { return lines_; }
 
  private:
   BrapiLinesCache lines_;

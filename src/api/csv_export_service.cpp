@@ -2,8 +2,12 @@
 
 #include <variant>
 
+#include "api/line_filter_parameters.h"
 #include "api/query_string.h"
+#include "api/html_answer.h"
+#include "export/excel_csv.h"
 #include "export/line_csv.h"
+#include "web/html_text.h"
 #include "display/windows1252_utf8.h"
 
 namespace ventrask {
@@ -18,41 +22,6 @@ http::Response textResponse(int status, std::string text) {
   response.contentType = "text/plain; charset=utf-8";
   response.body = http::bodyOf(std::move(text) + "\n");
   return response;
-}
-
-// The filter of the parameters, or the message of a 400 answer.
-std::variant<LineFilter, std::string> filterOf(const http::QueryParameters& parameters) {
-  LineFilter filter;
-  for (const auto& [key, value] : parameters) {
-    if (key == "name") {
-      if (filter.namePrefix) return std::string("name given twice");
-      filter.namePrefix = typedText(value);
-    } else if (key == "country") {
-      if (filter.country) return std::string("country given twice");
-      filter.country = typedText(value);
-    } else if (key == "allele") {
-      const std::size_t equals = value.find('=');
-      if (equals == std::string::npos) {
-        return "allele wants LOCUS=CODE, for example Glu-B1=c, not '" + value + "'";
-      }
-      const std::string name = value.substr(0, equals);
-      const int locus = locusNamed(name);
-      if (locus == 0) {
-        return "allele: unknown locus '" + name +
-               "' (one of Glu-A1, Glu-B1, Glu-D1, Glu-A3, Glu-B3, Glu-D3)";
-      }
-      const std::string code = value.substr(equals + 1);
-      if (code.empty()) return "allele: no code given for " + std::string(locusName(locus));
-      if (!filter.alleles[locus].empty()) {
-        return "allele: " + std::string(locusName(locus)) + " given twice (a locus takes one code)";
-      }
-      filter.alleles[locus] = typedText(code);
-      filter.anyAllele = true;
-    } else {
-      return "unknown parameter '" + key + "' (name, allele, country)";
-    }
-  }
-  return filter;
 }
 
 }  // namespace
@@ -72,12 +41,13 @@ std::optional<http::Response> CsvExportService::handle(const http::Request& requ
     refused.headers.emplace_back("Allow", "GET, HEAD");
     return refused;
   }
-  auto parsed = http::parseQueryString(request.query);
-  if (auto* error = std::get_if<http::QueryError>(&parsed))
-    return textResponse(400, error->message);
-  auto made = filterOf(std::get<http::QueryParameters>(parsed));
-  if (auto* message = std::get_if<std::string>(&made)) return textResponse(400, *message);
-  const LineFilter& filter = std::get<LineFilter>(made);
+  // The download form's filters; one it cannot read is a page a person reads, with the way back.
+  auto made = lineFilterOf(request.query, LineFilterOptions{.takesExcel = true});
+  if (auto* message = std::get_if<std::string>(&made))
+    return htmlResponse(400, web::errorPage("The filter cannot be read", *message,
+                                            request.basePath, "/lines"));
+  const LineFilter& filter = std::get<LineFilterRequest>(made).filter;
+  const bool excel = std::get<LineFilterRequest>(made).excel;
 
   const auto snapshot = source_->current();
   // As ventrask-query: a missing file would read as empty records and only mislead.
@@ -91,7 +61,7 @@ std::optional<http::Response> CsvExportService::handle(const http::Request& requ
     const LineRecord& record = snapshot->records[position - 1];
     if (filter.matches(record)) appendCsvRow(out, position, record, snapshot->payne[position - 1]);
   }
-  response.body = http::bodyOf(std::move(out));
+  response.body = http::bodyOf(excel ? excelSafeCsv(out) : std::move(out));
   return response;
 }
 

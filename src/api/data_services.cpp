@@ -21,7 +21,13 @@ http::Response preflight(std::vector<std::string_view> methods) {
 }  // namespace
 
 DataServices::DataServices(std::shared_ptr<const LineSnapshotSource> lines, ApiSettings settings)
-    : settings_(std::move(settings)), brapi_(lines), csv_(lines), services_{&brapi_, &csv_} {}
+    : settings_(std::move(settings)),
+      brapi_(lines),
+      csv_(lines),
+      stats_(lines),
+      linePages_(brapi_.lines(), settings_),
+      xlsx_(lines),
+      services_{&brapi_, &csv_, &stats_, &linePages_, &xlsx_} {}
 
 std::vector<std::string_view> DataServices::methodsAt(std::string_view path) const {
   for (const http::Service* service : services_) {

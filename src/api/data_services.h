@@ -13,6 +13,9 @@
 #include "api/brapi_service.h"
 #include "api/csv_export_service.h"
 #include "api/http_exchange.h"
+#include "api/line_pages_service.h"
+#include "api/stats_service.h"
+#include "api/xlsx_export_service.h"
 #include "domain/line_snapshot.h"
 
 namespace ventrask {
@@ -28,6 +31,9 @@ class DataServices : public http::Service {
   ApiSettings settings_;
   BrapiService brapi_;
   CsvExportService csv_;
+  StatsService stats_;
+  LinePagesService linePages_;
+  XlsxExportService xlsx_;
   std::vector<const http::Service*> services_;
 };
 

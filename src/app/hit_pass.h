@@ -15,9 +15,11 @@ enum class PassReport {
   Progress,  // the frame may be shown during the pass (PassProgress)
 };
 
-// firstMatch, when given, receives the first matching record.
+// firstMatch, when given, receives a copy of the first matching record (the current record
+// is overwritten by every later read of the pass).
 template <class Matches>
-void collectHits(App& app, Matches matches, PassReport report, LineRecord* firstMatch = nullptr) {
+void collectHits(App& app, Matches matches, PassReport report,
+                 LineRecordCopy* firstMatch = nullptr) {
   app.hits.clear();
   std::optional<PassProgress> progress;
   if (report == PassReport::Progress) progress.emplace(app.input);
@@ -25,7 +27,7 @@ void collectHits(App& app, Matches matches, PassReport report, LineRecord* first
   for (int position = 1; position <= kRecordCount; ++position) {
     app.db.next(app.record);
     if (matches(app.record)) {
-      if (firstMatch && app.hits.count() == 0) *firstMatch = app.record;
+      if (firstMatch && app.hits.count() == 0) firstMatch->assign(app.record);
       app.hits.add(position);
     }
     if (progress) progress->at(position);

@@ -10,7 +10,8 @@
 namespace ventrask {
 
 namespace {
-// A buffer grown for one huge record is given back at close beyond this.
+// A buffer grown for one huge record is given back at the next open beyond this (not at
+// close: the last record read may still view it).
 constexpr std::size_t kKeptCapacity = 4 * BlockReader::kBlockSize;
 }  // namespace
 
@@ -35,6 +36,7 @@ BlockReader::~BlockReader() { close(); }
 
 OpenResult BlockReader::open(const std::filesystem::path& file) {
   close();
+  if (buffer_.capacity() > kKeptCapacity) std::vector<char>().swap(buffer_);
   OpenResult result;
   fd_ = openRegularFile(file, result);
   if (fd_ >= 0) {
@@ -51,7 +53,6 @@ void BlockReader::close() {
   start_ = end_ = consumed_ = fileSize_ = 0;
   atEnd_ = true;
   readOk_ = true;
-  if (buffer_.capacity() > kKeptCapacity) std::vector<char>().swap(buffer_);
 }
 
 bool BlockReader::refill() {

@@ -4,7 +4,8 @@
 // a record parser over the bytes buffered from the current position; when the parser ran
 // into the end of the buffer before the end of the file, the buffer takes another block and
 // the record is parsed again, so a record is always parsed whole and memory holds only the
-// record being read and one block.
+// record being read and one block. The buffered bytes stay in place from one parse to the
+// next refill, and past close() until the next open().
 #pragma once
 
 #include <cstddef>

@@ -1,29 +1,20 @@
 // LineDatabase: the reader of kincs.csv. Every operation starts again from the first byte;
-// nothing is kept between passes, and a pass reads the file only as far as its records. Reading never fails visibly: a missing file reads as
-// empty, exhausted data gives empty fields.
+// nothing is kept between passes, and a pass reads the file only as far as its records.
+// Reading never fails visibly: a missing file reads as empty, exhausted data gives empty
+// fields. A record read views the reader's buffer: it is valid until the next open() or
+// next() of the same reader (close() leaves it valid).
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "data/block_reader.h"
+#include "data/line_record.h"
 
 namespace ventrask {
 
 inline constexpr int kRecordCount = 8479;
-
-struct LineRecord {
-  std::string name;
-  std::string origin;
-  std::array<std::string, 7> alleles;        // 1..6 by Locus
-  std::int16_t sourceCount = 0;              // 0..7; a count outside it reads as the nearer bound
-  std::array<std::int16_t, 8> sourceRefs{};  // 1..7
-  float rmax = 0;
-  float ext = 0;
-};
 
 class LineDatabase {
  public:
@@ -41,6 +32,9 @@ class LineDatabase {
   std::filesystem::path file_;
   BlockReader reader_;  // the open pass's file
   int recordsRead_ = 0;  // in the open pass; reads beyond RecordCount give empty records
+  // The texts of a record the general path read (its fields need not lie whole in the
+  // buffer: tabs and line feeds inside them are dropped).
+  std::array<std::string, LineRecordCopy::kFieldCount> texts_;
   bool open_ = false;
 };
 

@@ -210,6 +210,11 @@ std::shared_ptr<const FontCatalogue> FontCatalogue::load(const std::string& conf
         "Mono (fonts-liberation2)";
     return nullptr;
   }
+  for (const FaceFile* f : {impl->known[0][0], impl->known[1][0], impl->console})
+    if (!f->bytes) {
+      error = "ventrask: cannot read the font file " + f->path;
+      return nullptr;
+    }
   return std::shared_ptr<const FontCatalogue>(new FontCatalogue(std::move(impl)));
 }
 

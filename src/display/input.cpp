@@ -22,6 +22,11 @@ std::string Input::readKeystroke() {
 }
 
 std::string Input::waitKeystroke() {
+  platform_.expect(mouse_ ? InputWait::KeyOrClick : InputWait::Key);
+  return nextKeystroke();
+}
+
+std::string Input::nextKeystroke() {
   for (;;) {
     std::string text = accept(platform_.waitEvent());
     if (!text.empty()) return text;
@@ -34,8 +39,9 @@ void Input::waitKey() {
 
 void Input::waitClick() {
   mouseOn();
+  platform_.expect(InputWait::Click);
   for (;;) {
-    const std::string text = waitKeystroke();
+    const std::string text = nextKeystroke();
     // The last-click cell survives key presses: after the first click any key returns.
     if (last_.row >= 1 && last_.row < 300) return;
     if (text.size() == 1 && text[0] == kEscape) return;

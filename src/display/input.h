@@ -47,6 +47,7 @@ class Input {
 
  private:
   std::string accept(const InputEvent& e);  // "" for a dropped event
+  std::string nextKeystroke();              // waitKeystroke without saying what it waits for
 
   Platform& platform_;
   bool mouse_ = false;

@@ -19,6 +19,9 @@ struct InputEvent {
   int button = 1;
 };
 
+// What the program waits for next: a key, a click (ESC too returns), or either.
+enum class InputWait { Key, Click, KeyOrClick };
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -31,6 +34,9 @@ class Platform {
   // The program is about to do work the user need not wait for before it asks for input: a
   // window presents the frame now. Never consumes or reorders events.
   virtual void showFrame() {}
+  // Said before the program blocks for input, so a front end can offer the right means (a
+  // page shows its text entry when a key is wanted). Never consumes or reorders events.
+  virtual void expect(InputWait) {}
   // Called during long passes over the file: may present the frame (at most every ~30 ms).
   // Never consumes or reorders events.
   virtual void progress() {}

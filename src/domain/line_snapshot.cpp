@@ -1,24 +1,12 @@
 #include "domain/line_snapshot.h"
 
+#include "domain/empty_record.h"
+
 #include <sys/stat.h>
 
 #include <cstdio>
 
 namespace ventrask {
-
-namespace {
-
-bool isEmptyRecord(const LineRecord& r) {
-  if (!r.name.empty() || !r.origin.empty() || r.sourceCount != 0 || r.rmax != 0 || r.ext != 0)
-    return false;
-  for (int locus = 1; locus <= kLocusCount; ++locus)
-    if (!r.alleles[locus].empty()) return false;
-  for (int slot = 1; slot <= 7; ++slot)
-    if (r.sourceRefs[slot] != 0) return false;
-  return true;
-}
-
-}  // namespace
 
 FileKey fileKeyOf(const std::filesystem::path& file) {
   FileKey key;
@@ -65,12 +53,16 @@ std::shared_ptr<const LineSnapshot> LineSnapshotSource::read(const FileKey& key)
   s->records.resize(kRecordCount);
   LineDatabase db(file_);
   db.open();
-  for (LineRecord& record : s->records) db.next(record);
+  LineRecord read;
+  for (LineRecordCopy& record : s->records) {
+    db.next(read);
+    record.assign(read);
+  }
   db.close();
   s->payne.reserve(kRecordCount);
   s->empty.reserve(kRecordCount);
   for (int position = 1; position <= kRecordCount; ++position) {
-    const LineRecord& record = s->records[position - 1];
+    const LineRecord record = s->records[position - 1];
     s->payne.push_back(payneScore(record, refs_));
     s->empty.push_back(isEmptyRecord(record));
     if (!s->empty.back()) s->lines.push_back(position);

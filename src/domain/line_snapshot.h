@@ -34,8 +34,9 @@ FileKey fileKeyOf(const std::filesystem::path& file);
 struct LineSnapshot {
   FileKey key;
   bool readable = false;  // a regular file that could be opened
-  // By position - 1, all RecordCount records as the screens read them.
-  std::vector<LineRecord> records;
+  // By position - 1, all RecordCount records as the screens read them (each a copy: a read
+  // record is valid only until the next read).
+  std::vector<LineRecordCopy> records;
   std::vector<PayneResult> payne;
   std::vector<bool> empty;  // every field empty or zero
   std::vector<int> lines;   // positions of the records that are not empty, ascending

@@ -35,7 +35,7 @@ bool LineFilter::matches(const LineRecord& record) const {
   if (namePrefix && !nameMatches(record.name, *namePrefix)) return false;
   if (anyAllele && !allelesMatch(record, alleles)) return false;
   if (country && !originMatches(record, *country)) return false;
-  if (names && !names->contains(record.name)) return false;
+  if (names && !names->contains(std::string(record.name))) return false;
   return true;
 }
 
@@ -104,16 +104,16 @@ void appendCsvRow(std::string& out, int position, const LineRecord& record,
   std::string& score = csv.plainField();
   if (payne.valid()) appendSevenDigits(score, payne.score);
   std::string& rmax = csv.plainField();
-  if (record.rmax > 0) appendSevenDigits(rmax, record.rmax);
+  if (record.rmax() > 0) appendSevenDigits(rmax, record.rmax());
   std::string& ext = csv.plainField();
-  if (record.ext > 0) appendSevenDigits(ext, record.ext);
+  if (record.ext() > 0) appendSevenDigits(ext, record.ext());
   // Only the first sourceCount slots are sources, and there are seven slots whatever the
   // count claims.
   std::string& sources = csv.plainField();
-  const int used = std::clamp<int>(record.sourceCount, 0, kSourceSlots);
+  const int used = std::clamp<int>(record.sourceCount(), 0, kSourceSlots);
   for (int i = 1; i <= used; ++i) {
     if (i > 1) sources += ' ';
-    appendInteger(sources, record.sourceRefs[i]);
+    appendInteger(sources, record.sourceRef(i));
   }
   csv.endRow();
 }

@@ -25,10 +25,10 @@ FLOORS = {
     "app": 1,
     "screens": 2,
     "program": 3,
-    "export": 1, "api": 2,   # beside: see BESIDE
+    "export": 1, "web": 1, "api": 2,   # beside: see BESIDE
     "front end": 9,          # src/platform/* and tools/*
 }
-BESIDE = {"export", "api"}
+BESIDE = {"export", "web", "api"}
 TABLE = "tests/layout/include_rules.py"
 CORE_UPPER = {"app", "screens", "program"}
 NOT_FOR_TOOLS = {"screens", "program"}

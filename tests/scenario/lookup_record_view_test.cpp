@@ -146,6 +146,33 @@ TEST_F(LookupRecordView, DrawsTheRecordInItsFontsAndColours) {
   EXPECT_EQ(d.cell(12, 142), U' ');
 }
 
+// The search pass reads on past its one hit, through several blocks of a long file: the
+// record view, and the Source panel opened from it later, show the record found, not
+// whatever the reader's buffer holds by then.
+TEST(LookupRecordViewLongFile, ShowsTheOneHitFoundBeforeTheReaderMovedOn) {
+  std::string bytes = lookupFixture();
+  for (int n = 1; bytes.size() < 300000; ++n)
+    bytes += csvLine({"ZZ FILLER " + std::to_string(n), "Argentina", {"c", "c", "c", "c", "c", "c"},
+                      1, {208}, "1.5", "2.5"});
+  TempDir dir;
+  dir.write("kincs.csv", bytes);
+  ScenarioResult r = runScenario(
+      dir.path(), std::string(kOpenLookup) + "type DURUM\nkey Enter\ndump a\nclick 150 16\ndump b\n");
+  ASSERT_EQ(r.dumps.size(), 2u) << r.error;
+  const DumpPanel* p = recordPanel(r.dumps[0]);
+  ASSERT_NE(p, nullptr);
+  const struct {
+    int x, y;
+    const char* text;
+  } expected[] = {{150, 45, "Italy"}, {170, 105, "b"}, {170, 125, "-"}, {670, 105, "j"}};
+  for (const auto& e : expected) {
+    const DumpText* t = lastTextAt(*p, e.x, e.y);
+    ASSERT_NE(t, nullptr) << e.text;
+    EXPECT_EQ(t->text, e.text);
+  }
+  EXPECT_EQ(r.dumps[1].consoleText(18, 1, 3), " 3 ");  // DURUM ONE's three sources
+}
+
 TEST_F(LookupRecordView, MarksCompareWholeFields) {
   const struct {
     const char* name;

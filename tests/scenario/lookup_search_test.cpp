@@ -1,11 +1,12 @@
 // The accession search and its hit list through the scripted front end: the search panel
 // and prompt, typed keys, the prefix and case rules, the outcomes (no hit, one, a list, too
 // many), the paged list with its centred entries, selection and the clicks that select
-// nothing.
+// nothing. The empty search screen is compared with a golden dump (scenario/golden.h).
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "scenario/golden.h"
 #include "scenario/harness.h"
 #include "scenario/lookup_fixture.h"
 
@@ -53,28 +54,9 @@ TEST_F(LookupSearch, SearchScreenShowsTitleNameFieldAndPrompt) {
   ScenarioResult r = run("dump a\ntype ab\ndump b\n");
   ASSERT_EQ(r.dumps.size(), 2u) << r.error;
   const Dump& d = r.dumps[0];
-  const DumpPanel* p = searchPanel(d);
-  ASSERT_NE(p, nullptr);
-  EXPECT_EQ(p->w, 1020);
-  EXPECT_EQ(p->h, 85);
-  EXPECT_EQ(p->slots, "1");
-  EXPECT_EQ(p->caption, "");
-  ASSERT_EQ(p->boxes.size(), 2u);
-  EXPECT_EQ(p->ops[0], "op box 0 0 1020 85 outline=ffffff fill=ffffff");
-  EXPECT_EQ(p->ops[2], "op box 47 53 759 78 outline=000000 fill=ffffff");
-  const DumpText* title = p->text("Allelic composition of an accession");
-  ASSERT_NE(title, nullptr);
-  EXPECT_EQ(title->x, 50);
-  EXPECT_EQ(title->y, 5);
-  EXPECT_EQ(title->face, "arial");
-  EXPECT_EQ(title->pt, 18);
-  EXPECT_EQ(title->style, 1);
-  EXPECT_EQ(title->fg, "000000");
-  EXPECT_EQ(title->bg, "ffffff");
-
+  // The panel with its title and name field, the prompt in its frame: a golden dump.
+  EXPECT_TRUE(showsGolden(d, "accession_search"));
   EXPECT_EQ(d.consoleText(4, 10, 50), "Type the name of the accession then click on enter");
-  EXPECT_EQ(d.fgAt(4, 10), 1);
-  expectFrame(d, 3, 5, 8, 61);
   EXPECT_FALSE(d.mouseOn);
 
   // Typed letters are upper-cased and drawn in blue; the prompt is gone after the first key.

@@ -156,7 +156,7 @@ TEST(AlleleSearchResults, SampleDataNoNamesListsEveryCompleteLine) {
     db.next(r);
     bool filled = true;
     for (int k = 1; k <= 6; ++k) filled = filled && !r.alleles[k].empty();
-    if (filled) complete.push_back(r.name);
+    if (filled) complete.emplace_back(r.name);
   }
   db.close();
   ASSERT_GT(complete.size(), 87u);

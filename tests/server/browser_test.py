@@ -2,7 +2,7 @@
 """The page in a real browser: headless Chromium (Debian's, driven by Selenium through
 chromedriver) at a 1600 x 814 viewport walks browser_walk.txt by clicks and keys, and at each
 shot the canvas must hold exactly the replay's shot of the same walk; one screenshot of the
-viewport must too (the canvas sits 1:1 at the top-left). Then the session's end, a new
+viewport must too (the canvas sits 1:1 at the left, below the page's 32-pixel control bar). Then the session's end, a new
 session at a smaller viewport and at device pixel ratio 2 (the canvas then holds the
 replay's shots at scale 0.5 and 2), and a busy server as the page tells them.
 
@@ -21,6 +21,8 @@ import time
 import zlib
 
 SKIP = 77
+# The page's control bar above the frame.
+BAR = 32
 
 
 def find_browser():
@@ -162,14 +164,14 @@ def main():
         options.binary_location = browser
         for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                      "--disable-background-networking", "--disable-component-update",
-                     "--disable-sync", "--window-size=1600,814", "--force-device-scale-factor=1",
+                     "--disable-sync", "--window-size=1600,846", "--force-device-scale-factor=1",
                      "--hide-scrollbars", "--user-data-dir=" + os.path.join(work, "profile")):
             options.add_argument(flag)
         if os.geteuid() == 0:
             options.add_argument("--no-sandbox")
         driver = webdriver.Chrome(service=Service(driver_path), options=options)
         driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                               {"width": 1600, "height": 814, "deviceScaleFactor": 1, "mobile": False})
+                               {"width": 1600, "height": 814 + BAR, "deviceScaleFactor": 1, "mobile": False})
         driver.get(url)
 
         problems = []
@@ -197,8 +199,8 @@ def main():
             "return [innerWidth, innerHeight, devicePixelRatio, r.left, r.top, r.width, r.height,"
             " document.title, document.querySelector('link[rel=icon]').getAttribute('href'),"
             " document.activeElement.id]")
-        if view[:7] != [1600, 814, 1, 0, 0, 1600, 814]:
-            problems.append("viewport and canvas are not 1600 x 814 at 0,0 with ratio 1: %s" % view[:7])
+        if view[:7] != [1600, 814 + BAR, 1, 0, BAR, 1600, 814]:
+            problems.append("viewport and canvas are not 1600 x 814 at 0,%d with ratio 1: %s" % (BAR, view[:7]))
         if view[7] != "Ventrask" or view[8] != "favicon.svg":
             problems.append("title or icon: %s %s" % (view[7], view[8]))
         if view[9] != "frame":
@@ -217,7 +219,8 @@ def main():
                 if count:
                     problems.append("%s: %d canvas pixels differ, %s" % (value, count, first))
                 if not screenshot_checked and value == "record.png":
-                    count, first = differing(expected, decode_png(driver.get_screenshot_as_png()))
+                    w, h, rows = decode_png(driver.get_screenshot_as_png())
+                    count, first = differing(expected, (w, h - BAR, rows[BAR:]))
                     if count:
                         problems.append("%s: %d screenshot pixels differ, %s" % (value, count, first))
                     screenshot_checked = True
@@ -228,7 +231,7 @@ def main():
             else:
                 x, y, button = value
                 actions = ActionBuilder(driver)
-                actions.pointer_action.move_to_location(x, y)
+                actions.pointer_action.move_to_location(x, y + BAR)
                 if button == "left":
                     actions.pointer_action.click()
                 else:
@@ -259,12 +262,12 @@ def main():
                 "return [r.left, r.top, r.width, r.height, c.width, c.height,"
                 " document.documentElement.dataset.scale, document.documentElement.dataset.state]")
 
-        # A smaller, taller viewport: the server draws the frame at half the size, centred,
+        # A smaller, taller viewport: the server draws the frame at half the size, at the top,
         # and clicks map back through the scale. The about page's marker (column 50, row 12)
         # is frame pixels 392..399 x 154..165, so viewport pixel (198, top + 80).
         driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
                                {"width": 800, "height": 1000, "deviceScaleFactor": 1, "mobile": False})
-        wait_for(lambda: canvas_state() == [0, 296, 800, 407, 800, 407, "0.5", "ready"],
+        wait_for(lambda: canvas_state() == [0, BAR, 800, 407, 800, 407, "0.5", "ready"],
                  "the canvas at half the size")
         count, first = differing(decode_png(open(os.path.join(shots, "start05.png"), "rb").read()),
                                  canvas_png(), 800, 407)
@@ -274,7 +277,7 @@ def main():
         ActionChains(driver).send_keys(" ").perform()
         wait_for(lambda: state() == ["ready", "1"], "the menu in the scaled page")
         actions = ActionBuilder(driver)
-        actions.pointer_action.move_to_location(198, 296 + 80)
+        actions.pointer_action.move_to_location(198, BAR + 80)
         actions.pointer_action.click()
         actions.perform()
         wait_for(lambda: state() == ["ready", "2"], "the scaled click")
@@ -287,15 +290,16 @@ def main():
         # Device pixel ratio 2 at a 1600 x 814 viewport: the canvas has 3200 x 1628 pixels,
         # shown 1:1 on the device's pixels, holding the frame drawn at scale 2.
         driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                               {"width": 1600, "height": 814, "deviceScaleFactor": 2, "mobile": False})
-        wait_for(lambda: canvas_state() == [0, 0, 1600, 814, 3200, 1628, "2", "ready"],
+                               {"width": 1600, "height": 814 + BAR, "deviceScaleFactor": 2, "mobile": False})
+        wait_for(lambda: canvas_state() == [0, BAR, 1600, 814, 3200, 1628, "2", "ready"],
                  "the canvas at device pixel ratio 2")
         about2 = decode_png(open(os.path.join(shots, "about2.png"), "rb").read())
         count, first = differing(about2, canvas_png(), 3200, 1628)
         compared += 1
         if count:
             problems.append("ratio 2, about: %d pixels differ, %s" % (count, first))
-        count, first = differing(about2, decode_png(driver.get_screenshot_as_png()), 3200, 1628)
+        w, h, rows = decode_png(driver.get_screenshot_as_png())
+        count, first = differing(about2, (w, h - 2 * BAR, rows[2 * BAR:]), 3200, 1628)
         if count:
             problems.append("ratio 2, about: %d screenshot pixels differ, %s" % (count, first))
 
@@ -303,7 +307,7 @@ def main():
         first_tab = driver.current_window_handle
         driver.switch_to.new_window("tab")
         driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                               {"width": 1600, "height": 814, "deviceScaleFactor": 1, "mobile": False})
+                               {"width": 1600, "height": 814 + BAR, "deviceScaleFactor": 1, "mobile": False})
         driver.get(url)
         wait_for(lambda: state()[0] == "busy", "the busy notice")
         notice = driver.find_element(By.ID, "notice-text").text

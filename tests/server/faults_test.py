@@ -44,7 +44,7 @@ class Server:
     def __init__(self, *extra, wrap=()):
         self.proc = subprocess.Popen(
             list(wrap) + [server_bin, "--dir", data_dir, "--listen", "127.0.0.1:0",
-                          "--ping-interval", str(PING)] + list(extra),
+                          "--ping-interval", str(PING), "--resume-timeout", "0"] + list(extra),
             stderr=subprocess.PIPE, text=True)
         self.lines = []
         self.port = None
@@ -177,7 +177,8 @@ def session_works(server):
             return "the first frame did not come"
         send(ws, {"type": "key", "key": " "})
         frames, texts = until_ready(ws, 1)
-        if frames < 1 or texts[-1] != {"type": "ready", "consumed": 1}:
+        last = texts[-1] if texts else {}
+        if frames < 1 or last.get("type") != "ready" or last.get("consumed") != 1:
             return "the key was not answered with a frame and ready 1: %s" % texts
     finally:
         ws.close()

@@ -261,8 +261,10 @@ TEST(ServerSessions, TheProgramsEndSendsEndAndClosesTheSession) {
   EXPECT_NE(s.stopAndReadLog().find("session 1 ended: the program ended, 1 inputs"), std::string::npos);
 }
 
-TEST(ServerSessions, ClosingTheSocketEndsTheProgram) {
-  TestServer s;
+TEST(ServerSessions, ClosingTheSocketEndsTheProgramWithoutAResumeTime) {
+  ServerOptions o;
+  o.resumeTimeout = std::chrono::seconds(0);
+  TestServer s(o);
   auto c = WireClient::open(s.port());
   ASSERT_TRUE(c);
   c->readUntilReady();
@@ -292,8 +294,109 @@ TEST(ServerSessions, AnIdleSessionIsEnded) {
   EXPECT_NE(s.stopAndReadLog().find("ended: idle timeout"), std::string::npos);
 }
 
+// The session message comes first with a fresh token; ready says what the program waits for.
+TEST(ServerSessions, ATokenComesFirstAndReadySaysWhatIsAwaited) {
+  TestServer s;
+  auto a = WireClient::open(s.port());
+  auto b = WireClient::open(s.port());
+  ASSERT_TRUE(a && b);
+  WireClient::Update u = a->readUntilReady();
+  EXPECT_EQ(u.token.size(), 32u);  // 128 bits in hex
+  EXPECT_EQ(u.token.find_first_not_of("0123456789abcdef"), std::string::npos) << u.token;
+  EXPECT_NE(u.token, b->readUntilReady().token);
+  EXPECT_EQ(u.waiting, "key");  // the start prompt
+  a->send(keyMessage("Space"));
+  EXPECT_EQ(a->readUntilConsumed(1).waiting, "click");  // the main menu
+  a->send(clickMessage(50, 16));  // the lookup's search screen
+  EXPECT_EQ(a->readUntilConsumed(2).waiting, "key");
+  EXPECT_EQ(s.stopAndReadLog().find(u.token), std::string::npos);  // tokens are never logged
+}
+
+// A closed socket leaves the session detached; its token brings the whole frame and ready
+// back to a new socket, where the program goes on.
+TEST(ServerSessions, ASessionResumesWithItsTokenWhereItWas) {
+  TestServer s;
+  auto a = WireClient::open(s.port());
+  ASSERT_TRUE(a);
+  const std::string token = a->readUntilReady().token;
+  a->send(keyMessage("Space"));
+  a->readUntilConsumed(1);
+  const Image before = a->frame();
+  a->close();
+  a.reset();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(s.server->runningSessions(), 1);  // detached, not ended
+  auto b = WireClient::open(s.port(), nullptr, token);
+  ASSERT_TRUE(b);
+  WireClient::Update u = b->readUntilReady();
+  EXPECT_EQ(u.token, token);
+  EXPECT_EQ(u.consumed, 1);
+  EXPECT_EQ(u.waiting, "click");
+  EXPECT_EQ(test::differingPixels(b->frame(), before), 0);
+  b->send(clickMessage(50, 16));
+  EXPECT_EQ(b->readUntilConsumed(2).consumed, 2);
+  b.reset();
+  std::string log = s.stopAndReadLog();
+  EXPECT_NE(log.find("session 1 detached: kept 120 s"), std::string::npos) << log;
+  EXPECT_NE(log.find("session 1 resumed by 127.0.0.1:"), std::string::npos) << log;
+}
+
+// A second socket with the same token takes the session: the first hears moved and 4003.
+TEST(ServerSessions, ASecondSocketWithTheTokenTakesTheSessionOver) {
+  TestServer s;
+  auto a = WireClient::open(s.port());
+  ASSERT_TRUE(a);
+  const std::string token = a->readUntilReady().token;
+  auto b = WireClient::open(s.port(), nullptr, token);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->readUntilReady().consumed, 0);
+  WireClient::Update told = a->readUntilReady();
+  EXPECT_TRUE(told.moved);
+  EXPECT_TRUE(told.closed);
+  EXPECT_EQ(told.closeCode, 4003);
+  b->send(keyMessage("Space"));
+  EXPECT_EQ(b->readUntilConsumed(1).waiting, "click");
+  EXPECT_EQ(s.server->runningSessions(), 1);
+  b.reset();
+  EXPECT_NE(s.stopAndReadLog().find("session 1 taken over by 127.0.0.1:"), std::string::npos);
+}
+
+// Made-up, ended and expired tokens start a new session, just as no token does.
+TEST(ServerSessions, ATokenThatResumesNothingGetsANewSession) {
+  ServerOptions o;
+  o.resumeTimeout = std::chrono::seconds(1);
+  TestServer s(o);
+  auto a = WireClient::open(s.port());
+  ASSERT_TRUE(a);
+  const std::string expired = a->readUntilReady().token;
+  a->send(keyMessage("Space"));
+  a->readUntilConsumed(1);
+  a->close();
+  a.reset();
+  ASSERT_TRUE(s.waitForRunning(0));  // the resume time passed
+  auto ended = WireClient::open(s.port());
+  ASSERT_TRUE(ended);
+  const std::string endedToken = ended->readUntilReady().token;
+  ended->send(keyMessage("/"));  // ends the program
+  ended->readUntilReady();
+  ended.reset();
+  ASSERT_TRUE(s.waitForRunning(0));
+  for (const std::string& token :
+       {expired, endedToken, std::string(32, '0'), std::string("x"), std::string(300, 'a')}) {
+    auto c = WireClient::open(s.port(), nullptr, token);
+    ASSERT_TRUE(c) << token;
+    WireClient::Update u = c->readUntilReady();
+    EXPECT_EQ(u.consumed, 0) << token;
+    EXPECT_EQ(u.token.size(), 32u);
+    EXPECT_NE(u.token, token);
+  }
+  std::string log = s.stopAndReadLog();
+  EXPECT_NE(log.find("session 1 ended: detached, and not resumed in time"), std::string::npos) << log;
+}
+
 TEST(ServerSessions, TheSeventeenthSessionOfSixteenIsRefusedBeforeTheUpgrade) {
-  CommandLine line = parseCommandLine({"--max-sessions", "16"});
+  // Detached sessions hold their places until their resume time is over.
+  CommandLine line = parseCommandLine({"--max-sessions", "16", "--resume-timeout", "1"});
   ASSERT_EQ(line.action, CommandLine::Action::Serve);
   TestServer s(line.options);
   std::vector<std::unique_ptr<WireClient>> clients;
@@ -380,7 +483,9 @@ TEST(ServerHttp, ThePageItsFilesAndTheirHeaders) {
   Reply script = get(s.port(), "/app.js");
   EXPECT_EQ(script.status, 200);
   EXPECT_EQ(script.headers["Content-Type"], "text/javascript; charset=utf-8");
-  EXPECT_NE(script.body.find("new URL('session'"), std::string::npos);
+  Reply link = get(s.port(), "/session_link.js");
+  EXPECT_EQ(link.status, 200);
+  EXPECT_NE(link.body.find("new URL('session'"), std::string::npos);
   EXPECT_EQ(get(s.port(), "/style.css").headers["Content-Type"], "text/css; charset=utf-8");
   Reply icon = get(s.port(), "/favicon.svg");
   EXPECT_EQ(icon.headers["Content-Type"], "image/svg+xml");

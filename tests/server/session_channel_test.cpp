@@ -69,13 +69,14 @@ TEST(SessionChannel, NoInputForTheIdleTimeoutEndsTheSessionAndClosingWakesThePro
 
 TEST(ServerCommandLine, OptionsAndTheirMistakes) {
   CommandLine c = parseCommandLine({"--dir", "d", "--listen", "0.0.0.0:9000", "--max-sessions",
-                                    "16", "--idle-timeout", "60"});
+                                    "16", "--idle-timeout", "60", "--resume-timeout", "0"});
   ASSERT_EQ(c.action, CommandLine::Action::Serve);
   EXPECT_EQ(c.options.dir, "d");
   EXPECT_EQ(c.options.address, "0.0.0.0");
   EXPECT_EQ(c.options.port, 9000);
   EXPECT_EQ(c.options.maxSessions, 16);
   EXPECT_EQ(c.options.idleTimeout, std::chrono::seconds(60));
+  EXPECT_EQ(c.options.resumeTimeout, std::chrono::seconds(0));
 
   CommandLine d = parseCommandLine({});
   EXPECT_EQ(d.action, CommandLine::Action::Serve);
@@ -84,6 +85,7 @@ TEST(ServerCommandLine, OptionsAndTheirMistakes) {
   EXPECT_EQ(d.options.port, 8080);
   EXPECT_EQ(d.options.maxSessions, 64);
   EXPECT_EQ(d.options.idleTimeout, std::chrono::seconds(1800));
+  EXPECT_EQ(d.options.resumeTimeout, std::chrono::seconds(120));
 
   EXPECT_EQ(parseCommandLine({"--listen", "[::1]:80"}).options.address, "::1");
   EXPECT_EQ(parseCommandLine({"--help"}).action, CommandLine::Action::Help);
@@ -94,6 +96,7 @@ TEST(ServerCommandLine, OptionsAndTheirMistakes) {
       {"--listen", "host:70000"}, {"--listen", ":80"},
       {"--max-sessions", "0"},  {"--max-sessions", "x"},
       {"--idle-timeout", "-5"}, {"stray"},
+      {"--resume-timeout", "-1"}, {"--resume-timeout", "86401"},
   };
   for (const auto& args : bad) {
     CommandLine b = parseCommandLine(args);

@@ -77,7 +77,8 @@ WireClient::~WireClient() {
   ws_.next_layer().close(ec);
 }
 
-std::unique_ptr<WireClient> WireClient::open(std::uint16_t port, int* refusedStatus) {
+std::unique_ptr<WireClient> WireClient::open(std::uint16_t port, int* refusedStatus,
+                                             std::string_view token) {
   if (refusedStatus) *refusedStatus = 0;
   std::unique_ptr<WireClient> c(new WireClient());
   beast::error_code ec;
@@ -86,7 +87,9 @@ std::unique_ptr<WireClient> WireClient::open(std::uint16_t port, int* refusedSta
   timeval limit{20, 0};
   ::setsockopt(c->ws_.next_layer().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   websocket::response_type response;
-  c->ws_.handshake(response, "127.0.0.1:" + std::to_string(port), "/session", ec);
+  const std::string target =
+      token.empty() ? std::string("/session") : "/session?token=" + std::string(token);
+  c->ws_.handshake(response, "127.0.0.1:" + std::to_string(port), target, ec);
   if (ec) {
     if (refusedStatus) *refusedStatus = upgradeStatus(port);
     return nullptr;
@@ -142,6 +145,7 @@ WireClient::Update WireClient::readUntilReady() {
     std::string type = m.value("type", "");
     if (type == "ready") {
       u.consumed = m.value("consumed", -2L);
+      u.waiting = m.value("waiting", "");
       return u;
     }
     if (type == "scale") {
@@ -152,6 +156,8 @@ WireClient::Update WireClient::readUntilReady() {
       frame_ = Image(frameWidth_, frameHeight_, kBlack);
     }
     if (type == "end") u.ended = true;
+    if (type == "session") u.token = m.value("token", "");
+    if (type == "moved") u.moved = true;
     if (type == "error") u.errors.push_back(m.value("message", "?"));
   }
 }
@@ -168,6 +174,9 @@ WireClient::Update WireClient::readUntilConsumed(long consumed) {
     sum.rects.insert(sum.rects.end(), u.rects.begin(), u.rects.end());
     sum.bytes += u.bytes;
     if (u.scale != 0) sum.scale = u.scale;
+    if (!u.token.empty()) sum.token = u.token;
+    sum.waiting = u.waiting;
+    sum.moved = sum.moved || u.moved;
     if (u.closed || u.consumed >= consumed) return sum;
   }
 }

@@ -27,9 +27,11 @@ long differingPixels(const Image& a, const Image& b);
 
 class WireClient {
  public:
-  // Opens a session on 127.0.0.1:port; null when the upgrade is refused, with its HTTP
-  // status in refusedStatus (0 when the connection itself failed).
-  static std::unique_ptr<WireClient> open(std::uint16_t port, int* refusedStatus = nullptr);
+  // Opens a session on 127.0.0.1:port, presenting token when one is given; null when the
+  // upgrade is refused, with its HTTP status in refusedStatus (0 when the connection itself
+  // failed).
+  static std::unique_ptr<WireClient> open(std::uint16_t port, int* refusedStatus = nullptr,
+                                          std::string_view token = {});
   ~WireClient();
 
   void send(std::string_view text);
@@ -44,6 +46,9 @@ class WireClient {
     std::vector<Rect> rects;          // rectangles received
     std::size_t bytes = 0;            // bytes of every message received
     double scale = 0;                 // the last scale message's scale; 0 when none came
+    std::string token;                // the session message's token, when one came
+    std::string waiting;              // the ready message's waiting field
+    bool moved = false;               // a moved message came
   };
   // Reads until a ready message, or the socket closes.
   Update readUntilReady();

@@ -162,6 +162,13 @@ TEST(Wire, ServerMessagesAreTheirJson) {
   EXPECT_EQ(wire::scaleMessage(1.5, 2400, 1221),
             R"({"type":"scale","scale":1.5,"width":2400,"height":1221})");
   EXPECT_EQ(wire::readyMessage(12), R"({"type":"ready","consumed":12})");
+  EXPECT_EQ(wire::readyMessage(3, wire::Waiting::Key), R"({"type":"ready","consumed":3,"waiting":"key"})");
+  EXPECT_EQ(wire::readyMessage(3, wire::Waiting::Click),
+            R"({"type":"ready","consumed":3,"waiting":"click"})");
+  EXPECT_EQ(wire::readyMessage(3, wire::Waiting::KeyOrClick),
+            R"({"type":"ready","consumed":3,"waiting":"key or click"})");
+  EXPECT_EQ(wire::sessionMessage("0f"), R"({"type":"session","token":"0f"})");
+  EXPECT_EQ(wire::movedMessage(), R"({"type":"moved"})");
   EXPECT_EQ(wire::endMessage(), R"({"type":"end"})");
   EXPECT_EQ(wire::errorMessage("not \"JSON\""), R"({"type":"error","message":"not \"JSON\""})");
 }

@@ -215,12 +215,12 @@ TEST(CheckRecordSpans, AgreeWithLineDatabase) {
   db.open();
   for (const RecordSpan& span : spans) {
     db.next(record);
-    EXPECT_EQ(record.sourceCount, toInt16(numericValue(span.numberTexts[0])));
+    EXPECT_EQ(record.sourceCount(), toInt16(numericValue(span.numberTexts[0])));
     for (int slot = 1; slot <= 7; ++slot) {
-      EXPECT_EQ(record.sourceRefs[slot], toInt16(numericValue(span.numberTexts[slot])));
+      EXPECT_EQ(record.sourceRef(slot), toInt16(numericValue(span.numberTexts[slot])));
     }
-    EXPECT_EQ(record.rmax, static_cast<float>(numericValue(span.numberTexts[8])));
-    EXPECT_EQ(record.ext, static_cast<float>(numericValue(span.numberTexts[9])));
+    EXPECT_EQ(record.rmax(), static_cast<float>(numericValue(span.numberTexts[8])));
+    EXPECT_EQ(record.ext(), static_cast<float>(numericValue(span.numberTexts[9])));
   }
   db.next(record);
   EXPECT_TRUE(record.name.empty()) << "the reader found a record the spans did not";

@@ -25,37 +25,54 @@ std::string line(const std::string& name, const std::string& tail = "") {
   return name + ",Hungary,a,b,c,d,e,f,2,77,35,0,0,0,0,0,412.5,20.5" + tail + "\r\n";
 }
 
-std::vector<LineRecord> readAll(const std::string& bytes, int count) {
+// The records of one pass, each kept as a copy: a record read lasts only until the next read.
+class ReadBack {
+ public:
+  explicit ReadBack(std::vector<LineRecordCopy> copies) : copies_(std::move(copies)) {}
+  LineRecord operator[](std::size_t i) const& { return copies_.at(i); }
+  LineRecord operator[](std::size_t i) const&& = delete;
+
+ private:
+  std::vector<LineRecordCopy> copies_;
+};
+
+ReadBack readAll(const std::string& bytes, int count) {
   TempDir dir;
   dir.write("kincs.csv", bytes);
   LineDatabase db(dir.path() / "kincs.csv");
-  std::vector<LineRecord> records(count);
+  std::vector<LineRecordCopy> records(static_cast<std::size_t>(count));
+  LineRecord r;
   db.open();
-  for (LineRecord& r : records) db.next(r);
+  for (LineRecordCopy& copy : records) {
+    db.next(r);
+    copy.assign(r);
+  }
   db.close();
-  return records;
+  return ReadBack(std::move(records));
 }
 
 bool isEmpty(const LineRecord& r) {
   for (int locus = 1; locus <= 6; ++locus)
     if (!r.alleles[locus].empty()) return false;
   for (int slot = 1; slot <= 7; ++slot)
-    if (r.sourceRefs[slot] != 0) return false;
-  return r.name.empty() && r.origin.empty() && r.sourceCount == 0 && r.rmax == 0 && r.ext == 0;
+    if (r.sourceRef(slot) != 0) return false;
+  return r.name.empty() && r.origin.empty() && r.sourceCount() == 0 && r.rmax() == 0 &&
+         r.ext() == 0;
 }
 
 TEST(LineDatabase, ReadsTheEighteenFieldsInOrder) {
-  auto r = readAll(line("ABBONDANZA"), 1)[0];
+  const ReadBack read = readAll(line("ABBONDANZA"), 1);
+    const LineRecord r = read[0];
   EXPECT_EQ(r.name, "ABBONDANZA");
   EXPECT_EQ(r.origin, "Hungary");
   const char* codes[] = {"", "a", "b", "c", "d", "e", "f"};
   for (int locus = 1; locus <= 6; ++locus) EXPECT_EQ(r.alleles[locus], codes[locus]);
-  EXPECT_EQ(r.sourceCount, 2);
-  EXPECT_EQ(r.sourceRefs[1], 77);
-  EXPECT_EQ(r.sourceRefs[2], 35);
-  EXPECT_EQ(r.sourceRefs[7], 0);
-  EXPECT_EQ(r.rmax, 412.5f);
-  EXPECT_EQ(r.ext, 20.5f);
+  EXPECT_EQ(r.sourceCount(), 2);
+  EXPECT_EQ(r.sourceRef(1), 77);
+  EXPECT_EQ(r.sourceRef(2), 35);
+  EXPECT_EQ(r.sourceRef(7), 0);
+  EXPECT_EQ(r.rmax(), 412.5f);
+  EXPECT_EQ(r.ext(), 20.5f);
 }
 
 // Cases on the first record's text fields.
@@ -91,7 +108,8 @@ TEST(LineDatabase, TextFieldRules) {
        "", "", ""},
   };
   for (const Case& c : cases) {
-    auto r = readAll(c.bytes, 1)[0];
+    const ReadBack read = readAll(c.bytes, 1);
+    const LineRecord r = read[0];
     EXPECT_EQ(r.name, c.name) << c.what;
     EXPECT_EQ(r.origin, c.origin) << c.what;
     EXPECT_EQ(r.alleles[1], c.gluA1) << c.what;
@@ -128,12 +146,13 @@ TEST(LineDatabase, NumericFieldRules) {
       {"digits ended by Ctrl-Z", "1,5\x1a,7", 1, 5, 0},
   };
   for (const Case& c : cases) {
-    auto r = readAll("N,O,a,b,c,d,e,f," + c.numbers, 1)[0];
-    EXPECT_EQ(r.sourceCount, c.count) << c.what;
-    EXPECT_EQ(r.sourceRefs[1], c.ref1) << c.what;
-    EXPECT_EQ(r.sourceRefs[2], c.ref2) << c.what;
-    EXPECT_EQ(r.rmax, c.rmax) << c.what;
-    EXPECT_EQ(r.ext, c.ext) << c.what;
+    const ReadBack read = readAll("N,O,a,b,c,d,e,f," + c.numbers, 1);
+    const LineRecord r = read[0];
+    EXPECT_EQ(r.sourceCount(), c.count) << c.what;
+    EXPECT_EQ(r.sourceRef(1), c.ref1) << c.what;
+    EXPECT_EQ(r.sourceRef(2), c.ref2) << c.what;
+    EXPECT_EQ(r.rmax(), c.rmax) << c.what;
+    EXPECT_EQ(r.ext(), c.ext) << c.what;
   }
 }
 
@@ -159,21 +178,77 @@ TEST(LineDatabase, WholeRecordsReadAsFieldByField) {
       "N" + alleles + "1,2,3,4,5,6,7,8,9",
       "\"N\"" + alleles + "1,2,3,4,5,6,7,8,9,10",
       "N" + alleles + "1,2,3\t,4,5,6,7,8,9,10",
+      "N\x01" + alleles + "1,2,3,4,5,6,7,8,9,10",
+      "N" + alleles + "1,2,3,4,5,6,7,8,9,1\x7f"
+                           "0",
+      "N A, B" + alleles + "1,2,3,4,5,6,7,8,9,10",
+      "N" + alleles + "1,2,3,4 5,6,7,8,9,10",
+      "N" + alleles + ",,,,,,,,,",
   };
   auto same = [](const LineRecord& a, const LineRecord& b) {
+    for (int slot = 1; slot <= kRecordSourceSlots; ++slot)
+      if (a.sourceRef(slot) != b.sourceRef(slot)) return false;
     return a.name == b.name && a.origin == b.origin && a.alleles == b.alleles &&
-           a.sourceCount == b.sourceCount && a.sourceRefs == b.sourceRefs && a.rmax == b.rmax &&
-           a.ext == b.ext;
+           a.sourceCount() == b.sourceCount() && a.rmax() == b.rmax() && a.ext() == b.ext();
   };
-  for (const std::string& c : cases) {
-    const auto whole = readAll(c + "\r\n" + c + "\r\n", 2);
-    const auto cut = readAll(c, 1);
-    EXPECT_TRUE(same(whole[0], cut[0])) << c;
-    // A record of more or fewer than eighteen fields shifts the ones after it.
-    if (std::count(c.begin(), c.end(), ',') == 17) {
-      EXPECT_TRUE(same(whole[1], cut[0])) << c << " (second record)";
+  // Each case also with a longer name, so that its line end falls in the first or the second
+  // 64 bytes or beyond, and followed by enough records that all of it is at hand.
+  const std::string more = line("NEXT") + line("NEXT") + line("NEXT") + line("NEXT");
+  for (const std::string& shortCase : cases) {
+    for (std::size_t longer : {0, 20, 40, 70, 100, 140}) {
+      const std::string c = std::string(longer, 'P') + shortCase;
+      const auto whole = readAll(c + "\r\n" + c + "\r\n" + more, 2);
+      const auto cut = readAll(c, 1);
+      EXPECT_TRUE(same(whole[0], cut[0])) << c;
+      // A record of more or fewer than eighteen fields shifts the ones after it.
+      if (std::count(c.begin(), c.end(), ',') == 17) {
+        EXPECT_TRUE(same(whole[1], cut[0])) << c << " (second record)";
+      }
     }
   }
+}
+
+// A record read views the reader's buffer until the next read; a LineRecordCopy keeps it
+// through any number of reads, copies and moves, and close() leaves the last record valid
+// even when the buffer grew far for it.
+TEST(LineDatabase, RecordsLastUntilTheNextReadAndCopiesForever) {
+  std::string bytes;
+  for (int i = 0; i < 4000; ++i) bytes += line("R" + std::to_string(i));
+  // The buffer grows far for this record, and the one after it is read in place there.
+  const std::string huge(400000, 'H');
+  bytes += line(huge) + line("AFTER HUGE");
+  TempDir dir;
+  dir.write("kincs.csv", bytes);
+  LineDatabase db(dir.path() / "kincs.csv");
+  LineRecord r;
+  LineRecordCopy first, viaAssign;
+  db.open();
+  db.next(r);
+  first.assign(r);
+  viaAssign.assign(first);
+  viaAssign.assign(viaAssign);  // from a view of itself
+  for (int i = 2; i <= 4001; ++i) db.next(r);
+  EXPECT_EQ(r.name, huge);
+  db.next(r);
+  db.close();
+  EXPECT_EQ(r.name, "AFTER HUGE");  // after close, until the next open
+  EXPECT_EQ(r.rmax(), 412.5f);
+
+  LineRecordCopy copied = first;
+  LineRecordCopy moved = std::move(copied);
+  for (const LineRecordCopy* c : {&first, &viaAssign, &moved}) {
+    const LineRecord kept = *c;
+    EXPECT_EQ(kept.name, "R0");
+    EXPECT_EQ(kept.origin, "Hungary");
+    EXPECT_EQ(kept.alleles[6], "f");
+    EXPECT_EQ(kept.sourceCount(), 2);
+    EXPECT_EQ(kept.sourceRef(2), 35);
+    EXPECT_EQ(kept.sourceRef(0), 0);
+    EXPECT_EQ(kept.sourceRef(8), 0);
+    EXPECT_EQ(kept.ext(), 20.5f);
+  }
+  const LineRecordCopy none;
+  EXPECT_TRUE(isEmpty(none));
 }
 
 TEST(LineDatabase, LfOnlyLineEndsShiftTheRecords) {
@@ -181,7 +256,7 @@ TEST(LineDatabase, LfOnlyLineEndsShiftTheRecords) {
       "A,Hungary,a,b,c,d,e,f,1,77,0,0,0,0,0,0,400.5,20.5\n"
       "B,Italy,a,b,c,d,e,f,1,77,0,0,0,0,0,0,300.5,10.5\n";
   auto r = readAll(bytes, 2);
-  EXPECT_EQ(r[0].ext, 20.5f);  // "20.5" and "B" run together: the number is read
+  EXPECT_EQ(r[0].ext(), 20.5f);  // "20.5" and "B" run together: the number is read
   EXPECT_EQ(r[1].name, "Italy");
   EXPECT_EQ(r[1].origin, "a");
 }
@@ -287,14 +362,14 @@ TEST(LineDatabase, RecordsReadTheSameWhereverABlockEnds) {
     names.push_back(name);
     bytes += i % 3 == 0 ? "\"" + name + "\"" + line("") : line(name);
   }
-  const std::vector<LineRecord> records = readAll(bytes, 3000);
+  const ReadBack records = readAll(bytes, 3000);
   for (int i = 0; i < 3000; ++i) {
     SCOPED_TRACE(i);
     ASSERT_EQ(records[i].name, names[i]);
     ASSERT_EQ(records[i].origin, "Hungary");
     ASSERT_EQ(records[i].alleles[6], "f");
-    ASSERT_EQ(records[i].sourceRefs[2], 35);
-    ASSERT_FLOAT_EQ(records[i].ext, 20.5f);
+    ASSERT_EQ(records[i].sourceRef(2), 35);
+    ASSERT_FLOAT_EQ(records[i].ext(), 20.5f);
   }
 }
 
@@ -309,7 +384,7 @@ TEST(LineDatabase, ARecordWhoseLineEndSpansTwoBlocks) {
   const auto r = readAll(bytes, 3);
   EXPECT_EQ(r[1].name, name);
   EXPECT_EQ(r[2].name, "THIRD");
-  EXPECT_FLOAT_EQ(r[2].ext, 20.5f);
+  EXPECT_FLOAT_EQ(r[2].ext(), 20.5f);
 }
 
 // Bytes the kernel has handed to this process so far (rchar of /proc/self/io).
@@ -351,7 +426,7 @@ TEST(LineDatabase, SpecialFilesReadAsEmptyWithoutBlocking) {
       LineRecord r;
       r.name = "OLD";
       db.fetch(3, r);
-      return r;
+      return isEmpty(r);
     });
     if (pass.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
       // Free the blocked open so the test can end, then fail.
@@ -360,7 +435,7 @@ TEST(LineDatabase, SpecialFilesReadAsEmptyWithoutBlocking) {
       ::close(writer);
       FAIL() << "the pass blocked";
     }
-    EXPECT_TRUE(isEmpty(pass.get()));
+    EXPECT_TRUE(pass.get());
   }
 }
 

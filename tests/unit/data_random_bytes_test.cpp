@@ -53,8 +53,8 @@ TEST(ReadersOnRandomBytes, NeverFailAndStayWithinTheFile) {
     db.open();
     for (int position = 1; position <= kRecordCount; ++position) {
       db.next(r);
-      ASSERT_GE(r.sourceCount, 0);
-      ASSERT_LE(r.sourceCount, 7);
+      ASSERT_GE(r.sourceCount(), 0);
+      ASSERT_LE(r.sourceCount(), 7);
       std::size_t texts = r.name.size() + r.origin.size();
       for (int locus = 1; locus <= 6; ++locus) texts += r.alleles[locus].size();
       total += texts;

@@ -44,31 +44,36 @@ class SampleDatabase : public ::testing::Test {
     refs_.load();
     LineDatabase db(test::sampleDir() / "kincs.csv");
     records_.resize(kRecordCount + 1);
+    LineRecord r;
     db.open();
-    for (int i = 1; i <= kRecordCount; ++i) db.next(records_[i]);
+    for (int i = 1; i <= kRecordCount; ++i) {
+      db.next(r);
+      records_[i].assign(r);
+    }
     db.close();
   }
+  static LineRecord record(int i) { return records_[i]; }
   static ReferenceData refs_;
-  static std::vector<LineRecord> records_;  // 1..8479
+  static std::vector<LineRecordCopy> records_;  // 1..8479
 };
 ReferenceData SampleDatabase::refs_;
-std::vector<LineRecord> SampleDatabase::records_;
+std::vector<LineRecordCopy> SampleDatabase::records_;
 
 TEST_F(SampleDatabase, ExactlyRecordCountLinesWithCrLfEnds) {
   std::string bytes = fileBytes(test::sampleDir() / "kincs.csv");
   EXPECT_EQ(countOf(bytes, "\r\n"), static_cast<std::size_t>(kRecordCount));
   EXPECT_EQ(countOf(bytes, "\n"), static_cast<std::size_t>(kRecordCount));
   EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
-  for (int i = 1; i <= kRecordCount; ++i) ASSERT_FALSE(records_[i].name.empty()) << i;
+  for (int i = 1; i <= kRecordCount; ++i) ASSERT_FALSE(record(i).name.empty()) << i;
 }
 
 TEST_F(SampleDatabase, NamesAscendingUpperCaseWithTheLengthsAndPrefixesTheScreensNeed) {
   std::map<std::size_t, int> lengths;
   int quoted = 0, startsA = 0, startsKR = 0;
   for (int i = 1; i <= kRecordCount; ++i) {
-    const std::string& name = records_[i].name;
+    const std::string name(record(i).name);
     if (i > 1) {
-      ASSERT_LT(records_[i - 1].name, name) << i;
+      ASSERT_LT(record(i - 1).name, name) << i;
     }
     for (char c : name) ASSERT_FALSE(c >= 'a' && c <= 'z') << name;
     ++lengths[name.size()];
@@ -87,7 +92,7 @@ TEST_F(SampleDatabase, NamesAscendingUpperCaseWithTheLengthsAndPrefixesTheScreen
 
 TEST_F(SampleDatabase, OriginsFromTheCountryListWithEmptySmallAndPagedCountries) {
   std::map<std::string, int> perCountry;
-  for (int i = 1; i <= kRecordCount; ++i) ++perCountry[records_[i].origin];
+  for (int i = 1; i <= kRecordCount; ++i) ++perCountry[std::string(record(i).origin)];
   std::set<std::string> countries;
   for (int i = 1; i <= refs_.countryCount(); ++i) countries.insert(refs_.country(i));
   int none = 0, few = 0, paged = 0;
@@ -110,12 +115,12 @@ TEST_F(SampleDatabase, AllelesFromTheCatalogueWithTheSpecialCases) {
   int durum = 0, translocation = 0, twoWays = 0, threeWays = 0, empty = 0;
   std::set<std::string> used[7];
   for (int i = 1; i <= kRecordCount; ++i) {
-    const LineRecord& r = records_[i];
+    const LineRecord r = record(i);
     bool isDurum = r.alleles[kGluD1] == "-" && r.alleles[kGluD3] == "-";
     durum += isDurum;
     translocation += r.alleles[kGluB3] == "j";
     for (int locus = 1; locus <= 6; ++locus) {
-      const std::string& field = r.alleles[locus];
+      const std::string field(r.alleles[locus]);
       if (field.empty()) {
         ++empty;
         continue;
@@ -148,18 +153,18 @@ TEST_F(SampleDatabase, SourcesNameExistingReferencesAndScoresHaveOneDecimal) {
   std::set<int> counts;
   int noRmax = 0, noExt = 0;
   for (int i = 1; i <= kRecordCount; ++i) {
-    const LineRecord& r = records_[i];
-    counts.insert(r.sourceCount);
+    const LineRecord r = record(i);
+    counts.insert(r.sourceCount());
     for (int slot = 1; slot <= 7; ++slot) {
-      if (slot <= r.sourceCount) {
-        EXPECT_NE(refs_.findReference(r.sourceRefs[slot]), 0) << i;
+      if (slot <= r.sourceCount()) {
+        EXPECT_NE(refs_.findReference(r.sourceRef(slot)), 0) << i;
       } else {
-        EXPECT_EQ(r.sourceRefs[slot], 0) << i;
+        EXPECT_EQ(r.sourceRef(slot), 0) << i;
       }
     }
-    noRmax += r.rmax == 0;
-    noExt += r.ext == 0;
-    for (float v : {r.rmax, r.ext}) {
+    noRmax += r.rmax() == 0;
+    noExt += r.ext() == 0;
+    for (float v : {r.rmax(), r.ext()}) {
       EXPECT_GE(v, 0);
       float tenths = v * 10;
       EXPECT_NEAR(tenths, static_cast<float>(static_cast<long>(tenths + 0.5f)), 0.01f) << i;

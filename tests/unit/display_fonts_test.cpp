@@ -273,6 +273,19 @@ TEST(FontsSetUp, MissingFacesAreNamedInOneLine) {
   EXPECT_EQ(error.find('\n'), std::string::npos);
 }
 
+// The catalogue's face files stay mapped while any Fonts made over it is alive, even when
+// nothing else holds the catalogue: faces opened later read its bytes.
+TEST(FontsSetUp, AFontsKeepsItsCatalogueAlive) {
+  std::string error;
+  auto catalogue = FontCatalogue::load("", error);
+  ASSERT_NE(catalogue, nullptr) << error;
+  auto fonts = Fonts::create(std::move(catalogue), error);
+  ASSERT_NE(fonts, nullptr) << error;
+  Image img(200, 40, kPaper);
+  fonts->drawText(img, 0, 0, {"calibri", 20, kBold | kItalic}, "Glu-D1", kFg, kBg);
+  EXPECT_GT(countPixels(img, {0, 0, 200, 40}, kFg), 10);
+}
+
 // Sessions in threads of their own each make their own Fonts at once, as the server's do: the
 // process loads its fontconfig configuration at most once for all of them, and every session
 // draws what a lone session draws.

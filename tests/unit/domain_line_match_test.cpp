@@ -12,7 +12,8 @@
 namespace ventrask {
 namespace {
 
-LineRecord lineWith(std::array<std::string, 6> alleles) {
+// The record views the given texts, which must outlive it.
+LineRecord lineWith(const std::array<std::string, 6>& alleles) {
   LineRecord record;
   record.name = "Line";
   for (int k = 1; k <= 6; ++k) record.alleles[k] = alleles[k - 1];

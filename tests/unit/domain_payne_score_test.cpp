@@ -15,11 +15,12 @@
 namespace ventrask {
 namespace {
 
-LineRecord withHmw(std::string a1, std::string b1, std::string d1) {
+// The record views the given texts, which must outlive it.
+LineRecord withHmw(std::string_view a1, std::string_view b1, std::string_view d1) {
   LineRecord r;
-  r.alleles[1] = std::move(a1);
-  r.alleles[2] = std::move(b1);
-  r.alleles[3] = std::move(d1);
+  r.alleles[1] = a1;
+  r.alleles[2] = b1;
+  r.alleles[3] = d1;
   return r;
 }
 

@@ -51,7 +51,7 @@ class RecordCheck {
     findings_.push_back({line_, std::move(message), std::move(kind)});
   }
 
-  void checkName(int position, const std::string& name) {
+  void checkName(int position, std::string_view name) {
     if (name.empty()) {
       add("empty name", "the name is empty");
       return;
@@ -62,14 +62,14 @@ class RecordCheck {
     }
     previousName_ = name;
     previousPosition_ = position;
-    auto [first, inserted] = firstOfName_.try_emplace(name, FirstName{position, line_});
+    auto [first, inserted] = firstOfName_.try_emplace(std::string(name), FirstName{position, line_});
     if (!inserted) {
       add("duplicate name", "duplicate name " + shown(name) + ": record " + std::to_string(first->second.position) +
           " (line " + std::to_string(first->second.line) + ") has it too");
     }
   }
 
-  void checkOrigin(const std::string& origin) {
+  void checkOrigin(std::string_view origin) {
     for (int i = 1; i <= refs_.countryCount(); ++i) {
       if (refs_.country(i) == origin) return;
     }
@@ -81,7 +81,7 @@ class RecordCheck {
     }
   }
 
-  void checkAllele(int locus, const std::string& field) {
+  void checkAllele(int locus, std::string_view field) {
     const std::string name(locusName(locus));
     // An empty field is an allele not determined; "-" marks an absent locus.
     if (field.empty() || field == "-") return;
@@ -113,10 +113,10 @@ class RecordCheck {
       add("source count", "sourceCount " + std::to_string(count) + " is outside 0 to 7");
       return;
     }
-    for (int slot = 1; slot <= record.sourceCount; ++slot) {
-      const int number = record.sourceRefs[slot];
+    for (int slot = 1; slot <= record.sourceCount(); ++slot) {
+      const int number = record.sourceRef(slot);
       if (refs_.findReference(number) == 0) {
-        add("source number", "source " + std::to_string(slot) + " of " + std::to_string(record.sourceCount) +
+        add("source number", "source " + std::to_string(slot) + " of " + std::to_string(record.sourceCount()) +
             ", number " + std::to_string(number) + ", has no bibliography entry");
       }
     }

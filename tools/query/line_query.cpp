@@ -1,6 +1,7 @@
 #include "line_query.h"
 
 #include <fstream>
+#include <iostream>
 #include <ostream>
 
 #include <unistd.h>
@@ -10,6 +11,8 @@
 
 #include "data/block_reader.h"
 #include "display/windows1252_utf8.h"
+#include "export/excel_csv.h"
+#include "export/lines_xlsx.h"
 
 namespace ventrask {
 
@@ -25,6 +28,36 @@ bool isReadableRegularFile(const std::filesystem::path& file, std::string& why) 
   }
   why = result == OpenResult::NotRegular ? "not a regular file" : std::strerror(errno);
   return false;
+}
+
+// The same pass into a workbook, written out whole at the end.
+int writeXlsx(const LineQuery& query, LineDatabase& db, PayneScores& scores, std::ostream& out,
+              std::ostream& err) {
+  if (&out == &std::cout && ::isatty(STDOUT_FILENO)) {
+    err << "ventrask-query: an XLSX workbook is not for a terminal; redirect it to a file\n";
+    return 2;
+  }
+  LinesWorkbook workbook;
+  LineRecord record;
+  db.open();
+  for (int position = 1; position <= kRecordCount; ++position) {
+    db.next(record);
+    if (query.matches(record)) workbook.add(position, record, scores.of(record));
+  }
+  db.close();
+  std::string error;
+  const auto bytes = workbook.finish(error);
+  if (!bytes) {
+    err << "ventrask-query: " << error << "\n";
+    return 2;
+  }
+  out.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));
+  out.flush();
+  if (!out) {
+    err << "ventrask-query: cannot write the output\n";
+    return 2;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -71,11 +104,20 @@ int runQuery(const QueryOptions& options, std::ostream& out, std::ostream& err) 
   PayneScores scores(refs);
   LineDatabase db(file);
   LineRecord record;
+  if (options.xlsx) return writeXlsx(query, db, scores, out, err);
   // Written out in pieces, so the buffer's pages are reused rather than new ones touched.
   constexpr std::size_t kPiece = 1 << 16;
   std::string text;
   text.reserve(2 * kPiece);
+  std::string guarded;
+  if (options.excel) out << kUtf8ByteOrderMark;
   auto write = [&] {
+    // The pieces end at rows, so each is guarded on its own.
+    if (options.excel) {
+      guarded.clear();
+      appendExcelGuarded(guarded, text);
+      text.swap(guarded);
+    }
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     text.clear();
   };

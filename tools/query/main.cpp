@@ -5,6 +5,7 @@
 
 #include "line_query.h"
 #include "query_options.h"
+#include "stats_query.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
@@ -24,5 +25,6 @@ int main(int argc, char** argv) {
     std::cout << "ventrask-query " VENTRASK_VERSION "\n";
     return 0;
   }
+  if (options.stats) return ventrask::runStatsQuery(options, std::cout, std::cerr);
   return ventrask::runQuery(options, std::cout, std::cerr);
 }

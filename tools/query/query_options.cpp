@@ -27,6 +27,24 @@ const char* const kQueryHelp =
     "  --names FILE         the name is exactly one of the lines of FILE (a pasted list;\n"
     "                       CR LF or LF line ends, empty lines skipped)\n"
     "\n"
+    "Output:\n"
+    "  --format csv|xlsx    CSV (default), or an XLSX workbook written to standard output\n"
+    "                       (redirect it to a file): every cell text except the numbers\n"
+    "                       (position, Payne score, rmax, ext, source count), a frozen\n"
+    "                       header row; a spreadsheet turns nothing into a date or formula\n"
+    "  --excel              the CSV for spreadsheets: a UTF-8 byte-order mark, and an\n"
+    "                       apostrophe before a field that begins with =, +, -, @, a tab or\n"
+    "                       a CR (a lone \"-\" stays), so no cell runs as a formula\n"
+    "\n"
+    "Statistics (the tables of the server's /stats page, as CSV):\n"
+    "  --stats[=TABLE]      every table, each after a line naming it and followed by an\n"
+    "                       empty line; or only TABLE (alleles-glu-a1 ... alleles-glu-d3,\n"
+    "                       payne-scores, payne-missing, countries, compare), byte for byte\n"
+    "                       as /stats/TABLE.csv. Takes --country NAME, and:\n"
+    "  --species SPECIES    all (default), bread or durum\n"
+    "  --compare LOCUS=CODE the allele the compare table follows (default Glu-D1=d)\n"
+    "  --min N              the compare table's countries have at least N lines (default 20)\n"
+    "\n"
     "Other options:\n"
     "  --dir DIR            the data folder holding kincs.csv (default: the current folder)\n"
     "  -h, --help           this text\n"
@@ -95,8 +113,29 @@ std::variant<QueryOptions, OptionError> parseQueryOptions(const std::vector<std:
       value = option.substr(equals + 1);
       option.resize(equals);
     }
+    if (option == "--excel" && !value) {
+      if (options.excel) return OptionError{"--excel given twice"};
+      options.excel = true;
+      continue;
+    }
+    if (option == "--format") {
+      if (!value) {
+        if (i + 1 >= args.size()) return OptionError{"--format needs a value"};
+        value = args[++i];
+      }
+      if (*value != "csv" && *value != "xlsx")
+        return OptionError{"--format is csv or xlsx, not '" + *value + "'"};
+      options.xlsx = *value == "xlsx";
+      continue;
+    }
+    if (option == "--stats") {
+      if (options.stats) return OptionError{"--stats given twice"};
+      options.stats = value.value_or("");
+      continue;
+    }
+    const bool statsOption = option == "--species" || option == "--compare" || option == "--min";
     const bool known = option == "--name" || option == "--allele" || option == "--country" ||
-                       option == "--names" || option == "--dir";
+                       option == "--names" || option == "--dir" || statsOption;
     if (!known) return OptionError{"unknown option '" + option + "'"};
     if (!value) {
       if (i + 1 >= args.size()) return OptionError{option + " needs a value"};
@@ -111,6 +150,12 @@ std::variant<QueryOptions, OptionError> parseQueryOptions(const std::vector<std:
     } else if (option == "--country") {
       if (options.country) return twice();
       options.country = typedText(*value);
+    } else if (statsOption) {
+      auto& slot = option == "--species" ? options.species
+                   : option == "--compare" ? options.compare
+                                           : options.minLines;
+      if (slot) return twice();
+      slot = *value;
     } else if (option == "--names") {
       if (options.namesFile) return twice();
       options.namesFile = *value;
@@ -120,6 +165,15 @@ std::variant<QueryOptions, OptionError> parseQueryOptions(const std::vector<std:
       options.dir = *value;
     }
   }
+  const bool filtersLines = options.namePrefix || options.anyAllele || options.namesFile;
+  if (options.stats && filtersLines)
+    return OptionError{"--stats takes --country, --species, --compare and --min, no other filter"};
+  if (options.xlsx && options.excel)
+    return OptionError{"--excel is for the CSV; an XLSX workbook needs no guards"};
+  if (options.stats && (options.xlsx || options.excel))
+    return OptionError{"--stats prints CSV only"};
+  if (!options.stats && (options.species || options.compare || options.minLines))
+    return OptionError{"--species, --compare and --min go with --stats"};
   return options;
 }
 

@@ -21,6 +21,13 @@ struct QueryOptions {
   std::optional<std::filesystem::path> namesFile;
   bool help = false;
   bool version = false;
+  bool xlsx = false;   // --format xlsx: the lines as a workbook on standard output
+  bool excel = false;  // --excel: the CSV with a byte-order mark and formula guards
+  // --stats[=TABLE]: the collection statistics instead of the lines ("" for every table).
+  std::optional<std::string> stats;
+  std::optional<std::string> species;   // --species all|bread|durum, with --stats
+  std::optional<std::string> compare;   // --compare LOCUS=CODE, with --stats
+  std::optional<std::string> minLines;  // --min N, with --stats
 };
 
 struct OptionError {

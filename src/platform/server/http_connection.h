@@ -17,7 +17,8 @@ class HttpRequests {
  public:
   virtual ~HttpRequests() = default;
   // The refusal of an upgrade, or none when it may become a session (a slot is then held).
-  virtual std::optional<Response> refuseUpgrade(const Request& req, const std::string& peer) = 0;
+  // It may rewrite the request for startSession (a token that resumes nothing is dropped).
+  virtual std::optional<Response> refuseUpgrade(Request& req, const std::string& peer) = 0;
   // Takes the connection over for a session that refuseUpgrade let in.
   virtual void startSession(beast::tcp_stream stream, Request req, std::string peer) = 0;
   // The answer to any other request.

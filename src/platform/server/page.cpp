@@ -11,6 +11,9 @@ extern const std::string_view kCompositorJs;
 extern const std::string_view kTextLayerJs;
 extern const std::string_view kStyleCss;
 extern const std::string_view kFavicon;
+extern const std::string_view kTypingJs;
+extern const std::string_view kSessionLinkJs;
+extern const std::string_view kControlsJs;
 }  // namespace page_data
 
 const PageFile* pageFile(std::string_view path) {
@@ -20,6 +23,9 @@ const PageFile* pageFile(std::string_view path) {
       {"/compositor.js", "text/javascript; charset=utf-8", page_data::kCompositorJs},
       {"/text_layer.js", "text/javascript; charset=utf-8", page_data::kTextLayerJs},
       {"/style.css", "text/css; charset=utf-8", page_data::kStyleCss},
+      {"/typing.js", "text/javascript; charset=utf-8", page_data::kTypingJs},
+      {"/session_link.js", "text/javascript; charset=utf-8", page_data::kSessionLinkJs},
+      {"/controls.js", "text/javascript; charset=utf-8", page_data::kControlsJs},
       {"/favicon.svg", "image/svg+xml", page_data::kFavicon},
   };
   for (const PageFile& f : files)

@@ -38,11 +38,13 @@ struct Server::Impl final : HttpRequests {
           std::make_shared<HttpConnection>(std::move(socket), *this)->read();
         }) {}
 
-  std::optional<Response> refuseUpgrade(const Request& req, const std::string& peer) override {
+  std::optional<Response> refuseUpgrade(Request& req, const std::string& peer) override {
     return door.refuseUpgrade(req, peer);
   }
   Response answer(const Request& req) override { return answers.answer(req); }
   void startSession(beast::tcp_stream stream, Request req, std::string peer) override;
+  // The log line of session id's socket going while the session waits for its page.
+  std::function<void()> detachedLine(long id);
 
   const ServerOptions options;
   ServerLog log;
@@ -59,18 +61,54 @@ struct Server::Impl final : HttpRequests {
   std::optional<net::executor_work_guard<net::io_context::executor_type>> work;
 };
 
+std::function<void()> Server::Impl::detachedLine(long id) {
+  return [this, id] {
+    log.line("session " + std::to_string(id) + " detached: kept " +
+             std::to_string(options.resumeTimeout.count()) + " s for its page to resume it");
+  };
+}
+
 void Server::Impl::startSession(beast::tcp_stream stream, Request req, std::string peer) {
+  if (const std::string_view token = SessionDoor::tokenOf(req); !token.empty()) {
+    if (auto found = slots.find(token)) {
+      auto session = std::make_shared<WebSocketSession>(std::move(stream), found->channel,
+                                                        options.pingInterval, liveSessions);
+      const long id = found->id;
+      session->start(
+          std::move(req),
+          [this, id, peer](bool tookOver) {
+            log.line("session " + std::to_string(id) + (tookOver ? " taken over by " : " resumed by ") +
+                     peer + (tookOver ? " (the earlier page was told)" : ""));
+          },
+          detachedLine(id));
+      return;
+    }
+    // It ended between the door and here: a new session, when there is room for one.
+    int running = 0;
+    if (!slots.take(running)) return;
+  }
+  const std::optional<std::string> token = SessionSlots::newToken();
+  if (!token) {
+    log.line("refused a session for " + peer + ": the system gave no random bytes for its token");
+    slots.giveBack();
+    return;
+  }
   SessionChannel::Limits limits;
   limits.idleTimeout = std::chrono::duration_cast<std::chrono::milliseconds>(options.idleTimeout);
-  auto channel = std::make_shared<SessionChannel>(limits);
+  limits.resumeTimeout =
+      std::chrono::duration_cast<std::chrono::milliseconds>(options.resumeTimeout);
+  auto channel = std::make_shared<SessionChannel>(limits, *token);
   const long id = slots.enter(channel);
   if (id == 0) return;  // stopping: the slot was given back
   auto session = std::make_shared<WebSocketSession>(std::move(stream), channel,
                                                     options.pingInterval, liveSessions);
-  session->start(std::move(req), [this, channel, id, peer] {
-    // The program starts once the upgrade is answered; a failed handshake ends it at once.
-    programs.start(channel, id, peer);
-  });
+  session->start(
+      std::move(req),
+      [this, channel, id, peer](bool) {
+        // The program starts once the upgrade is answered; a failed handshake ends it at once.
+        programs.start(channel, id, peer);
+      },
+      detachedLine(id));
 }
 
 Server::Server(ServerOptions options, std::vector<const http::Service*> services, std::ostream& log)

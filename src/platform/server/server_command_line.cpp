@@ -13,6 +13,7 @@ const char* const kServerUsage =
     "usage: ventrask-server [--dir DIR] [--listen ADDR:PORT] [--max-sessions N]\n"
     "                       [--idle-timeout SECONDS] [--base-path PATH]\n"
     "                       [--allowed-origin URL]... [--ping-interval SECONDS]\n"
+    "                       [--resume-timeout SECONDS]\n"
     "  Serves Ventrask to web browsers: each browser tab that opens http://ADDR:PORT/ runs\n"
     "  its own session of the program.\n"
     "  --dir DIR             the data folder (kincs.csv, glu.txt); default: the installed\n"
@@ -26,6 +27,9 @@ const char* const kServerUsage =
     "                        open sessions too, besides this server's own; repeatable\n"
     "  --ping-interval S     a session silent for S seconds is pinged, and ended when it\n"
     "                        answers nothing for S more; default 15\n"
+    "  --resume-timeout S    a session whose connection closed is kept S seconds for its\n"
+    "                        page to resume (a reload, a dropped network); 0: it ends at\n"
+    "                        once; default 120\n"
     "  --help, --version\n";
 
 namespace {
@@ -69,10 +73,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     c.problem = std::move(problem);
     return c;
   };
-  constexpr int kOptions = 5;
+  constexpr int kOptions = 6;
   bool seen[kOptions] = {};
   const char* names[kOptions] = {"--dir", "--listen", "--max-sessions", "--idle-timeout",
-                                 "--base-path"};
+                                 "--base-path", "--resume-timeout"};
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "-h" || arg == "--help") {
@@ -130,6 +134,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         c.options.basePath = *base;
         break;
       }
+      case 5:
+        if (!number(value, 0, 24L * 3600, n))
+          return bad("--resume-timeout needs a number of seconds from 0 to 86400");
+        c.options.resumeTimeout = std::chrono::seconds(n);
+        break;
     }
   }
   return c;

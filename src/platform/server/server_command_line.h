@@ -1,6 +1,7 @@
 // The server's options and the command line of ventrask-server that sets them:
 //   ventrask-server [--dir DIR] [--listen ADDR:PORT] [--max-sessions N] [--idle-timeout SECONDS]
 //                   [--base-path PATH] [--allowed-origin URL]... [--ping-interval SECONDS]
+//                   [--resume-timeout SECONDS]
 // plus --help and --version (kServerUsage says each).
 #pragma once
 
@@ -18,6 +19,8 @@ struct ServerOptions {
   std::uint16_t port = 8080;        // 0: any free port (see Server::port)
   int maxSessions = 64;
   std::chrono::seconds idleTimeout{1800};
+  // A session whose socket closed is kept this long for its page to resume it; 0: it ends.
+  std::chrono::seconds resumeTimeout{120};
   int networkThreads = 2;
   // Pages of these origins (normal form, see upgrade_origin.h) may open sessions besides the
   // pages of the host the server is reached at.

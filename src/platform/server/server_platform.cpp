@@ -53,9 +53,16 @@ bool ServerPlatform::presentFrame() {
 
 void ServerPlatform::announce() {
   if (!present()) throw ProgramEnd{};
-  if (announced_ == consumed_) return;
-  if (!channel_.send(wire::readyMessage(consumed_), false)) throw ProgramEnd{};
+  if (announced_ == consumed_ && announcedWaiting_ == waiting_) return;
+  if (!channel_.send(wire::readyMessage(consumed_, waiting_), false)) throw ProgramEnd{};
   announced_ = consumed_;
+  announcedWaiting_ = waiting_;
+}
+
+void ServerPlatform::expect(InputWait wait) {
+  waiting_ = wait == InputWait::Key     ? wire::Waiting::Key
+             : wait == InputWait::Click ? wire::Waiting::Click
+                                        : wire::Waiting::KeyOrClick;
 }
 
 void ServerPlatform::take(const PageInput& input) {
@@ -67,11 +74,20 @@ void ServerPlatform::take(const PageInput& input) {
       encoder_.reset();
       announced_ = -1;  // the whole update, then ready again
     }
-    const double s = wire::viewportScale(*viewport, wireVersion_ == 3 ? wire::kMaxPageScale
-                                                                      : wire::kMaxSessionScale);
+    const double s = wire::viewportScale(*viewport);
     // At a new scale the page gets the update that starts it afresh, then ready again.
     if (wireVersion_ == 3 && s != scale_) announced_ = -1;
     scale_ = s;
+    return;
+  }
+  if (std::holds_alternative<Resend>(input)) {
+    // The new page has a blank frame at scale 1, and has heard nothing yet; it says again
+    // which version it is.
+    sent_ = SentFrame{};
+    sentScale_ = 1.0;
+    announced_ = -1;
+    wireVersion_ = 2;
+    encoder_.reset();
     return;
   }
   ++consumed_;

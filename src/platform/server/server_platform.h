@@ -4,8 +4,9 @@
 // cells as in the window: the 22-pixel band and open panels take none (such a click is
 // taken and counted, but is no event). A viewport message sets the scale the frame is
 // composed at (it is no input and not counted); the page hears the new size in a scale
-// message before the first rectangle at it, and `ready` again after. A closed or idle
-// session ends the program by ProgramEnd.
+// message before the first rectangle at it, and `ready` again after; `ready` says what the
+// program waits for. A Resend (a new socket) makes the next update the whole frame, with
+// the scale told again. A closed or idle session ends the program by ProgramEnd.
 // A page of version 3 (its viewport says "wire":3) gets instead one update per change of the
 // display from the DisplayUpdateEncoder and composes the frame itself: the session then holds
 // no frame (the renderer and the sent frame are let go). A page that says so late (its first
@@ -35,6 +36,7 @@ class ServerPlatform : public Platform {
   InputEvent waitEvent() override;
   std::optional<InputEvent> pollEvent() override;
   void progress() override;
+  void expect(InputWait wait) override;
 
   // Inputs taken from the page so far.
   long consumed() const { return consumed_; }
@@ -64,6 +66,8 @@ class ServerPlatform : public Platform {
   std::deque<InputEvent> pending_;
   long consumed_ = 0;
   long announced_ = -1;
+  wire::Waiting waiting_ = wire::Waiting::None;
+  wire::Waiting announcedWaiting_ = wire::Waiting::None;
   std::chrono::steady_clock::time_point lastPresent_{};
   double scale_ = 1.0;      // the scale frames are composed at
   double sentScale_ = 1.0;  // the scale the page was last told (1 until told otherwise)

@@ -20,12 +20,81 @@ const char* describe(SessionEnd end) {
       return "the page answered no ping";
     case SessionEnd::PeerBehind:
       return "the page stopped reading";
+    case SessionEnd::ResumeExpired:
+      return "detached, and not resumed in time";
   }
   return "?";
 }
 
-SessionChannel::SessionChannel(Limits limits)
-    : limits_(limits), lastInput_(std::chrono::steady_clock::now()) {}
+SessionChannel::SessionChannel(Limits limits, std::string token)
+    : limits_(limits), lastInput_(std::chrono::steady_clock::now()), token_(std::move(token)) {}
+
+long SessionChannel::attach(std::function<void()> wakeup, bool& superseded) {
+  std::unique_lock lock(mutex_);
+  superseded = attached_;
+  std::function<void()> earlier = superseded ? std::move(wakeup_) : nullptr;
+  wakeup_ = std::move(wakeup);
+  attached_ = true;
+  const long generation = ++generation_;
+  if (!overLocked()) {
+    dropOutgoingLocked();
+    if (!token_.empty()) {
+      std::string hello = wire::sessionMessage(token_);
+      queuedBytes_ += hello.size();
+      outgoing_.push_back({std::move(hello), false});
+    }
+    if (generation > 1) {
+      inputs_.push_back(Resend{});
+      inputCv_.notify_all();
+    }
+  }
+  lock.unlock();
+  if (earlier) earlier();
+  return generation;
+}
+
+bool SessionChannel::detach(long generation, SessionEnd why) {
+  std::unique_lock lock(mutex_);
+  if (generation != generation_ || !attached_ || overLocked()) return false;
+  if (limits_.resumeTimeout.count() <= 0) {
+    lock.unlock();
+    close(why);
+    return false;
+  }
+  attached_ = false;
+  detachedAt_ = std::chrono::steady_clock::now();
+  wakeup_ = nullptr;
+  dropOutgoingLocked();
+  // The program learns its new deadline; a send waiting for room goes on.
+  inputCv_.notify_all();
+  roomCv_.notify_all();
+  return true;
+}
+
+bool SessionChannel::current(long generation) const {
+  std::lock_guard lock(mutex_);
+  return generation == generation_;
+}
+
+bool SessionChannel::attached() const {
+  std::lock_guard lock(mutex_);
+  return attached_;
+}
+
+void SessionChannel::dropOutgoingLocked() {
+  outgoing_.clear();
+  queuedBytes_ = 0;
+  roomCv_.notify_all();
+}
+
+bool SessionChannel::expireLocked(std::chrono::steady_clock::time_point now) {
+  if (!overLocked() && detachedLocked() &&
+      now >= detachedAt_ + limits_.resumeTimeout) {
+    end_ = SessionEnd::ResumeExpired;
+    roomCv_.notify_all();
+  }
+  return overLocked();
+}
 
 bool SessionChannel::pushInput(PageInput input) {
   std::lock_guard lock(mutex_);
@@ -46,9 +115,9 @@ void SessionChannel::close(SessionEnd why) {
   wakeWriter(lock);
 }
 
-std::optional<Outgoing> SessionChannel::popOutgoing() {
+std::optional<Outgoing> SessionChannel::popOutgoing(long generation) {
   std::lock_guard lock(mutex_);
-  if (outgoing_.empty()) return std::nullopt;
+  if (generation != generation_ || outgoing_.empty()) return std::nullopt;
   Outgoing m = std::move(outgoing_.front());
   outgoing_.pop_front();
   queuedBytes_ -= m.bytes.size();
@@ -73,7 +142,7 @@ bool SessionChannel::finished() const {
 
 void SessionChannel::reply(std::string text) {
   std::unique_lock lock(mutex_);
-  if (finished_ || queuedBytes_ + text.size() > limits_.maxQueuedBytes) return;
+  if (finished_ || detachedLocked() || queuedBytes_ + text.size() > limits_.maxQueuedBytes) return;
   queuedBytes_ += text.size();
   outgoing_.push_back({std::move(text), false});
   wakeWriter(lock);
@@ -83,11 +152,13 @@ bool SessionChannel::send(std::string bytes, bool binary) {
   std::unique_lock lock(mutex_);
   // A message larger than the whole limit still goes, alone.
   bool room = roomCv_.wait_for(lock, limits_.idleTimeout, [&] {
-    return overLocked() || outgoing_.empty() ||
+    return overLocked() || detachedLocked() || outgoing_.empty() ||
            queuedBytes_ + bytes.size() <= limits_.maxQueuedBytes;
   });
   if (!room && end_ == SessionEnd::Running) end_ = SessionEnd::IdleTimeout;
-  if (overLocked()) return false;
+  if (expireLocked(std::chrono::steady_clock::now())) return false;
+  // No page to show it to: the next socket gets the whole frame anyway.
+  if (detachedLocked()) return true;
   queuedBytes_ += bytes.size();
   outgoing_.push_back({std::move(bytes), binary});
   wakeWriter(lock);
@@ -96,16 +167,23 @@ bool SessionChannel::send(std::string bytes, bool binary) {
 
 bool SessionChannel::roomToSend() const {
   std::lock_guard lock(mutex_);
-  return !overLocked() && outgoing_.empty();
+  return !overLocked() && !detachedLocked() && outgoing_.empty();
 }
 
 std::optional<PageInput> SessionChannel::takeInput(std::chrono::milliseconds maxWait) {
   std::unique_lock lock(mutex_);
   const auto now = std::chrono::steady_clock::now();
   const auto idleAt = lastInput_ + limits_.idleTimeout;
-  const auto until = std::min(idleAt, now + maxWait);
-  inputCv_.wait_until(lock, until, [&] { return overLocked() || !inputs_.empty(); });
-  if (overLocked()) return std::nullopt;
+  auto until = std::min(idleAt, now + maxWait);
+  // A detach (or an attach) wakes the wait, which then sees the new deadline.
+  const long generation = generation_;
+  const bool wasAttached = attached_;
+  if (detachedLocked()) until = std::min(until, detachedAt_ + limits_.resumeTimeout);
+  inputCv_.wait_until(lock, until, [&] {
+    return overLocked() || !inputs_.empty() || generation != generation_ ||
+           wasAttached != attached_;
+  });
+  if (expireLocked(std::chrono::steady_clock::now())) return std::nullopt;
   if (inputs_.empty()) {
     if (std::chrono::steady_clock::now() >= lastInput_ + limits_.idleTimeout) {
       end_ = SessionEnd::IdleTimeout;

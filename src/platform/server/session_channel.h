@@ -3,6 +3,11 @@
 // frames). Both queues are bounded: inputs by count (a full queue refuses the input), the
 // outgoing messages by bytes (the program waits for the page to read, at most the idle
 // timeout). A closed channel wakes the program, which then ends through ProgramEnd.
+// A session outlives its socket: each socket attaches with a new generation (the page's
+// first message is then the session's token, and the program is asked to resend the whole
+// frame), only the current generation's writer takes messages, and a socket that closes
+// detaches; while detached, messages are dropped and the program, waiting for input, ends
+// the session once the resume time has passed (the idle deadline counts on meanwhile).
 #pragma once
 
 #include <chrono>
@@ -29,11 +34,15 @@ enum class SessionEnd {
   Failed,
   PeerSilent,  // the page answered no ping
   PeerBehind,  // the page stopped taking what was written to it
+  ResumeExpired,  // detached, and no page came back in time
 };
 
 const char* describe(SessionEnd end);
 
-using PageInput = std::variant<wire::Key, wire::Click, wire::Viewport>;
+// A new socket attached: the program sends the whole frame and ready again.
+struct Resend {};
+
+using PageInput = std::variant<wire::Key, wire::Click, wire::Viewport, Resend>;
 
 struct Outgoing {
   std::string bytes;
@@ -46,8 +55,24 @@ class SessionChannel {
     std::size_t maxInputs = 64;                   // inputs waiting for the program
     std::size_t maxQueuedBytes = 8 * 1024 * 1024;  // messages waiting for the page
     std::chrono::milliseconds idleTimeout{1800 * 1000};
+    std::chrono::milliseconds resumeTimeout{0};  // 0: a detached session ends at once
   };
-  explicit SessionChannel(Limits limits);
+  explicit SessionChannel(Limits limits, std::string token = {});
+
+  const std::string& token() const { return token_; }
+
+  // Attaches a socket: its writer's wakeup, and its generation (to pass to popOutgoing,
+  // current and detach). What was queued for an earlier socket is dropped, the session
+  // message goes first, and from the second attach on the program gets a Resend. An earlier
+  // socket still attached is woken, to learn that it was superseded. Returns the
+  // generation; superseded says whether another socket was attached.
+  long attach(std::function<void()> wakeup, bool& superseded);
+  // The socket of this generation is gone: true when the session is now detached (it was the
+  // current one and the session goes on), false otherwise. Without a resume time, the session
+  // ends as closed by why.
+  bool detach(long generation, SessionEnd why);
+  bool current(long generation) const;
+  bool attached() const;
 
   // Network side.
   // False when the queue is full (the input is dropped) or the session is over.
@@ -55,8 +80,8 @@ class SessionChannel {
   // Ends the session for a reason other than the program's own end; wakes the program and
   // the writer.
   void close(SessionEnd why);
-  // The next message to write, or none for now.
-  std::optional<Outgoing> popOutgoing();
+  // The next message to write for the socket of this generation, or none for now.
+  std::optional<Outgoing> popOutgoing(long generation = 0);
   // Called whenever a message is queued (from any thread) so the writer can start.
   void setWriterWakeup(std::function<void()> wakeup);
   // True once the program side is done and every queued message was taken.
@@ -84,6 +109,11 @@ class SessionChannel {
  private:
   void wakeWriter(std::unique_lock<std::mutex>& lock);
   bool overLocked() const { return end_ != SessionEnd::Running; }
+  // A socket was attached and is gone (before the first attach, messages wait for it).
+  bool detachedLocked() const { return generation_ > 0 && !attached_; }
+  // Ends a detached session whose resume time has passed; true when it is over.
+  bool expireLocked(std::chrono::steady_clock::time_point now);
+  void dropOutgoingLocked();
 
   const Limits limits_;
   mutable std::mutex mutex_;
@@ -95,6 +125,10 @@ class SessionChannel {
   bool finished_ = false;
   std::chrono::steady_clock::time_point lastInput_;
   std::function<void()> wakeup_;
+  const std::string token_;
+  long generation_ = 0;
+  bool attached_ = false;
+  std::chrono::steady_clock::time_point detachedAt_;
 };
 
 }  // namespace ventrask

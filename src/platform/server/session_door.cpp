@@ -9,10 +9,28 @@ std::optional<std::string_view> SessionDoor::localPath(const Request& req) const
   return pathBelow(pathOf(req.target()), options_.basePath);
 }
 
-std::optional<Response> SessionDoor::refuseUpgrade(const Request& req, const std::string& peer) {
+std::string_view SessionDoor::tokenOf(const Request& req) {
+  const std::string_view target = req.target();
+  const auto q = target.find('?');
+  if (q == std::string_view::npos) return {};
+  std::string_view query = target.substr(q + 1);
+  while (!query.empty()) {
+    const auto amp = query.find('&');
+    const std::string_view pair = query.substr(0, amp);
+    if (pair.starts_with("token=")) return pair.substr(6);
+    if (amp == std::string_view::npos) break;
+    query.remove_prefix(amp + 1);
+  }
+  return {};
+}
+
+std::optional<Response> SessionDoor::refuseUpgrade(Request& req, const std::string& peer) {
   if (localPath(req) != std::string_view("/session"))
     return plainResponse(req, bhttp::status::not_found, "no WebSocket here");
   if (auto refusal = refuseOrigin(req, peer)) return refusal;
+  if (slots_.find(tokenOf(req))) return std::nullopt;
+  const std::string_view target = req.target();
+  req.target(std::string(target.substr(0, target.find('?'))));
   int running = 0;
   if (slots_.take(running)) return std::nullopt;
   log_.line("refused a session for " + peer + ": " + std::to_string(running) +

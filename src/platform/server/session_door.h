@@ -1,7 +1,10 @@
 // The checks a request meets before anything else answers it. At the edge: a path outside
 // the base path (404), the base path without its slash (a redirect) and the health check.
 // At the session door, before an upgrade is answered: the path (/session), the page's
-// origin (upgrade_origin.h) and a free session slot, taken here.
+// origin (upgrade_origin.h) and a free session slot, taken here, unless the request's token
+// (session?token=T) resumes a session that goes on: that one holds its slot already. A token
+// that resumes nothing is dropped from the request, which then starts a new session like
+// any other, so that a made-up token and a real one are told apart by nothing.
 #pragma once
 
 #include <optional>
@@ -21,7 +24,9 @@ class SessionDoor {
       : options_(options), slots_(slots), log_(log) {}
 
   // A refusal to send, or none when the session may start (then a slot is taken).
-  std::optional<Response> refuseUpgrade(const Request& req, const std::string& peer);
+  std::optional<Response> refuseUpgrade(Request& req, const std::string& peer);
+  // The token a session request carries ("" for none).
+  static std::string_view tokenOf(const Request& req);
   // The answers that do not depend on the base path's contents.
   std::optional<Response> answerAtTheEdge(const Request& req) const;
   // The request's path below the base path, or nothing when it lies outside.

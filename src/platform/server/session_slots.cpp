@@ -1,6 +1,38 @@
 #include "platform/server/session_slots.h"
 
+#include <sys/random.h>
+
+#include <cerrno>
+
 namespace ventrask {
+
+std::optional<std::string> SessionSlots::newToken() {
+  unsigned char bytes[16];
+  std::size_t have = 0;
+  while (have < sizeof bytes) {
+    const ssize_t n = getrandom(bytes + have, sizeof bytes - have, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::nullopt;
+    have += static_cast<std::size_t>(n);
+  }
+  static const char kHex[] = "0123456789abcdef";
+  std::string token;
+  for (unsigned char b : bytes) {
+    token += kHex[b >> 4];
+    token += kHex[b & 15];
+  }
+  return token;
+}
+
+std::optional<SessionSlots::Found> SessionSlots::find(std::string_view token) {
+  if (token.empty()) return std::nullopt;
+  std::lock_guard lock(mutex_);
+  auto it = tokens_.find(std::string(token));
+  if (it == tokens_.end()) return std::nullopt;
+  auto channel = it->second.channel.lock();
+  if (!channel || channel->over()) return std::nullopt;
+  return Found{std::move(channel), it->second.id};
+}
 
 bool SessionSlots::take(int& running) {
   running = running_.load();
@@ -25,8 +57,11 @@ long SessionSlots::enter(const std::shared_ptr<SessionChannel>& channel) {
     return 0;
   }
   channels_.remove_if([](const std::weak_ptr<SessionChannel>& c) { return c.expired(); });
+  std::erase_if(tokens_, [](const auto& t) { return t.second.channel.expired(); });
   channels_.push_back(channel);
-  return next_++;
+  const long id = next_++;
+  if (!channel->token().empty()) tokens_[channel->token()] = Entry{channel, id};
+  return id;
 }
 
 void SessionSlots::stopAll() {
@@ -41,6 +76,7 @@ void SessionSlots::stopAll() {
   }
   done_.wait(lock, [this] { return running_.load() == 0; });
   channels_.clear();
+  tokens_.clear();
 }
 
 }  // namespace ventrask

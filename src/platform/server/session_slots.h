@@ -2,7 +2,9 @@
 // (before the upgrade is answered) and given back when the program thread is done; stop()
 // tells every registered session to end and waits until every slot is back. Every give-back
 // wakes that wait, so a session refused late (the server stopping between the door and the
-// start) can never leave stop() waiting.
+// start) can never leave stop() waiting. A session keeps its slot while detached (its
+// program thread holds it), and is found again by its token: 128 bits from the system's
+// random source, kept here only as long as the session's channel lives.
 #pragma once
 
 #include <atomic>
@@ -10,6 +12,10 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/server/session_channel.h"
 
@@ -23,9 +29,18 @@ class SessionSlots {
   bool take(int& running);
   // Gives a slot back.
   void giveBack();
-  // Registers the channel of a session that holds a slot: its number, or 0 when the server
-  // is stopping (the slot is then given back).
+  // Registers the channel of a session that holds a slot, under its token: its number, or 0
+  // when the server is stopping (the slot is then given back).
   long enter(const std::shared_ptr<SessionChannel>& channel);
+  // A session that goes on, by its token: its channel and number; none for any other text.
+  struct Found {
+    std::shared_ptr<SessionChannel> channel;
+    long id = 0;
+  };
+  std::optional<Found> find(std::string_view token);
+
+  // A fresh token (hex); none when the system gives no random bytes.
+  static std::optional<std::string> newToken();
   // Tells every session that the server stops, and waits until every slot is back.
   void stopAll();
 
@@ -38,6 +53,11 @@ class SessionSlots {
   std::mutex mutex_;
   std::condition_variable done_;
   std::list<std::weak_ptr<SessionChannel>> channels_;
+  struct Entry {
+    std::weak_ptr<SessionChannel> channel;
+    long id = 0;
+  };
+  std::unordered_map<std::string, Entry> tokens_;
   long next_ = 1;
   bool stopping_ = false;
 };

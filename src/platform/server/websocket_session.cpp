@@ -14,6 +14,7 @@ constexpr std::size_t kFrameLimit = 1024 * 1024;
 constexpr std::uint16_t kCloseIdle = 4000;
 constexpr std::uint16_t kCloseStopping = 4001;
 constexpr std::uint16_t kCloseFailed = 4002;
+constexpr std::uint16_t kCloseMoved = 4003;
 
 }  // namespace
 
@@ -35,7 +36,9 @@ WebSocketSession::~WebSocketSession() {
   --live_;
 }
 
-void WebSocketSession::start(Request req, std::function<void()> onOpen) {
+void WebSocketSession::start(Request req, std::function<void(bool tookOver)> onOpen,
+                             std::function<void()> onDetached) {
+  onDetached_ = std::move(onDetached);
   // The handshake has its limit. A page that sends nothing for one ping interval is pinged,
   // and one that then answers nothing within another is gone; an idle user is the
   // session's own idle timeout, not the socket's.
@@ -51,21 +54,27 @@ void WebSocketSession::start(Request req, std::function<void()> onOpen) {
   ws_.auto_fragment(false);
   std::weak_ptr<WebSocketSession> weak = weak_from_this();
   auto executor = ws_.get_executor();
-  channel_->setWriterWakeup([weak, executor] {
-    net::post(executor, [weak] {
-      if (auto self = weak.lock()) self->writeNext();
-    });
-  });
-  ws_.async_accept(req, [self = shared_from_this(), onOpen = std::move(onOpen)](beast::error_code ec) {
+  bool tookOver = false;
+  generation_ = channel_->attach(
+      [weak, executor] {
+        net::post(executor, [weak] {
+          if (auto self = weak.lock()) self->writeNext();
+        });
+      },
+      tookOver);
+  ws_.async_accept(req, [self = shared_from_this(), onOpen = std::move(onOpen),
+                         tookOver](beast::error_code ec) {
     self->accepted_ = true;
     if (ec) {
-      self->channel_->close(SessionEnd::PeerClosed);
+      // A new session has nothing to resume; a resumed one waits for its page again.
+      if (self->generation_ == 1) self->channel_->close(SessionEnd::PeerClosed);
+      else self->gone(SessionEnd::PeerClosed);
     } else {
       self->open_ = true;
       self->read();
       self->writeNext();
     }
-    onOpen();
+    onOpen(tookOver);
   });
 }
 
@@ -78,7 +87,7 @@ void WebSocketSession::read() {
 void WebSocketSession::onRead(beast::error_code ec) {
   if (ec) {
     open_ = false;
-    channel_->close(ec == beast::error::timeout ? SessionEnd::PeerSilent : SessionEnd::PeerClosed);
+    gone(ec == beast::error::timeout ? SessionEnd::PeerSilent : SessionEnd::PeerClosed);
     return;
   }
   if (!overLong_) {
@@ -99,7 +108,29 @@ void WebSocketSession::onRead(beast::error_code ec) {
   read();
 }
 
+void WebSocketSession::gone(SessionEnd why) {
+  if (channel_->detach(generation_, why) && onDetached_) onDetached_();
+}
+
+void WebSocketSession::superseded() {
+  closing_ = true;
+  current_ = Outgoing{wire::movedMessage(), false};
+  writing_ = true;
+  ws_.binary(false);
+  beast::get_lowest_layer(ws_).expires_after(kCloseGrace);
+  ws_.async_write(net::buffer(current_.bytes), [self = shared_from_this()](beast::error_code ec,
+                                                                           std::size_t) {
+    self->writing_ = false;
+    if (ec) return;
+    self->ws_.async_close(
+        websocket::close_reason(websocket::close_code(kCloseMoved), "moved to another tab"),
+        [self](beast::error_code) { self->open_ = false; });
+  });
+}
+
 void WebSocketSession::handleMessage() {
+  // A socket whose session moved on feeds it nothing.
+  if (!channel_->current(generation_)) return;
   if (overLong_) return channel_->reply(wire::errorMessage("message longer than 4096 bytes"));
   if (!ws_.got_text()) return channel_->reply(wire::errorMessage("binary messages are not taken"));
   wire::Message m = wire::parseMessage(message_);
@@ -119,6 +150,7 @@ void WebSocketSession::writeNext() {
     return;
   }
   if (!open_ || closing_) return;
+  if (!writing_ && !channel_->current(generation_)) return superseded();
   if (writing_) {
     // Stuck behind a page that stopped reading: once the program is done, the write gets
     // a deadline too.
@@ -128,7 +160,7 @@ void WebSocketSession::writeNext() {
     }
     return;
   }
-  if (auto m = channel_->popOutgoing()) {
+  if (auto m = channel_->popOutgoing(generation_)) {
     writing_ = true;
     current_ = std::move(*m);
     ws_.binary(current_.binary);
@@ -140,14 +172,14 @@ void WebSocketSession::writeNext() {
                       self->stall_.cancel();
                       if (ec) {
                         self->open_ = false;
-                        self->channel_->close(SessionEnd::PeerClosed);
+                        self->gone(SessionEnd::PeerClosed);
                         return;
                       }
                       self->writeNext();
                     });
     return;
   }
-  if (!channel_->drained()) return;
+  if (!channel_->drained() || !channel_->current(generation_)) return;
   closing_ = true;
   // A page that reads nothing any more gets a little while for the close, then the socket
   // is shut.
@@ -175,7 +207,7 @@ void WebSocketSession::watchWrite() {
   stall_.expires_after(2 * pingInterval_);
   stall_.async_wait([self = shared_from_this()](beast::error_code ec) {
     if (ec || !self->writing_) return;
-    self->channel_->close(SessionEnd::PeerBehind);
+    self->gone(SessionEnd::PeerBehind);
     self->open_ = false;
     beast::get_lowest_layer(self->ws_).close();
   });

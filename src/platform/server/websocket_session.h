@@ -2,7 +2,9 @@
 // page's messages (at most 4 KiB kept of any), turns them into inputs on its SessionChannel,
 // and writes what the channel holds, one message at a time. When the channel is drained
 // after the program's end, it closes with the code the page tells apart (4000 idle, 4001 the
-// server stopped, 4002 the program failed). It knows nothing of the program thread.
+// server stopped, 4002 the program failed). A socket that closes or fails detaches from the
+// channel (the session may be resumed); one whose session another socket took over sends
+// the moved message and closes with 4003. It knows nothing of the program thread.
 #pragma once
 
 #include <atomic>
@@ -23,9 +25,12 @@ class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
                    std::chrono::seconds pingInterval, std::atomic<int>& live);
   ~WebSocketSession();
 
-  // Answers the upgrade; onOpen runs once the handshake is over, well or not (the channel
-  // is closed when it failed).
-  void start(Request req, std::function<void()> onOpen);
+  // Attaches to the channel and answers the upgrade; onOpen runs once the handshake is over,
+  // well or not (a new session's channel is closed when it failed), told whether this socket
+  // took the session over from another. onDetached runs when this socket's going leaves the
+  // session detached.
+  void start(Request req, std::function<void(bool tookOver)> onOpen,
+             std::function<void()> onDetached);
 
  private:
   void read();
@@ -33,6 +38,10 @@ class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
   void handleMessage();
   void writeNext();
   void watchWrite();
+  // The socket is gone (why, when the session cannot wait for another).
+  void gone(SessionEnd why);
+  // Another socket took the session: say so and close.
+  void superseded();
 
   websocket::stream<beast::tcp_stream> ws_;
   std::shared_ptr<SessionChannel> channel_;
@@ -48,6 +57,8 @@ class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
   bool closing_ = false;
   bool deadline_ = false;
   Outgoing current_;
+  long generation_ = 0;
+  std::function<void()> onDetached_;
 };
 
 }  // namespace ventrask

@@ -115,8 +115,31 @@ std::string rectangleMessage(const Image& frame, Rect region) {
   return out;
 }
 
-std::string readyMessage(long consumed) {
-  return R"({"type":"ready","consumed":)" + std::to_string(consumed) + "}";
+std::string readyMessage(long consumed, Waiting waiting) {
+  std::string m = R"({"type":"ready","consumed":)" + std::to_string(consumed);
+  switch (waiting) {
+    case Waiting::None:
+      break;
+    case Waiting::Key:
+      m += R"(,"waiting":"key")";
+      break;
+    case Waiting::Click:
+      m += R"(,"waiting":"click")";
+      break;
+    case Waiting::KeyOrClick:
+      m += R"(,"waiting":"key or click")";
+      break;
+  }
+  return m + "}";
+}
+
+std::string sessionMessage(std::string_view token) {
+  nlohmann::ordered_json m{{"type", "session"}, {"token", std::string(token)}};
+  return m.dump();
+}
+
+std::string movedMessage() {
+  return R"({"type":"moved"})";
 }
 
 double viewportScale(const Viewport& v, double most) {

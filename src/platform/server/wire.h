@@ -3,9 +3,11 @@
 // in pixels of the 1600 x 814 frame, and {"type":"viewport","width":W,"height":H,"ratio":R}).
 // To the page: binary frame rectangles (x, y, w, h as unsigned 16-bit little-endian, then a
 // PNG of exactly w x h pixels) and the text messages ready, end, error and scale. A page of
-// version 1 never sends viewport and gets the frame at 1600 x 814. A page of version 3 gets,
-// instead of rectangles and scale messages, one binary update per change of the display
-// (docs/server.md) and composes the frame itself.
+// version 1 never sends viewport and gets the frame at 1600 x 814. Added since: the session
+// message (the token to resume with, first on every socket), ready's waiting field, and the
+// moved message to a page whose session another socket took over. A page of version 3
+// gets, instead of rectangles and scale messages, one binary update per change of the
+// display (docs/server.md) and composes the frame itself.
 #pragma once
 
 #include <cstddef>
@@ -40,10 +42,8 @@ struct Viewport {
 };
 
 // The scale a session composes at for a viewport: the largest that fits its device pixels,
-// in steps of 1/100, at most this (a page cannot make the server hold larger frames). A page
-// of version 3 composes its frames itself and may go up to kMaxPageScale.
-inline constexpr double kMaxSessionScale = 2.5;
-inline constexpr double kMaxPageScale = 3.0;
+// in steps of 1/100, at most this (a page cannot make the server hold larger frames).
+inline constexpr double kMaxSessionScale = 3.0;
 double viewportScale(const Viewport& v, double most = kMaxSessionScale);
 
 struct Refusal {
@@ -64,10 +64,17 @@ std::string rectangleMessage(const Image& frame, Rect region);
 inline constexpr unsigned kDeflated = 2;
 void updateMessage(std::string_view update, std::string& out);
 
-std::string readyMessage(long consumed);
+// What the program waits for when it announces ready: the page shows its text entry for
+// the waits that take a key.
+enum class Waiting { None, Key, Click, KeyOrClick };
+std::string readyMessage(long consumed, Waiting waiting = Waiting::None);
+// The session's first message on every socket: the token that resumes it.
+std::string sessionMessage(std::string_view token);
 // Sent before the first rectangle of a frame at a new scale: the frame's size in pixels.
 std::string scaleMessage(double scale, int width, int height);
 std::string endMessage();
+// To a page whose session another socket (another tab) took over.
+std::string movedMessage();
 std::string errorMessage(std::string_view text);
 
 }  // namespace ventrask::wire

@@ -47,7 +47,7 @@ constexpr PagingButton kButtons[] = {
 };
 
 std::string entryLabel(const LineRecord& r) {
-  std::string label = r.name + " (" + r.origin + ")";
+  std::string label = std::string(r.name) + " (" + std::string(r.origin) + ")";
   if (label.size() > kLabelLength) label = label.substr(0, kLabelLength - 3) + "...";
   return label;
 }

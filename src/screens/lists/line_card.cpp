@@ -67,21 +67,21 @@ void showLineCard(App& app, int listPage) {
   d.printAt(255, 155, "Protein Scoring System (PSS)");
   d.printAt(55, 175, "PS =");
   d.setPosition(300, 175);
-  if (rec.rmax > 0) {
+  if (rec.rmax() > 0) {
     d.print("RMAX      = ");
-    d.printNumber(rec.rmax);
+    d.printNumber(rec.rmax());
   } else {
     d.setFont("arial", 10, kBold);
     d.print("insufficient data");
   }
   // EXT is printed in whichever of the two fonts the RMAX line left.
-  if (rec.ext > 0) {
+  if (rec.ext() > 0) {
     d.setPosition(300, 205);
     d.print("EXT          = ");
-    d.printNumber(rec.ext);
+    d.printNumber(rec.ext());
   }
   d.setFont("arial", 8, kBold);
-  if (rec.rmax > 0) {
+  if (rec.rmax() > 0) {
     d.printAt(345, 185, "PSS");
     d.printAt(333, 210, "PSS");
   }
@@ -97,8 +97,8 @@ void showLineCard(App& app, int listPage) {
   d.setFont("arial", 8, kBold);
   d.setPosition(0, 230);
   // A record holds seven source slots; a larger or negative count names no further slot.
-  int sources = std::clamp<int>(rec.sourceCount, 0, kMaxSources);
-  for (int i = 1; i <= sources; ++i) printCitation(app, rec.sourceRefs[i]);
+  int sources = std::clamp<int>(rec.sourceCount(), 0, kMaxSources);
+  for (int i = 1; i <= sources; ++i) printCitation(app, rec.sourceRef(i));
 
   filledButton(con, 9, 35, 157, 3, 4);
   con.printAt(30, kLabelColumn, "      back to");

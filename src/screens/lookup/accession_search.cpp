@@ -90,7 +90,7 @@ LookupStep noHitScreen(App& app) {
 LookupStep runSearch(App& app, LookupSession& session) {
   drawSearchScreen(app);
   readSearchText(app, session);
-  LineRecord firstMatch;
+  LineRecordCopy firstMatch;
   findNames(app, session.searchText, &firstMatch);
 
   const int hits = app.hits.count();
@@ -98,7 +98,7 @@ LookupStep runSearch(App& app, LookupSession& session) {
   if (hits == 1) {
     // The search pass has just read that very record: keeping it spares a second pass to
     // fetch it again.
-    app.record = std::move(firstMatch);
+    app.keepRecord(firstMatch);
     return recordView(app, session);
   }
   return LookupStep::HitList;

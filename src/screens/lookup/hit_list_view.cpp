@@ -22,7 +22,7 @@ void drawEntry(App& app, int b, const LineRecord& record) {
   TextConsole& con = app.console;
   const EntryPlace place = entryPlace(b);
   openFrame(con, kEntryFrameColour, place.frameTop, place.frameLeft, 1, kEntryWidth);
-  const std::string text = record.name + "  " + record.origin;
+  const std::string text = std::string(record.name) + "  " + std::string(record.origin);
   con.setColours(1, 15);
   con.locate(place.textRow, place.textColumn);
   con.print(std::string(centringBlanks(text.size()), ' ') + text);

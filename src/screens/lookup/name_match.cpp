@@ -5,7 +5,7 @@
 
 namespace ventrask {
 
-void findNames(App& app, std::string_view text, LineRecord* firstMatch) {
+void findNames(App& app, std::string_view text, LineRecordCopy* firstMatch) {
   collectHits(
       app, [text](const LineRecord& r) { return nameMatches(r.name, text); }, PassReport::Progress,
       firstMatch);

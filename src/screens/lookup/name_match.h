@@ -8,10 +8,10 @@
 namespace ventrask {
 
 struct App;
-struct LineRecord;
+class LineRecordCopy;
 
 // One full pass over the line database: the HitList becomes the positions of the matching
-// records, in file order. firstMatch, when given, receives the first matching record.
-void findNames(App& app, std::string_view text, LineRecord* firstMatch = nullptr);
+// records, in file order. firstMatch, when given, receives a copy of the first matching record.
+void findNames(App& app, std::string_view text, LineRecordCopy* firstMatch = nullptr);
 
 }  // namespace ventrask

@@ -128,6 +128,8 @@ PayneResult drawView(App& app) {
 }  // namespace
 
 LookupStep recordView(App& app, LookupSession& session) {
+  // The panels opened from here read the record again later: it must not view the reader.
+  app.keepRecord(app.record);
   const PayneResult payne = drawView(app);
   const bool severalHits = app.hits.count() > 1;
   for (;;) {

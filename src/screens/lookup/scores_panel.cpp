@@ -39,21 +39,21 @@ void showScoresPanel(App& app, const PayneResult& payne) {
   d.print("PS =");
 
   d.setPosition(300, 25);
-  if (record.rmax > 0) {
+  if (record.rmax() > 0) {
     d.print("RMAX      = ");
-    d.printNumber(record.rmax);
+    d.printNumber(record.rmax());
   } else {
     d.setFont("arial", 10, kBold);
     d.print("insufficient data");
   }
   d.setPosition(300, 55);
-  if (record.ext > 0) {
+  if (record.ext() > 0) {
     d.print("EXT          = ");
-    d.printNumber(record.ext);
+    d.printNumber(record.ext());
   }
 
   d.setFont("arial", 8, kBold);
-  if (record.rmax > 0) {
+  if (record.rmax() > 0) {
     d.setPosition(345, 35);
     d.print("PSS");
     d.setPosition(333, 60);

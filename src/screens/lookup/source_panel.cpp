@@ -20,7 +20,7 @@ constexpr std::string_view kPrompt = "press any key to return";
 
 // The record has seven reference slots: a count outside 0 to 7 reads no slot beyond them.
 int usedSources(const LineRecord& record) {
-  return std::clamp<int>(record.sourceCount, 0, static_cast<int>(record.sourceRefs.size()) - 1);
+  return std::clamp<int>(record.sourceCount(), 0, kRecordSourceSlots);
 }
 
 void drawReturnPrompt(App& app) {
@@ -41,7 +41,7 @@ int sourcePanelHeight(const App& app) {
   int lines = 0;
   for (int i = 1; i <= usedSources(app.record); ++i) {
     lines +=
-        static_cast<int>(citationLines(fullCitation(app.refs, app.record.sourceRefs[i])).size());
+        static_cast<int>(citationLines(fullCitation(app.refs, app.record.sourceRef(i))).size());
   }
   return kLinePixels * lines + kLinePixels;
 }
@@ -62,9 +62,9 @@ void showSourcePanel(App& app) {
   d.setPosition(0, 0);
 
   // The count goes wherever the last console write left the cursor.
-  app.console.printNumber(static_cast<float>(app.record.sourceCount));
+  app.console.printNumber(static_cast<float>(app.record.sourceCount()));
   app.console.endLine();
-  for (int i = 1; i <= usedSources(app.record); ++i) printCitation(app, app.record.sourceRefs[i]);
+  for (int i = 1; i <= usedSources(app.record); ++i) printCitation(app, app.record.sourceRef(i));
 
   closeAfterAKey(app, panel);
 }

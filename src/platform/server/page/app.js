@@ -3,7 +3,10 @@
 // says so in a scale message), draws each frame rectangle on the canvas in the order it came,
 // sends keys and clicks (in pixels of the 1600 x 814 frame, mapped back through the scale),
 // and says in plain words when the session ends, the server is busy or the connection drops.
-// The root element's data-state, data-consumed and data-scale show how far the frame is drawn.
+// The root element's data-state, data-consumed, data-scale and data-waiting show how far the
+// frame is drawn and what the program waits for. The text entry and paste (typing.js), the
+// session's token and reconnection (session_link.js) and the control bar (controls.js) are
+// modules of their own, wired here through the page object.
 'use strict';
 
 (function () {
@@ -32,22 +35,34 @@
   let ws = null;
   let opened = false;
   let ended = false;
+  let moved = false;    // another socket took the session over
+  let leaving = false;  // the page itself closed the socket (pagehide)
   // Rectangles decode in parallel but are drawn strictly in the order they came.
   let drawing = Promise.resolve();
   // The scale the server draws the frame at, and the viewport last told to it.
   let scale = 1;
   let told = '';
+  const stage = document.getElementById('stage');
+  // The room the frame has: the stage's, in CSS pixels, as the layout gave it.
+  let room = { width: W, height: H };
 
+  // The page is as tall as the visual viewport (a soft keyboard makes it shorter) at the
+  // zoom the page was laid out at, so pinch-zoom does not lay it out again; the frame fits
+  // the stage's width, and its height where that is smaller, at the top, centred across.
   function layout() {
-    const vw = window.innerWidth;
-    const vh = window.innerHeight;
+    const vv = window.visualViewport;
+    const height = vv ? Math.round(vv.height * vv.scale) : window.innerHeight;
+    document.body.style.height = height + 'px';
+    const vw = stage.clientWidth;
+    const vh = stage.clientHeight;
+    room = { width: Math.max(1, vw), height: Math.max(1, vh) };
     const fit = Math.min(vw / W, vh / H);
     const w = Math.max(1, Math.round(W * fit));
     const h = Math.max(1, Math.round(H * fit));
     canvas.style.width = w + 'px';
     canvas.style.height = h + 'px';
     canvas.style.left = Math.floor((vw - w) / 2) + 'px';
-    canvas.style.top = Math.floor((vh - h) / 2) + 'px';
+    canvas.style.top = '0px';
   }
 
   // As the server places edges: frame coordinate v lands on pixel floor(v * s + 0.5); this is
@@ -65,8 +80,8 @@
   function tellViewport(force) {
     const message = {
       type: 'viewport',
-      width: Math.max(1, Math.round(window.innerWidth)),
-      height: Math.max(1, Math.round(window.innerHeight)),
+      width: room.width,
+      height: room.height,
       ratio: window.devicePixelRatio || 1,
     };
     // With the compositor the page draws the frame itself (wire version 3).
@@ -86,17 +101,10 @@
     }, { once: true });
   }
 
-  function sessionUrl() {
-    const url = new URL('session', window.location.href);
-    url.protocol = url.protocol === 'https:' ? 'wss:' : 'ws:';
-    url.search = '';
-    url.hash = '';
-    return url.href;
-  }
-
-  function show(state, text) {
+  function show(state, text, button) {
     status.state = state;
     noticeText.textContent = text;
+    restart.textContent = button || 'Start a new session';
     notice.hidden = false;
     restart.focus();
   }
@@ -149,8 +157,22 @@
     if (message.type === 'ready') {
       drawing = drawing.then(() => {
         status.consumed = String(message.consumed);
+        status.waiting = message.waiting || '';
         status.state = 'ready';
+        typing.setWaiting(message.waiting);
       });
+    } else if (message.type === 'session') {
+      if (link.tokenCame(String(message.token))) {
+        show('replaced', 'Your earlier session had ended (the server was restarted, or it ' +
+          'waited too long for this page), so a new one has started.', 'Go on');
+        restart.onclick = () => {
+          restart.onclick = null;
+          notice.hidden = true;
+          canvas.focus();
+        };
+      }
+    } else if (message.type === 'moved') {
+      moved = true;
     } else if (message.type === 'scale') {
       drawing = drawing.then(() => {
         scale = message.scale;
@@ -169,7 +191,12 @@
 
   function closed(event) {
     // A stopping server says end too, then closes with its own code.
-    if (opened && event.code === 4001) {
+    if (moved || event.code === 4003) {
+      show('moved', 'This session moved to another tab or window, where it goes on. ' +
+        'Start a new session to use Ventrask here too.');
+    } else if (leaving) {
+      status.state = 'left';
+    } else if (opened && event.code === 4001) {
       show('stopped', 'The Ventrask server was stopped, and the session with it.');
     } else if (ended) {
       show('ended', 'The session has ended: the program was terminated. ' +
@@ -180,11 +207,23 @@
           if (response.status === 503) {
             show('busy', 'The server is busy: every session is in use. ' +
               'Please try again in a little while.');
-          } else {
+          } else if (response.status === 426) {
+            // The server answers, and would take the session: something on the way dropped
+            // the WebSocket upgrade.
+            show('no-websocket', 'The Ventrask server can be reached, but something between ' +
+              'this browser and the server (a proxy or a firewall) does not pass WebSocket ' +
+              'connections, which Ventrask needs. Please ask its administrator to let ' +
+              'WebSocket connections (the Upgrade and Connection headers) through to the ' +
+              'server\'s "session" address.');
+          } else if (!link.retry()) {
             show('failed', 'The Ventrask server did not accept a new session. Please try again.');
           }
         })
         .catch(() => {
+          if (link.retry()) {
+            status.state = 'retrying';
+            return;
+          }
           show('failed', 'The Ventrask server cannot be reached. ' +
             'Check that it is running, then try again.');
         });
@@ -194,15 +233,25 @@
       show('stopped', 'The Ventrask server was stopped, and the session with it.');
     } else if (event.code === 4002) {
       show('failed', 'The program failed on the server, and the session has ended.');
+    } else if (link.retry()) {
+      // The session waits on the server for this page to come back.
+      status.state = 'retrying';
     } else {
       show('dropped', 'The connection to the Ventrask server was lost, and the session with it.');
     }
   }
 
   function connect() {
+    if (ws) {
+      const old = ws;
+      ws = null;
+      old.close();
+    }
     notice.hidden = true;
     opened = false;
     ended = false;
+    moved = false;
+    leaving = false;
     status.state = 'connecting';
     status.consumed = '';
     status.scale = '1';
@@ -219,7 +268,7 @@
         compositor.onUpdate = (c) => textLayer.update(c);
       }
     }
-    const socket = new WebSocket(sessionUrl());
+    const socket = new WebSocket(link.url());
     socket.binaryType = 'arraybuffer';
     ws = socket;
     socket.onopen = () => {
@@ -250,12 +299,18 @@
 
   window.addEventListener('keydown', (event) => {
     if (!notice.hidden || event.isComposing) return;
+    // Keys in the page's own fields and buttons are theirs.
+    const target = event.target;
+    if (target !== canvas && target !== document.body && target !== document.documentElement) return;
     const altGraph = event.getModifierState && event.getModifierState('AltGraph');
     if ((event.ctrlKey || event.metaKey || event.altKey) && !altGraph) return;
+    // Shift+Tab leaves the frame for the controls.
+    if (event.key === 'Tab' && event.shiftKey) return;
     const key = keyName(event);
     if (key === null) return;
     event.preventDefault();
-    send({ type: 'key', key: key });
+    if (key.length > 1 || typing.typeable(key)) send({ type: 'key', key: key });
+    else typing.cannotType(key);
   });
 
   canvas.addEventListener('mousedown', (event) => {
@@ -273,33 +328,49 @@
     send({ type: 'click', x: x, y: y, button: button, double: event.detail >= 2 && event.detail % 2 === 0 });
   });
   canvas.addEventListener('contextmenu', (event) => event.preventDefault());
-  document.addEventListener('mousedown', (event) => {
-    if (notice.hidden && event.target !== canvas) canvas.focus();
+  restart.addEventListener('click', () => {
+    if (restart.onclick) return;
+    newSession();
   });
-  restart.addEventListener('click', connect);
-  // The CSV download of the lines that pass the form's filters (the empty ones left out);
-  // the alleles are LOCUS=CODE, separated by blanks or commas.
-  const download = document.getElementById('download');
-  download.addEventListener('submit', (event) => {
-    event.preventDefault();
-    const params = new URLSearchParams();
-    for (const field of ['name', 'country']) {
-      const value = download.elements[field].value.trim();
-      if (value !== '') params.append(field, value);
-    }
-    for (const allele of download.elements.alleles.value.split(/[\s,]+/)) {
-      if (allele !== '') params.append('allele', allele);
-    }
-    const query = params.toString();
-    window.location.href = 'export/lines.csv' + (query === '' ? '' : '?' + query);
-  });
+
+  // A new session: the old one is left to its resume time on the server.
+  function newSession() {
+    link.forget();
+    connect();
+  }
+
   let resizing = 0;
-  window.addEventListener('resize', () => {
+  function relayout() {
     layout();
     // Told once the size settles, not at every step of a drag.
     clearTimeout(resizing);
     resizing = setTimeout(() => tellViewport(false), 100);
-  });
+  }
+  window.addEventListener('resize', relayout);
+  // The soft keyboard and pinch-zoom move the visual viewport; only a change of its height
+  // at the layout's zoom (the keyboard) changes the room.
+  if (window.visualViewport) window.visualViewport.addEventListener('resize', relayout);
+
+  const page = {
+    sendKey: (key) => send({ type: 'key', key: key }),
+    focusFrame: () => canvas.focus({ preventScroll: true }),
+    relayout: relayout,
+    connect: connect,
+    newSession: newSession,
+    isOpen: () => ws !== null,
+    // Leaving the page: the socket goes, the session waits on the server.
+    leave: () => {
+      if (!ws) return;
+      leaving = true;
+      const old = ws;
+      ws = null;
+      old.close(1000, 'page hidden');
+      status.state = 'left';
+    },
+  };
+  const typing = window.VentraskTyping(page);
+  const link = window.VentraskSessionLink(page);
+  window.VentraskControls(page, typing);
 
   layout();
   watchRatio();

@@ -1,0 +1,67 @@
+// The small bar of controls above the frame: the text entry, the downloads (the lines as
+// XLSX or CSV, all or those a filter keeps, and the lines' and statistics' pages), a short
+// help, full screen (the Fullscreen API) and a new session. The panels open over the frame
+// and close with their button or Esc. window.VentraskControls(page, typing) wires it.
+'use strict';
+
+window.VentraskControls = function (page, typing) {
+  const panels = [document.getElementById('help'), document.getElementById('downloads')];
+
+  function toggle(panel) {
+    const opening = panel.hidden;
+    for (const p of panels) p.hidden = true;
+    panel.hidden = !opening;
+    if (opening) {
+      const first = panel.querySelector('a, input, button');
+      if (first) first.focus();
+    } else {
+      page.focusFrame();
+    }
+  }
+
+  for (const panel of panels) {
+    panel.querySelector('.close-panel').addEventListener('click', () => toggle(panel));
+    panel.addEventListener('keydown', (event) => {
+      event.stopPropagation();
+      if (event.key === 'Escape') toggle(panel);
+    });
+  }
+  document.getElementById('open-help').addEventListener('click', () => toggle(panels[0]));
+  document.getElementById('open-downloads').addEventListener('click', () => toggle(panels[1]));
+  document.getElementById('open-entry').addEventListener('click', () => {
+    if (typing.shown()) typing.close();
+    else typing.open();
+  });
+  document.getElementById('new-session').addEventListener('click', () => page.newSession());
+
+  const full = document.getElementById('full-screen');
+  const root = document.documentElement;
+  if (!root.requestFullscreen) full.hidden = true;
+  full.addEventListener('click', () => {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else root.requestFullscreen().catch(() => {});
+  });
+  document.addEventListener('fullscreenchange', () => {
+    full.textContent = document.fullscreenElement ? 'Leave full screen' : 'Full screen';
+  });
+
+  // The download of the lines that pass the form's filters (the empty ones left out); the
+  // alleles are LOCUS=CODE, separated by blanks or commas.
+  const download = document.getElementById('download');
+  download.addEventListener('submit', (event) => {
+    event.preventDefault();
+    const format = event.submitter && event.submitter.value === 'xlsx' ? 'xlsx' : 'csv';
+    const params = new URLSearchParams();
+    for (const field of ['name', 'country']) {
+      const value = download.elements[field].value.trim();
+      if (value !== '') params.append(field, value);
+    }
+    for (const allele of download.elements.alleles.value.split(/[\s,]+/)) {
+      if (allele !== '') params.append('allele', allele);
+    }
+    const query = params.toString();
+    window.location.href = 'export/lines.' + format + (query === '' ? '' : '?' + query);
+  });
+
+  return { closePanels: () => { for (const p of panels) p.hidden = true; } };
+};

@@ -1,0 +1,112 @@
+// The page's input method in front of the program: a text-entry bar (a real input, so soft
+// keyboards, IMEs, dead keys, dictation, selection and correction all work) whose text goes
+// to the program as one key per character and then Enter; Continue sends Space; paste on
+// the frame types the clipboard's text (at most 200 characters, no line breaks or control
+// characters, no Enter). Only the characters of Windows-1252 (the database's names) can be
+// typed; any other gets a short notice instead of being sent. window.VentraskTyping(page)
+// wires it to the page: page.sendKey(name), page.focusFrame().
+'use strict';
+
+window.VentraskTyping = function (page) {
+  const MAX_PASTE = 200;
+  // Windows-1252's characters in 0x80-0x9F; the rest of it is Latin-1 without its C1 controls.
+  const HIGH = new Set(Array.from('€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ'));
+  const bar = document.getElementById('entry');
+  const text = document.getElementById('entry-text');
+  const cont = document.getElementById('entry-continue');
+  const toast = document.getElementById('toast');
+  const touch = window.matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0;
+  // Opened from the keyboard button: it stays until closed, whatever the program waits for.
+  let pinned = false;
+  let waiting = '';
+  let toastTimer = 0;
+
+  function typeable(ch) {
+    const c = ch.codePointAt(0);
+    return (c >= 0x20 && c < 0x7f) || (c >= 0xa0 && c <= 0xff) || HIGH.has(ch);
+  }
+
+  function notice(message) {
+    toast.textContent = message;
+    toast.hidden = false;
+    clearTimeout(toastTimer);
+    toastTimer = setTimeout(() => { toast.hidden = true; }, 6000);
+  }
+
+  function cannotType(ch) {
+    notice(ch + ' cannot be typed: the database\'s names hold only Western European letters');
+  }
+
+  // The first character that cannot be typed, or null.
+  function firstUntypable(chars) {
+    for (const ch of chars) if (!typeable(ch)) return ch;
+    return null;
+  }
+
+  function sendText(chars) {
+    for (const ch of chars) page.sendKey(ch === ' ' ? 'Space' : ch);
+  }
+
+  function show(open) {
+    bar.hidden = !open;
+    document.documentElement.dataset.entry = open ? 'shown' : 'hidden';
+    page.relayout();
+  }
+
+  // The program's wait, from each ready: a touch device shows the bar whenever a key is
+  // wanted, and hides it again at a wait for a click unless the user opened it.
+  function setWaiting(w) {
+    waiting = w || '';
+    const wantsKey = waiting === 'key' || waiting === 'key or click';
+    cont.hidden = !wantsKey;
+    if (pinned) return;
+    if (touch && wantsKey && bar.hidden) show(true);
+    else if (touch && waiting === 'click' && !bar.hidden && document.activeElement !== text) show(false);
+  }
+
+  function open() {
+    pinned = true;
+    show(true);
+    text.focus();
+  }
+
+  function close() {
+    pinned = false;
+    show(false);
+    page.focusFrame();
+  }
+
+  bar.addEventListener('submit', (event) => {
+    event.preventDefault();
+    const chars = Array.from(text.value.replace(/[\r\n\t]/g, ' '));
+    const bad = firstUntypable(chars);
+    if (bad !== null) {
+      cannotType(bad);
+      return;
+    }
+    sendText(chars);
+    page.sendKey('Enter');
+    text.value = '';
+  });
+  cont.addEventListener('click', () => page.sendKey('Space'));
+  document.getElementById('entry-close').addEventListener('click', close);
+  // The entry's keys are its own, never the program's.
+  text.addEventListener('keydown', (event) => event.stopPropagation());
+
+  // Paste on the frame (anywhere but in a form field): typed, without Enter.
+  document.addEventListener('paste', (event) => {
+    const target = event.target;
+    if (target && target.closest && target.closest('input, textarea, form')) return;
+    const data = event.clipboardData ? event.clipboardData.getData('text/plain') : '';
+    event.preventDefault();
+    const chars = Array.from(data).filter((ch) => {
+      const c = ch.codePointAt(0);
+      return c >= 0x20 && c !== 0x7f && !(c >= 0x80 && c < 0xa0);
+    }).slice(0, MAX_PASTE);
+    const bad = firstUntypable(chars);
+    if (bad !== null) cannotType(bad);
+    sendText(chars.filter(typeable));
+  });
+
+  return { typeable, cannotType, setWaiting, open, close, touch, shown: () => !bar.hidden };
+};

@@ -1,0 +1,555 @@
+#!/usr/bin/python3
+"""The page on other devices and habits, in headless Chromium (Debian's, through chromedriver):
+a phone (390 x 844, ratio 3, touch) that continues through the start prompt, opens the
+lookup, types a name with a typo in the text entry, corrects it and sends it; paste on the
+frame; accented names; the notice for a character outside Windows-1252; a reload, Back and
+Forward in the middle of a record view; a connection cut for 3 s by a proxy on loopback; a
+made-up token; two tabs with one token; a resume time that passes (the memory comes back);
+a proxy that drops the WebSocket upgrade. The expected frames are the replay's shots.
+
+    browser_devices_test.py SERVER REPLAY SAMPLE_DIR      (exit 77: no Chromium here)
+"""
+import base64
+import json
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from browser_test import SKIP, decode_png, differing, find_browser  # noqa: E402
+
+# Names of the fixture lines, in Windows-1252 in the file.
+ACCENTED = ["BÁNKÚTI 1201", "BÁNKÚTI 1205", "ŠIROKÁ", "ŽITNÁ", "ŒUVRE"]
+BAR = 32
+problems = []
+
+
+def fail(text):
+    print("browser devices test: FAILED: " + text, flush=True)
+    problems.append(text)
+
+
+def cell_pixel(column, row):
+    return 8 * (column - 1) + 4, 22 + 12 * (row - 1) + 6
+
+
+class Server:
+    def __init__(self, binary, data, work, *extra):
+        self.log_path = os.path.join(work, "server-%d.log" % time.time_ns())
+        self.log = open(self.log_path, "w+")
+        self.proc = subprocess.Popen([binary, "--dir", data, "--listen", "127.0.0.1:0"] + list(extra),
+                                     stderr=self.log)
+        self.port = None
+        for _ in range(400):
+            m = re.search(r"at http://127\.0\.0\.1:(\d+)/", self.text())
+            if m:
+                self.port = int(m.group(1))
+                break
+            time.sleep(0.05)
+        if not self.port:
+            raise RuntimeError("the server did not say where it listens")
+        self.url = "http://127.0.0.1:%d/" % self.port
+
+    def text(self):
+        self.log.seek(0)
+        return self.log.read()
+
+    def rss_kib(self):
+        for line in open("/proc/%d/status" % self.proc.pid):
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+        return 0
+
+    def stop(self):
+        self.proc.terminate()
+        try:
+            self.proc.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+
+
+class Proxy:
+    """A TCP proxy on loopback to port: it can cut every connection and refuse new ones for a
+    while, or drop the WebSocket upgrade headers from requests (as some proxies do)."""
+
+    def __init__(self, port, drop_upgrade=False):
+        self.target = port
+        self.drop_upgrade = drop_upgrade
+        self.listener = socket.socket()
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(16)
+        self.port = self.listener.getsockname()[1]
+        self.url = "http://127.0.0.1:%d/" % self.port
+        self.refuse_until = 0
+        self.live = []
+        self.lock = threading.Lock()
+        threading.Thread(target=self.accept, daemon=True).start()
+
+    def accept(self):
+        while True:
+            try:
+                client, _ = self.listener.accept()
+            except OSError:
+                return
+            if time.time() < self.refuse_until:
+                client.close()
+                continue
+            try:
+                upstream = socket.create_connection(("127.0.0.1", self.target), timeout=5)
+                upstream.settimeout(None)
+            except OSError:
+                client.close()
+                continue
+            with self.lock:
+                self.live += [client, upstream]
+            threading.Thread(target=self.pump, args=(client, upstream, True), daemon=True).start()
+            threading.Thread(target=self.pump, args=(upstream, client, False), daemon=True).start()
+
+    def pump(self, src, dst, request):
+        try:
+            while True:
+                data = src.recv(65536)
+                if not data:
+                    break
+                if request and self.drop_upgrade:
+                    data = re.sub(rb"(?im)^Upgrade:[^\r\n]*\r\n", b"", data)
+                    data = re.sub(rb"(?im)^Connection:[^\r\n]*\r\n", b"Connection: keep-alive\r\n", data)
+                dst.sendall(data)
+        except OSError:
+            pass
+        for s in (src, dst):
+            try:
+                s.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+
+    def cut(self, seconds):
+        self.refuse_until = time.time() + seconds
+        with self.lock:
+            live, self.live = self.live, []
+        for s in live:
+            try:
+                s.shutdown(socket.SHUT_RDWR)
+                s.close()
+            except OSError:
+                pass
+
+    def close(self):
+        self.listener.close()
+
+
+class Page:
+    """One browser (desktop or phone) and what the page shows."""
+
+    def __init__(self, browser, driver_path, work, phone=False):
+        from selenium import webdriver
+        from selenium.webdriver.chrome.service import Service
+        options = webdriver.ChromeOptions()
+        options.binary_location = browser
+        for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                     "--disable-background-networking", "--disable-component-update",
+                     "--disable-sync", "--hide-scrollbars",
+                     "--user-data-dir=" + tempfile.mkdtemp(prefix="profile-", dir=work)):
+            options.add_argument(flag)
+        if os.geteuid() == 0:
+            options.add_argument("--no-sandbox")
+        if phone:
+            options.add_experimental_option("mobileEmulation", {
+                "deviceMetrics": {"width": 390, "height": 844, "pixelRatio": 3.0, "touch": True},
+                "userAgent": "Mozilla/5.0 (Linux; Android 14; Phone) AppleWebKit/537.36 "
+                             "(KHTML, like Gecko) Chrome/120.0 Mobile Safari/537.36"})
+            options.set_capability("goog:loggingPrefs", {"performance": "ALL"})
+        else:
+            options.add_argument("--window-size=1600,846")
+        self.driver = webdriver.Chrome(service=Service(driver_path), options=options)
+        if not phone:
+            self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                        {"width": 1600, "height": 814 + BAR, "deviceScaleFactor": 1,
+                                         "mobile": False})
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def state(self):
+        return self.js("const d = document.documentElement.dataset;"
+                       "return [d.state, d.consumed, d.waiting || '']")
+
+    def wait_for(self, check, what, seconds=30):
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            try:
+                if check():
+                    return True
+            except Exception:  # a page in the middle of loading
+                pass
+            time.sleep(0.02)
+        fail("timed out waiting for %s (state %s)" % (what, self.state()))
+        return False
+
+    def ready(self, consumed, what):
+        return self.wait_for(lambda: self.state()[:2] == ["ready", str(consumed)], what)
+
+    def canvas(self):
+        url = self.js("return document.getElementById('frame').toDataURL('image/png')")
+        return decode_png(base64.b64decode(url.split(",", 1)[1]))
+
+    def token(self):
+        return self.js("return sessionStorage.getItem('ventrask.session')")
+
+    def key(self, text):
+        from selenium.webdriver.common.action_chains import ActionChains
+        ActionChains(self.driver).send_keys(text).perform()
+
+    def click_cell(self, column, row):
+        from selenium.webdriver.common.actions.action_builder import ActionBuilder
+        x, y = self.frame_point(column, row)
+        actions = ActionBuilder(self.driver)
+        actions.pointer_action.move_to_location(x, y)
+        actions.pointer_action.click()
+        actions.perform()
+
+    def tap(self, x, y):
+        from selenium.webdriver.common.actions import interaction
+        from selenium.webdriver.common.actions.action_builder import ActionBuilder
+        from selenium.webdriver.common.actions.pointer_input import PointerInput
+        finger = PointerInput(interaction.POINTER_TOUCH, "finger")
+        actions = ActionBuilder(self.driver, mouse=finger)
+        actions.pointer_action.move_to_location(int(x), int(y))
+        actions.pointer_action.pointer_down()
+        actions.pointer_action.pointer_up()
+        actions.perform()
+
+    def frame_point(self, column, row):
+        """The CSS pixel of a cell's centre on the page."""
+        x, y = cell_pixel(column, row)
+        r = self.js("const r = document.getElementById('frame').getBoundingClientRect();"
+                    "return [r.left, r.top, r.width / 1600]")
+        return r[0] + (x + 0.5) * r[2], r[1] + (y + 0.5) * r[2]
+
+    def paste(self, text):
+        self.js("const dt = new DataTransfer(); dt.setData('text/plain', arguments[0]);"
+                "document.getElementById('frame').dispatchEvent(new ClipboardEvent('paste',"
+                " {clipboardData: dt, bubbles: true, cancelable: true}));", text)
+
+    def toast(self):
+        return self.js("const t = document.getElementById('toast'); return t.hidden ? '' : t.textContent")
+
+    def quit(self):
+        self.driver.quit()
+
+
+def expected_shot(replay, data, work, script, name):
+    path = os.path.join(work, "script-%s.txt" % name)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(script)
+    subprocess.run([replay, "--dir", data, path], cwd=work, check=True)
+    return decode_png(open(os.path.join(work, name), "rb").read())
+
+
+def same_frame(expected, actual, what):
+    count, first = differing(expected, actual, expected[0], expected[1])
+    if count:
+        fail("%s: %d pixels differ, %s" % (what, count, first))
+
+
+def phone_walk(browser, driver_path, server, replay, data, work):
+    """Continue, the lookup, a name typed with a typo in the text entry, corrected, sent."""
+    phone = Page(browser, driver_path, work, phone=True)
+    try:
+        started = time.time()
+        phone.driver.get(server.url)
+        phone.ready(0, "the phone's first frame")
+        layout = phone.js(
+            "const c = document.getElementById('frame'), r = c.getBoundingClientRect();"
+            "return [innerWidth, document.documentElement.scrollWidth, document.body.scrollWidth,"
+            " r.width, c.width, devicePixelRatio, matchMedia('(pointer: coarse)').matches,"
+            " document.getElementById('entry').hidden, document.documentElement.dataset.waiting]")
+        width, scroll, body_scroll, css_width, canvas_width, ratio, coarse, hidden, waiting = layout
+        if width != 390 or scroll > 390 or body_scroll > 390 or css_width > 390:
+            fail("the phone's page overflows: %s" % layout)
+        if ratio != 3 or not coarse:
+            fail("no phone emulation: %s" % layout)
+        if abs(canvas_width - css_width * ratio) > css_width * ratio * 0.01:
+            fail("the canvas is not at the phone's device pixels: %s" % layout)
+        if hidden or waiting != "key":
+            fail("no text entry at the start prompt: %s" % layout)
+        cont = phone.js("const r = document.getElementById('entry-continue').getBoundingClientRect();"
+                        "return [r.left + r.width / 2, r.top + r.height / 2]")
+        phone.tap(*cont)
+        phone.ready(1, "the menu after Continue")
+        x, y = phone.frame_point(50, 16)
+        phone.tap(x, y)
+        phone.ready(2, "the lookup's search screen")
+        phone.wait_for(lambda: not phone.js("return document.getElementById('entry').hidden"),
+                       "the text entry at the name prompt")
+        from selenium.webdriver.common.by import By
+        from selenium.webdriver.common.keys import Keys
+        field = phone.driver.find_element(By.ID, "entry-text")
+        field.send_keys("bánkúto")
+        field.send_keys(Keys.BACKSPACE)
+        field.send_keys("i 1201")
+        phone.driver.find_element(By.ID, "entry-send").click()
+        n = 2 + len("bánkúti 1201") + 1
+        phone.ready(n, "the record after Send")
+        elapsed = time.time() - started
+        scale = phone.js("return document.documentElement.dataset.scale")
+        expected = expected_shot(replay, data, work,
+                                 "key Space\nclick 50 16\ntype bánkúti 1201\nkey Enter\n"
+                                 "shot phone.png %s\n" % scale, "phone.png")
+        same_frame(expected, phone.canvas(), "the phone's record view")
+        after = phone.js("return [document.documentElement.scrollWidth, innerWidth]")
+        if after[0] > after[1]:
+            fail("the phone's page overflows after the walk: %s" % after)
+        http_bytes = ws_bytes = 0
+        urls = {}
+        for entry in phone.driver.get_log("performance"):
+            m = json.loads(entry["message"])["message"]
+            if m["method"] == "Network.requestWillBeSent":
+                urls[m["params"]["requestId"]] = m["params"]["request"]["url"]
+            elif m["method"] == "Network.loadingFinished":
+                url = urls.get(m["params"]["requestId"], "")
+                # Only the page's own answers (not what Chromium fetches for itself).
+                if url.startswith(server.url):
+                    http_bytes += int(m["params"].get("encodedDataLength", 0))
+            elif m["method"] == "Network.webSocketFrameReceived":
+                r = m["params"]["response"]
+                payload = r.get("payloadData", "")
+                ws_bytes += len(base64.b64decode(payload)) if r.get("opcode") == 2 else len(payload.encode())
+        print("phone walk: %.2f s from navigation to the record shown, %d bytes (%d HTTP, %d WebSocket),"
+              " scale %s" % (elapsed, http_bytes + ws_bytes, http_bytes, ws_bytes, scale), flush=True)
+    finally:
+        phone.quit()
+
+
+def desktop_cases(browser, driver_path, server, replay, data, work):
+    from selenium.webdriver.common.by import By
+    page = Page(browser, driver_path, work)
+    try:
+        page.driver.get(server.url)
+        page.ready(0, "the first frame")
+        page.key(" ")
+        page.ready(1, "the menu")
+        page.click_cell(50, 16)
+        page.ready(2, "the lookup")
+        # Paste: typed keys, line breaks and control characters dropped, no Enter.
+        page.paste("ž\r\ni\tt\x07")
+        page.ready(5, "the pasted keys")
+        # A character outside Windows-1252, from the keyboard: the notice, and no key.
+        page.key("Ő")
+        page.wait_for(lambda: page.toast().startswith("Ő cannot be typed: the database's names"),
+                      "the notice for Ő")
+        page.key("\ue007")  # Enter
+        page.ready(6, "the record of the pasted name")
+        expected = expected_shot(replay, data, work,
+                                 "key Space\nclick 50 16\ntype žit\nkey Enter\nshot paste.png\n",
+                                 "paste.png")
+        same_frame(expected, page.canvas(), "the record of a pasted name")
+        record = page.canvas()
+
+        # A reload in the middle of the record view: the same record.
+        page.driver.refresh()
+        page.ready(6, "the record after a reload")
+        same_frame(record, page.canvas(), "the record after a reload")
+        # Back, then Forward: the same record each time the page is shown.
+        page.driver.get(server.url + "healthz")
+        page.driver.back()
+        page.ready(6, "the record after Back")
+        same_frame(record, page.canvas(), "the record after Back")
+        page.driver.forward()
+        page.driver.back()
+        page.ready(6, "the record after Forward and Back")
+        same_frame(record, page.canvas(), "the record after Forward and Back")
+
+        # The text entry from its button, on the desktop: accents typed, the notice for the rest.
+        page.driver.find_element(By.ID, "open-entry").click()
+        field = page.driver.find_element(By.ID, "entry-text")
+        field.send_keys("aŐ")
+        page.driver.find_element(By.ID, "entry-send").click()
+        page.wait_for(lambda: page.toast().startswith("Ő cannot be typed"), "the entry's notice")
+        if field.get_attribute("value") != "aŐ":
+            fail("the entry lost the text it could not send: %r" % field.get_attribute("value"))
+        attributes = [field.get_dom_attribute(a) for a in ("autocomplete", "autocorrect", "autocapitalize",
+                                                       "enterkeyhint", "spellcheck")]
+        if attributes != ["off", "off", "off", "send", "false"]:
+            fail("the entry's attributes: %s" % attributes)
+        page.driver.find_element(By.ID, "entry-close").click()
+
+        # The downloads are there during a session.
+        page.driver.find_element(By.ID, "open-downloads").click()
+        links = page.js("return Array.from(document.querySelectorAll('#downloads a'))"
+                        ".map(a => a.getAttribute('href'))")
+        if links != ["export/lines.xlsx", "export/lines.csv", "lines", "stats"]:
+            fail("the downloads' links: %s" % links)
+        page.js("document.querySelector('#downloads .close-panel').click()")
+        return page
+    except Exception:
+        page.quit()
+        raise
+
+
+def cut_connection(browser, driver_path, server, work):
+    """A proxy cuts the connection for 3 s: the page tries again and goes on."""
+    proxy = Proxy(server.port)
+    page = Page(browser, driver_path, work)
+    try:
+        page.driver.get(proxy.url)
+        page.ready(0, "the first frame through the proxy")
+        page.key(" ")
+        page.ready(1, "the menu through the proxy")
+        proxy.cut(3)
+        page.wait_for(lambda: page.state()[0] == "retrying", "the page trying again", 10)
+        said = page.js("return document.getElementById('link-state').textContent")
+        if "trying again" not in said:
+            fail("the page does not say that it tries again: %r" % said)
+        page.ready(1, "the menu again after the cut", )
+        page.click_cell(50, 12)
+        page.ready(2, "the about page after the cut")
+    finally:
+        page.quit()
+        proxy.close()
+
+
+def tokens(page, browser, driver_path, server, work):
+    """A made-up token gets a new session; a second tab with the token takes it over."""
+    page.driver.get(server.url + "healthz")
+    page.js("sessionStorage.setItem('ventrask.session', arguments[0])", "f" * 32)
+    page.driver.get(server.url)
+    page.wait_for(lambda: page.state()[1] == "0" and "earlier session had ended" in
+                  page.js("return document.getElementById('notice-text').textContent"),
+                  "the new-session notice for a made-up token")
+    page.wait_for(lambda: not page.js("return document.getElementById('notice').hidden"),
+                  "the notice shown")
+    token = page.token()
+    if not token or token == "f" * 32:
+        fail("a made-up token was kept: %r" % token)
+    page.js("document.getElementById('restart').click()")
+    page.ready(0, "the fresh session")
+    page.key(" ")
+    page.ready(1, "the fresh session's menu")
+
+    # A second tab with the same token (a duplicated tab copies sessionStorage).
+    first = page.driver.current_window_handle
+    page.driver.switch_to.new_window("tab")
+    page.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                {"width": 1600, "height": 814 + BAR, "deviceScaleFactor": 1, "mobile": False})
+    page.driver.get(server.url + "healthz")
+    page.js("sessionStorage.setItem('ventrask.session', arguments[0])", token)
+    page.driver.get(server.url)
+    page.ready(1, "the session in the second tab")
+    page.driver.switch_to.window(first)
+    page.wait_for(lambda: page.state()[0] == "moved", "the first tab told that the session moved")
+    text = page.js("return document.getElementById('notice-text').textContent")
+    if "moved to another tab" not in text:
+        fail("the moved notice: %r" % text)
+
+
+def resume_memory(browser, driver_path, binary, data, work):
+    """A detached session whose resume time passes ends, and its memory comes back."""
+    server = Server(binary, data, work, "--resume-timeout", "2")
+    page = Page(browser, driver_path, work)
+    try:
+        # A first session warms the process (fonts, the data's index); then the baseline.
+        page.driver.get(server.url)
+        page.ready(0, "the warm-up session")
+        page.key("/")
+        page.wait_for(lambda: page.state()[0] == "ended", "the warm-up's end")
+        time.sleep(0.5)
+        baseline = server.rss_kib()
+        page.js("document.getElementById('restart').click()")
+        page.ready(0, "the session")
+        page.key(" ")
+        page.ready(1, "the menu")
+        page.click_cell(50, 16)
+        page.ready(2, "the lookup")
+        page.key("žit\ue007")
+        page.ready(6, "the record")
+        page.driver.get("about:blank")
+        page.wait_for(lambda: "ended: detached, and not resumed in time" in server.text(),
+                      "the resume time to pass", 20)
+        for line in ("detached: kept 2 s",):
+            if line not in server.text():
+                fail("no log line %r" % line)
+        limit = baseline * 1.10 + 2048
+        deadline = time.time() + 10
+        while time.time() < deadline and server.rss_kib() > limit:
+            time.sleep(0.2)
+        rss = server.rss_kib()
+        print("resume timeout: %d KiB resident before the session, %d KiB after it expired" % (baseline, rss),
+              flush=True)
+        if rss > limit:
+            fail("the memory did not come back: %d KiB, %d before" % (rss, baseline))
+    finally:
+        page.quit()
+        server.stop()
+
+
+def no_upgrade(browser, driver_path, server, work):
+    """A proxy that drops the upgrade: the page says what is wrong and whom to ask."""
+    proxy = Proxy(server.port, drop_upgrade=True)
+    page = Page(browser, driver_path, work)
+    try:
+        page.driver.get(proxy.url)
+        page.wait_for(lambda: page.state()[0] == "no-websocket", "the proxy notice")
+        text = page.js("return document.getElementById('notice-text').textContent")
+        if "proxy" not in text or "administrator" not in text:
+            fail("the proxy notice: %r" % text)
+    finally:
+        page.quit()
+        proxy.close()
+
+
+def fixture(sample, work):
+    data = os.path.join(work, "data")
+    os.mkdir(data)
+    shutil.copy(os.path.join(sample, "glu.txt"), data)
+    with open(os.path.join(sample, "kincs.csv"), "rb") as f:
+        lines = f.read()
+    for name in ACCENTED:
+        lines += (name + ",Hungary,a,b,d,a,b,a,0,0,0,0,0,0,0,0,0,0\r\n").encode("cp1252")
+    with open(os.path.join(data, "kincs.csv"), "wb") as f:
+        f.write(lines)
+    return data
+
+
+def main():
+    binary, replay, sample = (os.path.abspath(a) for a in sys.argv[1:4])
+    found = find_browser()
+    if not found:
+        print("browser devices test skipped: no Chromium and chromedriver in /usr/bin")
+        return SKIP
+    browser, driver_path = found
+    work = tempfile.mkdtemp(prefix="ventrask-devices-")
+    server = None
+    try:
+        data = fixture(sample, work)
+        server = Server(binary, data, work, "--max-sessions", "8", "--resume-timeout", "60")
+        phone_walk(browser, driver_path, server, replay, data, work)
+        page = desktop_cases(browser, driver_path, server, replay, data, work)
+        try:
+            tokens(page, browser, driver_path, server, work)
+        finally:
+            page.quit()
+        cut_connection(browser, driver_path, server, work)
+        no_upgrade(browser, driver_path, server, work)
+        resume_memory(browser, driver_path, binary, data, work)
+        log = server.text()
+        for line in ("detached: kept 60 s", "resumed by", "taken over by"):
+            if line not in log:
+                fail("no log line %r" % line)
+    finally:
+        if server:
+            server.stop()
+        shutil.rmtree(work, ignore_errors=True)
+    print("browser devices test: %d failures" % len(problems))
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
