@@ -18,7 +18,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser_test import SKIP, find_browser  # noqa: E402
+from browser_test import BAR, SKIP, find_browser  # noqa: E402
 
 NAME = "STU\u00c1\u0160\u0152 6052"
 
@@ -69,13 +69,13 @@ def main():
         options = webdriver.ChromeOptions()
         options.binary_location = browser
         for flag in ("--headless", "--disable-gpu", "--no-first-run", "--hide-scrollbars",
-                     "--window-size=1600,814", "--user-data-dir=" + os.path.join(work, "profile")):
+                     "--window-size=1600,%d" % (814 + BAR), "--user-data-dir=" + os.path.join(work, "profile")):
             options.add_argument(flag)
         if os.geteuid() == 0:
             options.add_argument("--no-sandbox")
         driver = webdriver.Chrome(service=Service(driver_path), options=options)
         driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                               {"width": 1600, "height": 814, "deviceScaleFactor": 1, "mobile": False})
+                               {"width": 1600, "height": 814 + BAR, "deviceScaleFactor": 1, "mobile": False})
         driver.get(url)
 
         def state():
@@ -94,7 +94,7 @@ def main():
         def click(column, row):
             x, y = cell(column, row)
             actions = ActionBuilder(driver)
-            actions.pointer_action.move_to_location(x, y)
+            actions.pointer_action.move_to_location(x, y + BAR)
             actions.pointer_action.click()
             actions.perform()
 

@@ -19,7 +19,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser_test import SKIP, find_browser, walk_steps  # noqa: E402
+from browser_test import BAR, SKIP, find_browser, walk_steps  # noqa: E402
 
 RUNS = [(3, 1.0), (3, 1.5), (3, 2.0), (3, 3.0), (2, 1.0), (2, 2.0)]
 
@@ -116,7 +116,7 @@ def main():
         options.binary_location = browser
         for flag in ("--headless", "--disable-gpu", "--no-first-run", "--hide-scrollbars",
                      "--disable-background-networking", "--disable-component-update",
-                     "--window-size=1600,814", "--user-data-dir=" + os.path.join(work, "profile")):
+                     "--window-size=1600,%d" % (814 + BAR), "--user-data-dir=" + os.path.join(work, "profile")):
             options.add_argument(flag)
         if os.geteuid() == 0:
             options.add_argument("--no-sandbox")
@@ -141,7 +141,7 @@ def main():
         for version, ratio in RUNS:
             run = "version %d at ratio %s" % (version, ratio)
             driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                                   {"width": 1600, "height": 814, "deviceScaleFactor": ratio,
+                                   {"width": 1600, "height": 814 + BAR, "deviceScaleFactor": ratio,
                                     "mobile": False})
             driver.get(url + ("?wire=2" if version == 2 else ""))
             scale = "%g" % ratio
@@ -155,7 +155,7 @@ def main():
                 else:
                     x, y, button = value
                     actions = ActionBuilder(driver)
-                    actions.pointer_action.move_to_location(x, y)
+                    actions.pointer_action.move_to_location(x, y + BAR)
                     if button == "left":
                         actions.pointer_action.click()
                     else:

@@ -80,11 +80,10 @@
 
     // Follows the canvas's place and size on the page.
     place() {
-      const s = this.canvas.style;
-      const width = parseFloat(s.width) || this.canvas.clientWidth || W;
-      this.layer.style.left = s.left || '0px';
-      this.layer.style.top = s.top || '0px';
-      this.layer.style.transform = 'scale(' + (width / W) + ')';
+      const c = this.canvas;
+      this.layer.style.left = c.offsetLeft + 'px';
+      this.layer.style.top = c.offsetTop + 'px';
+      this.layer.style.transform = 'scale(' + ((c.offsetWidth || W) / W) + ')';
     }
 
     span(text, x, y, size, parent) {
