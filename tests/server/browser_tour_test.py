@@ -6,7 +6,10 @@ the page itself: the shot decoded by the browser, pixel by pixel against getImag
 version 2 (the page's address says wire=2) at ratios 1 and 2 must still be equal too. The
 page's own time per update (data-update-ms, performance.now()) is printed as a figure.
 
-    browser_tour_test.py SERVER REPLAY DATA_DIR TOUR [EVERY]     (exit 77: no Chromium)
+    browser_tour_test.py SERVER REPLAY DATA_DIR TOUR [EVERY [INPUTS]]   (exit 77: no Chromium)
+
+INPUTS walks only the tour's first so many inputs (make test walks 90 of its 177, which
+visit every kind of screen: six walks of the whole tour take too long on two busy cores).
 """
 import base64
 import os
@@ -55,6 +58,7 @@ createImageBitmap(new Blob([bytes], { type: 'image/png' }),
 def main():
     server, replay, data, tour = (os.path.abspath(a) for a in sys.argv[1:5])
     every = int(sys.argv[5]) if len(sys.argv) > 5 else 8
+    limit = int(sys.argv[6]) if len(sys.argv) > 6 else None
     found = find_browser()
     if not found:
         print("browser tour test skipped: no Chromium and chromedriver in /usr/bin")
@@ -67,6 +71,9 @@ def main():
     from selenium.webdriver.common.keys import Keys
 
     steps = [s for s in walk_steps(tour) if s[0] != "shot"]
+    if limit is not None:
+        # The walk then ends with one more input that is not made.
+        steps = steps[:limit + 1]
     # The inputs after which the canvas is compared: every EVERY-th, and the last but one
     # (the last ends the program).
     checked = sorted(set(range(0, len(steps) - 1, every)) | {len(steps) - 2})
