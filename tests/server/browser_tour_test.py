@@ -150,6 +150,8 @@ def main():
             driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
                                    {"width": 1600, "height": 814 + BAR, "deviceScaleFactor": ratio,
                                     "mobile": False})
+            # Each walk is a session of its own, not the last one resumed.
+            driver.execute_script("sessionStorage.clear()")
             driver.get(url + ("?wire=2" if version == 2 else ""))
             scale = "%g" % ratio
             if not wait_for(lambda: state() == ["ready", "0", scale], run + ": the first frame"):
