@@ -107,7 +107,7 @@ def main():
 
         log = open(os.path.join(work, "server.log"), "w+")
         proc = subprocess.Popen([server, "--dir", data, "--listen", "127.0.0.1:0",
-                                 "--max-sessions", "4"], stderr=log)
+                                 "--max-sessions", str(len(RUNS) + 1)], stderr=log)
         url = None
         for _ in range(200):
             log.seek(0)
