@@ -321,6 +321,11 @@
       const c = this.clip;
       this.fill(rect(0, 0, this.width, this.edge(GRID_TOP)), WHITE);
       const px = this.px;
+      // Cells a panel wholly covers are not drawn: the panel paints all of its outer box.
+      const covers = this.panels.map((p) => this.scaled(this.outer(p)))
+        .filter((o) => !isEmpty(intersect(o, c)));
+      const covered = (x, y, w, h) => covers.some((o) =>
+        o.x <= x && o.y <= y && o.x + o.w >= x + w && o.y + o.h >= y + h);
       for (let row = 1; row <= ROWS; row += 1) {
         const y0 = this.rowEdge[row - 1];
         const ch = this.rowEdge[row] - y0;
@@ -331,6 +336,7 @@
           const x0 = this.colEdge[col - 1];
           const cw = this.colEdge[col] - x0;
           if (cw <= 0 || x0 >= c.x + c.w || x0 + cw <= c.x) continue;
+          if (covers.length && covered(x0, y0, cw, ch)) continue;
           if (row > this.rows || col > this.columns) {
             this.fill(rect(x0, y0, cw, ch), WHITE);
             continue;
@@ -412,7 +418,15 @@
       const ix1 = Math.min(this.edge(outer.x + outer.w - 1), o.x + o.w - 1);
       const iy1 = Math.min(this.edge(outer.y + outer.h - 1), o.y + o.h - 1);
       const inner = intersect(area, rect(ix0, iy0, ix1 - ix0, iy1 - iy0));
-      this.fill(area, BLACK);
+      // The border: what the title bar and the client area (which cover inner) leave.
+      if (isEmpty(inner)) {
+        this.fill(area, BLACK);
+      } else {
+        this.fill(rect(area.x, area.y, area.w, inner.y - area.y), BLACK);
+        this.fill(rect(area.x, inner.y + inner.h, area.w, area.y + area.h - inner.y - inner.h), BLACK);
+        this.fill(rect(area.x, inner.y, inner.x - area.x, inner.h), BLACK);
+        this.fill(rect(inner.x + inner.w, inner.y, area.x + area.w - inner.x - inner.w, inner.h), BLACK);
+      }
       const titled = p.caption.length > 0;
       if (titled) {
         const bar = rect(p.x + 1, p.y + 1, p.w, TITLE_H);
