@@ -2,7 +2,8 @@
 // an aligned buffer kept between runs (as LineDatabase keeps its buffer's capacity);
 // BM_RawScan reads them the same way and counts their line ends with memchr, the least any
 // pass that finds the records must do. BM_FullPass is one pass of LineDatabase over
-// RecordCount records; BM_FetchLast reads every record up to the last one.
+// RecordCount records (each a view of the buffer, no field converted, as a pass that tests
+// none); BM_FetchLast reads every record up to the last one.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -14,6 +14,17 @@ configure_file(packaging/ventrask-desktop.in ${PROJECT_BINARY_DIR}/ventrask-desk
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
                    WORLD_EXECUTE)
 install(PROGRAMS ${PROJECT_BINARY_DIR}/ventrask-desktop DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A stripped installation (the package) also drops the compiler's .comment notes, as Debian's
+# dh_strip does.
+install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+  foreach(program ventrask ventrask-replay ventrask-server ventrask-check ventrask-query)
+    set(file \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\")
+    if(EXISTS \"\${file}\")
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+                              \"\${file}\")
+    endif()
+  endforeach()
+endif()")
 install(FILES data/sample/kincs.csv data/sample/glu.txt
         DESTINATION ${CMAKE_INSTALL_DATADIR}/ventrask)
 install(CODE "set(ENTRY_IN \"${PROJECT_SOURCE_DIR}/packaging/ventrask.desktop.in\")

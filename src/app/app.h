@@ -1,7 +1,7 @@
 // App: the main procedure's state, shared by every screen for the whole run: the display
 // and input, the embedded tables, the about text, the line database reader with the one
-// current LineRecord (a view, valid until the next read) and the copy a screen keeps of the
-// record it shows, the HitList and the AlleleSelection.
+// current LineRecord (a view, valid until the next read), the HitList and the
+// AlleleSelection.
 //
 // One App is one session, and everything a session changes is reached through it: the core
 // keeps no global mutable state (its only statics are constant tables, built once and
@@ -70,20 +70,13 @@ struct App {
   ReferenceData refs;
   AboutText about;
   LineDatabase db;
-  LineRecord record;  // what the last read of db gave, or a view of keptRecord
-  LineRecordCopy keptRecord;
+  // What the last read of db gave, or a view of the copy a screen keeps while it shows it.
+  LineRecord record;
   HitList hits;
   AlleleSelection selection;
   // Subunit texts of the current line (Glu-A1, Glu-B1, Glu-D1 at 1..3), left by the last
   // Payne-score calculation.
   std::array<std::string, 4> subunits;
-
-  // The current record becomes a view of the app's own copy of it, so it stays valid
-  // across later reads (a screen that shows a record while others read keeps it so).
-  void keepRecord(const LineRecord& shown) {
-    keptRecord.assign(shown);
-    record = keptRecord.view();
-  }
 };
 
 }  // namespace ventrask

@@ -10,8 +10,8 @@
 namespace ventrask {
 
 namespace {
-// A buffer grown for one huge record is given back at the next open beyond this (not at
-// close: the last record read may still view it).
+// A buffer grown for one huge record is given back beyond this: at the next open, or when
+// its owner says nothing views it any more.
 constexpr std::size_t kKeptCapacity = 4 * BlockReader::kBlockSize;
 }  // namespace
 
@@ -32,11 +32,13 @@ int openRegularFile(const std::filesystem::path& path, OpenResult& result) {
   return fd;
 }
 
-BlockReader::~BlockReader() { close(); }
+BlockReader::~BlockReader() {
+  close();
+}
 
 OpenResult BlockReader::open(const std::filesystem::path& file) {
   close();
-  if (buffer_.capacity() > kKeptCapacity) std::vector<char>().swap(buffer_);
+  giveBackGrownBuffer();
   OpenResult result;
   fd_ = openRegularFile(file, result);
   if (fd_ >= 0) {
@@ -53,6 +55,11 @@ void BlockReader::close() {
   start_ = end_ = consumed_ = fileSize_ = 0;
   atEnd_ = true;
   readOk_ = true;
+}
+
+void BlockReader::giveBackGrownBuffer() {
+  if (buffer_.capacity() > kKeptCapacity) std::vector<char>().swap(buffer_);
+  start_ = end_ = 0;
 }
 
 bool BlockReader::refill() {

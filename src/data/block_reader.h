@@ -62,6 +62,9 @@ class BlockReader {
   bool refill();
   // Marks n buffered bytes as consumed (n <= available()).
   void skip(std::size_t n) { start_ += n; }
+  // Frees a buffer grown far for one huge record (open() does so too); the buffered bytes are
+  // dropped, so nothing may view them.
+  void giveBackGrownBuffer();
 
  private:
   int fd_ = -1;

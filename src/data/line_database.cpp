@@ -5,9 +5,9 @@
 // its fields are views of the buffer; any other goes through the FieldScanner into texts the
 // reader keeps until its next read. Nothing is copied or converted that the caller does not
 // ask for (LineRecord converts its numbers when asked). close() closes the file and leaves
-// the buffer, so the last record stays valid until the next open(). Nothing survives a pass
-// but the buffer's capacity, so repeated passes do not allocate. A pass reads at most
-// RecordCount records; any further next() gives an empty record without touching the data.
+// the buffer the last record lies in, so that record stays valid until the next open(). Nothing
+// survives a pass but the buffer's capacity, so repeated passes do not allocate. A pass reads at
+// most RecordCount records; any further next() gives an empty record without touching the data.
 #include "data/line_database.h"
 
 #include <bit>
@@ -211,19 +211,28 @@ void LineDatabase::next(LineRecord& record) {
     const char* p = begin;
     if (readPlainRecord(p, begin + reader_.available(), record)) {
       reader_.skip(static_cast<std::size_t>(p - begin));
+      last_ = LastRecord::InBuffer;
       return;
     }
+    last_ = LastRecord::InTexts;
     reader_.parse([&](FieldScanner& scanner) { readTexts(scanner, texts_); });
     int i = 0;
     forEachField(record,
                  [&](std::string_view& field) { field = texts_[static_cast<std::size_t>(i++)]; });
     return;
   }
+  last_ = LastRecord::Empty;
   record = LineRecord{};
 }
 
 void LineDatabase::close() {
   reader_.close();
+  // What grew for a huge record is kept only while the last record read lies in it.
+  if (last_ != LastRecord::InBuffer) reader_.giveBackGrownBuffer();
+  if (last_ != LastRecord::InTexts) {
+    for (std::string& text : texts_)
+      if (text.capacity() > BlockReader::kBlockSize) std::string().swap(text);
+  }
   open_ = false;
 }
 

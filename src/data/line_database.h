@@ -30,12 +30,15 @@ class LineDatabase {
 
  private:
   std::filesystem::path file_;
-  BlockReader reader_;  // the open pass's file
+  BlockReader reader_;   // the open pass's file
   int recordsRead_ = 0;  // in the open pass; reads beyond RecordCount give empty records
   // The texts of a record the general path read (its fields need not lie whole in the
   // buffer: tabs and line feeds inside them are dropped).
   std::array<std::string, LineRecordCopy::kFieldCount> texts_;
   bool open_ = false;
+  // Where the last record read lies: what close() may give back if it grew for a huge one.
+  enum class LastRecord { Empty, InBuffer, InTexts };
+  LastRecord last_ = LastRecord::Empty;
 };
 
 }  // namespace ventrask

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdint>
 
 #include "data/numeric_value.h"
 
@@ -36,11 +37,39 @@ float LineRecord::ext() const {
   return toSingle(numericValue(extText));
 }
 
+namespace {
+
+bool sameView(const LineRecord& a, const LineRecord& b) {
+  bool same = true;
+  std::array<std::string_view, LineRecordCopy::kFieldCount> fields;
+  int i = 0;
+  forEachField(a, [&](std::string_view field) { fields[static_cast<std::size_t>(i++)] = field; });
+  i = 0;
+  forEachField(b, [&](std::string_view field) {
+    const std::string_view other = fields[static_cast<std::size_t>(i++)];
+    same &= field.data() == other.data() && field.size() == other.size();
+  });
+  return same;
+}
+
+}  // namespace
+
 void LineRecordCopy::assign(const LineRecord& record) {
-  // Built aside and moved in, so a record viewing this copy is read whole before it changes.
+  if (sameView(record, view())) return;  // a copy of itself: nothing to do
+  const auto from = reinterpret_cast<std::uintptr_t>(bytes_.data());
+  const auto to = from + bytes_.size();
+  bool viewsThis = false;
   std::size_t total = 0;
-  forEachField(record, [&](std::string_view field) { total += field.size(); });
-  std::string bytes;
+  forEachField(record, [&](std::string_view field) {
+    total += field.size();
+    const auto at = reinterpret_cast<std::uintptr_t>(field.data());
+    viewsThis |= !field.empty() && at >= from && at < to;
+  });
+  // In place (the string's capacity reused) unless the record views this copy: then built
+  // aside and moved in, so the record is read whole before it changes.
+  std::string aside;
+  std::string& bytes = viewsThis ? aside : bytes_;
+  bytes.clear();
   bytes.reserve(total);
   std::array<std::size_t, kFieldCount + 1> starts{};
   int i = 0;
@@ -49,7 +78,7 @@ void LineRecordCopy::assign(const LineRecord& record) {
     bytes += field;
   });
   starts[kFieldCount] = bytes.size();
-  bytes_ = std::move(bytes);
+  if (viewsThis) bytes_ = std::move(aside);
   starts_ = starts;
 }
 

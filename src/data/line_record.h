@@ -55,7 +55,7 @@ class LineRecordCopy {
   LineRecordCopy() = default;
   explicit LineRecordCopy(const LineRecord& record) { assign(record); }
 
-  // Copies the record's texts (the record may view this very copy).
+  // Copies the record's texts (the record may view this very copy), reusing the capacity.
   void assign(const LineRecord& record);
 
   LineRecord view() const&;

@@ -39,6 +39,8 @@ void WalkLog::writeReproduction() {
 }
 
 void WalkLog::fail(const std::string& message) {
+  // What the walk printed before (its figures: the peak memory against its bound) comes first.
+  std::fflush(stdout);
   {
     std::unique_lock lock(mutex_, std::try_to_lock);
     std::fprintf(stderr, "random walk FAILED: %s\n", message.c_str());

@@ -196,6 +196,14 @@ class Page:
     def ready(self, consumed, what):
         return self.wait_for(lambda: self.state()[:2] == ["ready", str(consumed)], what)
 
+    def open_lookup(self):
+        """From the start prompt to the lookup's name prompt, as a desktop user goes."""
+        self.ready(0, "the first frame")
+        self.key(" ")
+        self.ready(1, "the menu")
+        self.click_cell(50, 16)
+        self.ready(2, "the lookup")
+
     def canvas(self):
         url = self.js("return document.getElementById('frame').toDataURL('image/png')")
         return decode_png(base64.b64decode(url.split(",", 1)[1]))
@@ -284,9 +292,17 @@ def phone_walk(browser, driver_path, server, replay, data, work):
                         "return [r.left + r.width / 2, r.top + r.height / 2]")
         phone.tap(*cont)
         phone.ready(1, "the menu after Continue")
+        # Zoomed in (as by a pinch), a tap on the lookup's marker still lands on its cell, and
+        # the page is not laid out again.
         x, y = phone.frame_point(50, 16)
+        phone.driver.execute_cdp_cmd("Emulation.setPageScaleFactor", {"pageScaleFactor": 2.5})
+        phone.wait_for(lambda: phone.js("return visualViewport.scale") > 2, "the pinch-zoom")
+        # Touch points are the page's client coordinates, zoomed or not.
         phone.tap(x, y)
-        phone.ready(2, "the lookup's search screen")
+        phone.ready(2, "the lookup's search screen after a tap in the zoomed page")
+        if phone.js("return document.documentElement.scrollWidth") > 390:
+            fail("the zoomed page laid itself out wider")
+        phone.driver.execute_cdp_cmd("Emulation.setPageScaleFactor", {"pageScaleFactor": 1})
         phone.wait_for(lambda: not phone.js("return document.getElementById('entry').hidden"),
                        "the text entry at the name prompt")
         from selenium.webdriver.common.by import By
@@ -304,6 +320,10 @@ def phone_walk(browser, driver_path, server, replay, data, work):
                                  "key Space\nclick 50 16\ntype bánkúti 1201\nkey Enter\n"
                                  "shot phone.png %s\n" % scale, "phone.png")
         same_frame(expected, phone.canvas(), "the phone's record view")
+        # The record waits for a click: the soft keyboard and the bar have made room for it.
+        phone.wait_for(lambda: phone.js("return document.getElementById('entry').hidden"),
+                       "the text entry gone at the record's wait for a click (waiting %r)"
+                       % phone.state()[2], 5)
         after = phone.js("return [document.documentElement.scrollWidth, innerWidth]")
         if after[0] > after[1]:
             fail("the phone's page overflows after the walk: %s" % after)
@@ -333,11 +353,7 @@ def desktop_cases(browser, driver_path, server, replay, data, work):
     page = Page(browser, driver_path, work)
     try:
         page.driver.get(server.url)
-        page.ready(0, "the first frame")
-        page.key(" ")
-        page.ready(1, "the menu")
-        page.click_cell(50, 16)
-        page.ready(2, "the lookup")
+        page.open_lookup()
         # Paste: typed keys, line breaks and control characters dropped, no Enter.
         page.paste("ž\r\ni\tt\x07")
         page.ready(5, "the pasted keys")
@@ -380,6 +396,12 @@ def desktop_cases(browser, driver_path, server, replay, data, work):
         if attributes != ["off", "off", "off", "send", "false"]:
             fail("the entry's attributes: %s" % attributes)
         page.driver.find_element(By.ID, "entry-close").click()
+        # An input method that starts composing on the frame goes on in the text entry.
+        page.driver.execute_cdp_cmd("Input.dispatchKeyEvent", {"type": "rawKeyDown", "key": "Process",
+                                                               "code": "KeyA", "windowsVirtualKeyCode": 229})
+        page.wait_for(lambda: page.js("return document.activeElement.id") == "entry-text",
+                      "the text entry for an input method")
+        page.driver.find_element(By.ID, "entry-close").click()
 
         # The downloads are there during a session.
         page.driver.find_element(By.ID, "open-downloads").click()
@@ -388,10 +410,48 @@ def desktop_cases(browser, driver_path, server, replay, data, work):
         if links != ["export/lines.xlsx", "export/lines.csv", "lines", "stats"]:
             fail("the downloads' links: %s" % links)
         page.js("document.querySelector('#downloads .close-panel').click()")
+        viewports(page)
         return page
     except Exception:
         page.quit()
         raise
+
+
+def viewports(page):
+    """At any viewport from 320 x 480 up, portrait or landscape, nothing overflows: the frame
+    fits, every control of the bar is inside the page, and the server is told the room."""
+    for width, height, ratio in ((320, 480, 2), (480, 320, 2), (390, 844, 3), (844, 390, 3),
+                                 (768, 1024, 2), (1280, 720, 1), (2560, 1440, 2)):
+        page.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                    {"width": width, "height": height, "deviceScaleFactor": ratio,
+                                     "mobile": width < 800})
+        def measure():
+            return page.js(
+                "const c = document.getElementById('frame').getBoundingClientRect();"
+                "const d = document.documentElement;"
+                "const bar = Array.from(document.querySelectorAll('#controls button'))"
+                "  .filter(b => !b.hidden).map(b => b.getBoundingClientRect().right);"
+                "return [innerWidth, innerHeight, d.scrollWidth, d.scrollHeight, c.left, c.top,"
+                " c.right, c.bottom, Math.max(...bar)]")
+
+        def fits():
+            w, h, sw, sh, left, top, right, bottom, bar = measure()
+            return (w == width and h == height and sw <= w and sh <= h and left >= 0 and top >= 0
+                    and right <= w + 0.5 and bottom <= h + 0.5 and bar <= w)
+
+        # Given a moment for the resize to be laid out.
+        deadline = time.time() + 5
+        while time.time() < deadline and not fits():
+            time.sleep(0.05)
+        if not fits():
+            fail("at %d x %d something overflows: %s" % (width, height, measure()))
+        w, h = width, height
+        scale = min(w * ratio / 1600, (h - BAR) * ratio / 814)
+        expected = min(3, int(scale * 100 + 1e-9) / 100)
+        page.wait_for(lambda: abs(float(page.js("return document.documentElement.dataset.scale"))
+                                  - expected) < 0.011, "scale %.2f at %d x %d" % (expected, width, height))
+    page.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                {"width": 1600, "height": 814 + BAR, "deviceScaleFactor": 1, "mobile": False})
 
 
 def cut_connection(browser, driver_path, server, work):
@@ -448,6 +508,17 @@ def tokens(page, browser, driver_path, server, work):
     text = page.js("return document.getElementById('notice-text').textContent")
     if "moved to another tab" not in text:
         fail("the moved notice: %r" % text)
+    # New session in the second tab: the session it held ends at once, not after its
+    # resume time.
+    second = [h for h in page.driver.window_handles if h != first][0]
+    page.driver.switch_to.window(second)
+    closed = server.text().count("ended: the connection closed")
+    page.js("document.getElementById('new-session').click()")
+    page.ready(0, "the new session in the second tab")
+    page.wait_for(lambda: server.text().count("ended: the connection closed") > closed,
+                  "the left session's end", 10)
+    page.driver.close()
+    page.driver.switch_to.window(first)
 
 
 def resume_memory(browser, driver_path, binary, data, work):
@@ -463,11 +534,7 @@ def resume_memory(browser, driver_path, binary, data, work):
         time.sleep(0.5)
         baseline = server.rss_kib()
         page.js("document.getElementById('restart').click()")
-        page.ready(0, "the session")
-        page.key(" ")
-        page.ready(1, "the menu")
-        page.click_cell(50, 16)
-        page.ready(2, "the lookup")
+        page.open_lookup()
         page.key("žit\ue007")
         page.ready(6, "the record")
         page.driver.get("about:blank")

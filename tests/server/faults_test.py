@@ -177,8 +177,7 @@ def session_works(server):
             return "the first frame did not come"
         send(ws, {"type": "key", "key": " "})
         frames, texts = until_ready(ws, 1)
-        last = texts[-1] if texts else {}
-        if frames < 1 or last.get("type") != "ready" or last.get("consumed") != 1:
+        if frames < 1 or texts[-1] != {"type": "ready", "consumed": 1, "waiting": "click"}:
             return "the key was not answered with a frame and ready 1: %s" % texts
     finally:
         ws.close()

@@ -341,6 +341,23 @@ TEST(ServerSessions, ASessionResumesWithItsTokenWhereItWas) {
   EXPECT_NE(log.find("session 1 resumed by 127.0.0.1:"), std::string::npos) << log;
 }
 
+// A page that leaves its session for good (a new session) closes with 4100: it ends at once.
+TEST(ServerSessions, APageThatLeavesItsSessionEndsIt) {
+  TestServer s;
+  auto a = WireClient::open(s.port());
+  ASSERT_TRUE(a);
+  const std::string token = a->readUntilReady().token;
+  a->close(4100);
+  EXPECT_TRUE(s.waitForRunning(0));
+  auto b = WireClient::open(s.port(), nullptr, token);
+  ASSERT_TRUE(b);
+  EXPECT_NE(b->readUntilReady().token, token);
+  b.reset();
+  std::string log = s.stopAndReadLog();
+  EXPECT_NE(log.find("session 1 ended: the connection closed"), std::string::npos) << log;
+  EXPECT_EQ(log.find("session 1 detached"), std::string::npos) << log;
+}
+
 // A second socket with the same token takes the session: the first hears moved and 4003.
 TEST(ServerSessions, ASecondSocketWithTheTokenTakesTheSessionOver) {
   TestServer s;
@@ -483,9 +500,16 @@ TEST(ServerHttp, ThePageItsFilesAndTheirHeaders) {
   Reply script = get(s.port(), "/app.js");
   EXPECT_EQ(script.status, 200);
   EXPECT_EQ(script.headers["Content-Type"], "text/javascript; charset=utf-8");
-  Reply link = get(s.port(), "/session_link.js");
-  EXPECT_EQ(link.status, 200);
-  EXPECT_NE(link.body.find("new URL('session'"), std::string::npos);
+  EXPECT_NE(script.body.find("window.VentraskTyping(page)"), std::string::npos);
+  // The page's modules, each a script of its own, and each named by the page.
+  for (const char* module : {"typing.js", "session_link.js", "controls.js"}) {
+    Reply m = get(s.port(), std::string("/") + module);
+    EXPECT_EQ(m.status, 200) << module;
+    EXPECT_EQ(m.headers["Content-Type"], "text/javascript; charset=utf-8") << module;
+    EXPECT_NE(page.body.find(std::string("<script src=\"") + module + "\" defer>"), std::string::npos)
+        << module;
+  }
+  EXPECT_NE(get(s.port(), "/session_link.js").body.find("new URL('session'"), std::string::npos);
   EXPECT_EQ(get(s.port(), "/style.css").headers["Content-Type"], "text/css; charset=utf-8");
   Reply icon = get(s.port(), "/favicon.svg");
   EXPECT_EQ(icon.headers["Content-Type"], "image/svg+xml");

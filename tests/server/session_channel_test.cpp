@@ -67,6 +67,65 @@ TEST(SessionChannel, NoInputForTheIdleTimeoutEndsTheSessionAndClosingWakesThePro
   EXPECT_FALSE(closed.pushInput(wire::Key{"a"}));
 }
 
+// Sockets attach with generations: the current one alone takes messages, the session message
+// comes first on each, a later attach asks the program to resend, and a detached session
+// drops what the program sends and ends once its resume time has passed.
+TEST(SessionChannel, SocketsAttachDetachAndTheResumeTimeEndsADetachedSession) {
+  SessionChannel::Limits limits = smallLimits();
+  limits.maxQueuedBytes = 1000;
+  limits.resumeTimeout = 200ms;
+  SessionChannel c(limits, "t0k");
+  bool tookOver = true;
+  const long first = c.attach([] {}, tookOver);
+  EXPECT_FALSE(tookOver);
+  EXPECT_TRUE(c.send("frame", true));
+  EXPECT_EQ(c.popOutgoing(first)->bytes, wire::sessionMessage("t0k"));
+  EXPECT_EQ(c.popOutgoing(first)->bytes, "frame");
+  EXPECT_FALSE(c.takeInput(0ms).has_value());  // a first attach asks for nothing
+
+  int woken = 0;
+  const long second = c.attach([&] { ++woken; }, tookOver);
+  EXPECT_TRUE(tookOver);
+  EXPECT_FALSE(c.current(first));
+  EXPECT_FALSE(c.popOutgoing(first).has_value());  // the superseded socket takes nothing
+  EXPECT_EQ(c.popOutgoing(second)->bytes, wire::sessionMessage("t0k"));
+  auto resend = c.takeInput(0ms);
+  ASSERT_TRUE(resend.has_value());
+  EXPECT_TRUE(std::holds_alternative<Resend>(*resend));
+  EXPECT_FALSE(c.detach(first, SessionEnd::PeerClosed));  // not the current socket
+
+  EXPECT_TRUE(c.detach(second, SessionEnd::PeerClosed));
+  EXPECT_FALSE(c.attached());
+  EXPECT_TRUE(c.send("dropped", true));  // nobody to show it to
+  EXPECT_FALSE(c.roomToSend());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(c.takeInput(10s).has_value());  // woken by the resume deadline, not the 10 s
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 150ms);
+  EXPECT_EQ(c.end(), SessionEnd::ResumeExpired);
+  EXPECT_FALSE(c.send("late", true));
+}
+
+TEST(SessionChannel, WithoutAResumeTimeADetachEndsTheSession) {
+  SessionChannel c(smallLimits(), "t");
+  bool tookOver = false;
+  const long g = c.attach([] {}, tookOver);
+  EXPECT_FALSE(c.detach(g, SessionEnd::PeerSilent));
+  EXPECT_TRUE(c.over());
+  EXPECT_EQ(c.end(), SessionEnd::PeerSilent);
+}
+
+// A detached session still ends at its idle deadline when that comes first.
+TEST(SessionChannel, TheIdleTimeoutCountsOnWhileDetached) {
+  SessionChannel::Limits limits = smallLimits();
+  limits.idleTimeout = 100ms;
+  limits.resumeTimeout = 10s;
+  SessionChannel c(limits, "t");
+  bool tookOver = false;
+  EXPECT_TRUE(c.detach(c.attach([] {}, tookOver), SessionEnd::PeerClosed));
+  EXPECT_FALSE(c.takeInput(5s).has_value());
+  EXPECT_EQ(c.end(), SessionEnd::IdleTimeout);
+}
+
 TEST(ServerCommandLine, OptionsAndTheirMistakes) {
   CommandLine c = parseCommandLine({"--dir", "d", "--listen", "0.0.0.0:9000", "--max-sessions",
                                     "16", "--idle-timeout", "60", "--resume-timeout", "0"});

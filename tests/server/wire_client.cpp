@@ -181,9 +181,9 @@ WireClient::Update WireClient::readUntilConsumed(long consumed) {
   }
 }
 
-void WireClient::close() {
+void WireClient::close(std::uint16_t code) {
   beast::error_code ec;
-  ws_.close(websocket::close_code::normal, ec);
+  ws_.close(websocket::close_reason(websocket::close_code(code)), ec);
 }
 
 std::vector<WalkStep> walkOf(std::string_view script) {

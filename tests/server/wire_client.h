@@ -57,8 +57,8 @@ class WireClient {
   Update readUntilConsumed(long consumed);
 
   const Image& frame() const { return frame_; }
-  // Closes from the client's side.
-  void close();
+  // Closes from the client's side (4100: the page leaves its session for good).
+  void close(std::uint16_t code = 1000);
 
  private:
   WireClient();

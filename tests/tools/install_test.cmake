@@ -39,7 +39,7 @@ if(WINDOW)
   string(REGEX MATCH "\nExec=([^\n]*)\n" line "${desktop}")
   execute_process(COMMAND env PATH=/usr/bin:/bin sh -c "${CMAKE_MATCH_1} --no-such-option"
     OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 2 OR NOT err MATCHES "\nusage: ventrask \\[--dir DIR\\]")
+  if(NOT rc EQUAL 2 OR NOT err MATCHES "\nUsage: ventrask \\[--dir DIR\\]")
     message(FATAL_ERROR "the desktop entry's command gave exit ${rc}: ${out}${err}")
   endif()
 endif()

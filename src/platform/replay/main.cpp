@@ -18,14 +18,21 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: ventrask-replay [--dir DIR] [--timings FILE [--compose]] SCRIPT\n"
-    "  Runs Ventrask with input from SCRIPT. DIR holds kincs.csv and glu.txt (default: the\n"
-    "  current folder). --timings writes \"LINE MS\" for every input line handed out;\n"
-    "  with --compose the frame is composed at every ask, as the window does, and each line\n"
-    "  gets a third column, its time with the frame composed.\n"
-    "  The files that dump, shot and --timings name are relative to the current folder.\n"
-    "  --help     this text\n"
-    "  --version  the program's version\n";
+    "Usage: ventrask-replay [--dir DIR] [--timings FILE [--compose]] SCRIPT\n"
+    "\n"
+    "Runs Ventrask with input from SCRIPT, one command a line: key NAME, type TEXT,\n"
+    "click C R (rclick, dclick likewise), dump FILE (the console and panels as text), shot\n"
+    "FILE [SCALE] (the frame as PNG). The files that dump, shot and --timings name are\n"
+    "relative to the current folder.\n"
+    "\n"
+    "Options:\n"
+    "  --dir DIR       the data folder, holding kincs.csv and glu.txt (default: the\n"
+    "                  current folder)\n"
+    "  --timings FILE  writes \"LINE MS\" for every input line handed out\n"
+    "  --compose       with --timings: the frame is composed at every ask, as the window\n"
+    "                  does, and each line gets a third column, its time with the frame\n"
+    "  --help          this text\n"
+    "  --version       the program's version\n";
 
 int usage(std::string_view problem) {
   std::cerr << "ventrask-replay: " << problem << '\n' << kUsage;

@@ -19,9 +19,13 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: ventrask [--dir DIR]\n"
-    "  Opens the Ventrask browser of glutenin alleles in wheat lines. DIR holds kincs.csv\n"
-    "  and glu.txt (default: the current folder).\n"
+    "Usage: ventrask [--dir DIR]\n"
+    "\n"
+    "Opens the Ventrask browser of glutenin alleles in wheat lines in a window.\n"
+    "\n"
+    "Options:\n"
+    "  --dir DIR  the data folder, holding kincs.csv and glu.txt (default: the current\n"
+    "             folder)\n"
     "  --help     this text\n"
     "  --version  the program's version\n";
 

@@ -15,6 +15,8 @@ constexpr std::uint16_t kCloseIdle = 4000;
 constexpr std::uint16_t kCloseStopping = 4001;
 constexpr std::uint16_t kCloseFailed = 4002;
 constexpr std::uint16_t kCloseMoved = 4003;
+// From the page: its session is not to be resumed.
+constexpr std::uint16_t kCloseLeaving = 4100;
 
 }  // namespace
 
@@ -87,6 +89,9 @@ void WebSocketSession::read() {
 void WebSocketSession::onRead(beast::error_code ec) {
   if (ec) {
     open_ = false;
+    if (ec == websocket::error::closed && ws_.reason().code == kCloseLeaving &&
+        channel_->current(generation_))
+      return channel_->close(SessionEnd::PeerClosed);
     gone(ec == beast::error::timeout ? SessionEnd::PeerSilent : SessionEnd::PeerClosed);
     return;
   }

@@ -4,7 +4,8 @@
 // after the program's end, it closes with the code the page tells apart (4000 idle, 4001 the
 // server stopped, 4002 the program failed). A socket that closes or fails detaches from the
 // channel (the session may be resumed); one whose session another socket took over sends
-// the moved message and closes with 4003. It knows nothing of the program thread.
+// the moved message and closes with 4003; a page that closes with 4100 leaves its session for
+// good (a new session), which then ends at once. It knows nothing of the program thread.
 #pragma once
 
 #include <atomic>

@@ -98,8 +98,7 @@ LookupStep runSearch(App& app, LookupSession& session) {
   if (hits == 1) {
     // The search pass has just read that very record: keeping it spares a second pass to
     // fetch it again.
-    app.keepRecord(firstMatch);
-    return recordView(app, session);
+    return recordView(app, session, std::move(firstMatch));
   }
   return LookupStep::HitList;
 }

@@ -91,7 +91,7 @@ LookupStep selectEntry(App& app, LookupSession& session, int element) {
   app.db.fetch(app.hits.at(element), app.record);
   drawNameText(app, app.record.name, kRed);
   filledButton(app.console, kMarkerColour, 11, kButtonColumn, 2, 3);
-  return recordView(app, session);
+  return recordView(app, session, LineRecordCopy(app.record));
 }
 
 }  // namespace

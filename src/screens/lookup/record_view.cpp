@@ -127,9 +127,12 @@ PayneResult drawView(App& app) {
 
 }  // namespace
 
-LookupStep recordView(App& app, LookupSession& session) {
-  // The panels opened from here read the record again later: it must not view the reader.
-  app.keepRecord(app.record);
+LookupStep recordView(App& app, LookupSession& session, LineRecordCopy shown) {
+  struct Showing {
+    App& app;
+    ~Showing() { app.record = LineRecord{}; }  // the copy goes with this view
+  } showing{app};
+  app.record = shown.view();
   const PayneResult payne = drawView(app);
   const bool severalHits = app.hits.count() > 1;
   for (;;) {

@@ -35,8 +35,7 @@
   let ws = null;
   let opened = false;
   let ended = false;
-  let moved = false;    // another socket took the session over
-  let leaving = false;  // the page itself closed the socket (pagehide)
+  let moved = false;  // another socket took the session over
   // Rectangles decode in parallel but are drawn strictly in the order they came.
   let drawing = Promise.resolve();
   // The scale the server draws the frame at, and the viewport last told to it.
@@ -184,18 +183,20 @@
       });
     } else if (message.type === 'end') {
       ended = true;
+      // Nothing to resume any more: a reload starts afresh, without a word about the old one.
+      link.forget();
     } else if (message.type === 'error') {
       console.warn('Ventrask server: ' + message.message);
     }
   }
 
   function closed(event) {
+    // Idle, stopped, failed: the session is over, and its token with it.
+    if (opened && event.code >= 4000 && event.code <= 4002) link.forget();
     // A stopping server says end too, then closes with its own code.
     if (moved || event.code === 4003) {
       show('moved', 'This session moved to another tab or window, where it goes on. ' +
         'Start a new session to use Ventrask here too.');
-    } else if (leaving) {
-      status.state = 'left';
     } else if (opened && event.code === 4001) {
       show('stopped', 'The Ventrask server was stopped, and the session with it.');
     } else if (ended) {
@@ -251,7 +252,6 @@
     opened = false;
     ended = false;
     moved = false;
-    leaving = false;
     status.state = 'connecting';
     status.consumed = '';
     status.scale = '1';
@@ -298,10 +298,15 @@
   }
 
   window.addEventListener('keydown', (event) => {
-    if (!notice.hidden || event.isComposing) return;
+    if (!notice.hidden) return;
     // Keys in the page's own fields and buttons are theirs.
     const target = event.target;
     if (target !== canvas && target !== document.body && target !== document.documentElement) return;
+    // An input method composing on the frame: its text is written in the text entry.
+    if (event.isComposing || event.key === 'Process') {
+      typing.open();
+      return;
+    }
     const altGraph = event.getModifierState && event.getModifierState('AltGraph');
     if ((event.ctrlKey || event.metaKey || event.altKey) && !altGraph) return;
     // Shift+Tab leaves the frame for the controls.
@@ -333,9 +338,15 @@
     newSession();
   });
 
-  // A new session: the old one is left to its resume time on the server.
+  // A new session: the old one is left for good (close code 4100), so it ends at once
+  // rather than hold its place for its resume time.
   function newSession() {
     link.forget();
+    if (ws) {
+      const old = ws;
+      ws = null;
+      old.close(4100, 'a new session');
+    }
     connect();
   }
 
@@ -361,7 +372,6 @@
     // Leaving the page: the socket goes, the session waits on the server.
     leave: () => {
       if (!ws) return;
-      leaving = true;
       const old = ws;
       ws = null;
       old.close(1000, 'page hidden');

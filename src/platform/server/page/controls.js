@@ -40,6 +40,7 @@ window.VentraskControls = function (page, typing) {
   full.addEventListener('click', () => {
     if (document.fullscreenElement) document.exitFullscreen();
     else root.requestFullscreen().catch(() => {});
+    page.focusFrame();
   });
   document.addEventListener('fullscreenchange', () => {
     full.textContent = document.fullscreenElement ? 'Leave full screen' : 'Full screen';

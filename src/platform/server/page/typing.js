@@ -87,6 +87,9 @@ window.VentraskTyping = function (page) {
     sendText(chars);
     page.sendKey('Enter');
     text.value = '';
+    // On a phone the soft keyboard goes, so that what the text leads to can be seen; the bar
+    // comes back at the next wait for a key.
+    if (touch && !pinned) text.blur();
   });
   cont.addEventListener('click', () => page.sendKey('Space'));
   document.getElementById('entry-close').addEventListener('click', close);
