@@ -105,9 +105,16 @@ int main(int argc, char** argv) {
     std::string name = g.name;
     double v = figure(g.name);
     if (v < 0) v = figure((name + "/manual_time").c_str());
+    if (v < 0) v = figure((name + "/100/manual_time").c_str());
     if (v >= 0)
       std::printf("  %s = %.3f ms (goal: at most %.1f ms): %s\n", g.name, v, g.goalMs,
                   v <= g.goalMs ? "met" : "NOT met");
   }
+  // Every scale at the cost of scale 1.
+  const double one = figure("BM_ComposeAfterAction/100/manual_time");
+  const double two = figure("BM_ComposeAfterAction/200/manual_time");
+  if (one > 0 && two >= 0)
+    std::printf("  BM_ComposeAfterAction scale 2 / scale 1 = %.2f (%.3f / %.3f ms; goal: at most 3): %s\n",
+                two / one, two, one, two / one <= 3 ? "met" : "NOT met");
   return 0;
 }

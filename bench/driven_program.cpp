@@ -46,20 +46,21 @@ InputEvent clickEvent(int column, int row, int button) {
   return e;
 }
 
-DrivenPlatform::DrivenPlatform(Display& display, Next next, bool composeFrames)
-    : display_(display), next_(std::move(next)) {
+DrivenPlatform::DrivenPlatform(Display& display, Next next, bool composeFrames,
+                               double composeScale)
+    : display_(display), next_(std::move(next)), scale_(composeScale) {
   if (composeFrames) renderer_ = std::make_unique<Renderer>(display.fonts());
 }
 
 void DrivenPlatform::showFrame() {
   if (!renderer_) return;
-  renderer_->compose(display_);
+  renderer_->compose(display_, scale_);
   if (!firstFrame_) firstFrame_ = Clock::now();
 }
 
 InputEvent DrivenPlatform::ask() {
   askStarted_ = Clock::now();
-  if (renderer_) renderer_->compose(display_);
+  if (renderer_) renderer_->compose(display_, scale_);
   askReady_ = Clock::now();
   if (renderer_ && !firstFrame_) firstFrame_ = askReady_;
   ++asks_;
@@ -76,9 +77,9 @@ InputEvent DrivenPlatform::ask() {
 }
 
 DrivenRun::DrivenRun(const std::filesystem::path& dataDir, DrivenPlatform::Next next,
-                     bool composeFrames)
+                     bool composeFrames, double composeScale)
     : display_(sharedFonts()),
-      platform_(display_, std::move(next), composeFrames),
+      platform_(display_, std::move(next), composeFrames, composeScale),
       input_(platform_),
       app_(std::make_unique<App>(display_, input_, dataDir)) {}
 

@@ -37,7 +37,8 @@ class DrivenPlatform : public Platform {
   // ProgramEnd to end the run.
   using Next = std::function<InputEvent()>;
 
-  DrivenPlatform(Display& display, Next next, bool composeFrames);
+  // With composeFrames, frames are composed at composeScale, as a window of that scale does.
+  DrivenPlatform(Display& display, Next next, bool composeFrames, double composeScale = 1.0);
 
   InputEvent waitEvent() override { return ask(); }
   std::optional<InputEvent> pollEvent() override { return ask(); }
@@ -60,6 +61,7 @@ class DrivenPlatform : public Platform {
   Display& display_;
   Next next_;
   std::unique_ptr<Renderer> renderer_;
+  double scale_ = 1.0;
   Clock::time_point askStarted_{}, askReady_{};
   std::optional<Clock::time_point> firstFrame_;
   long asks_ = 0;
@@ -70,7 +72,7 @@ class DrivenPlatform : public Platform {
 class DrivenRun {
  public:
   DrivenRun(const std::filesystem::path& dataDir, DrivenPlatform::Next next,
-            bool composeFrames = false);
+            bool composeFrames = false, double composeScale = 1.0);
   // Runs the program until it ends (ProgramEnd); returns false, with a message on stderr, when
   // anything else stopped it.
   bool run();

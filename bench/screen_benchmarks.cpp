@@ -45,7 +45,8 @@ enum class Timed { Action, Compose };
 // where the cycle expects it; it returns an error text or "".
 void runCycle(benchmark::State& state, const std::vector<InputEvent>& setup,
               const std::vector<InputEvent>& cycle, std::size_t timed,
-              const std::function<std::string(DrivenRun&)>& ready, Timed what = Timed::Action) {
+              const std::function<std::string(DrivenRun&)>& ready, Timed what = Timed::Action,
+              double scale = 1.0) {
   std::size_t handed = 0;
   bool started = false, pending = false;
   Clock::time_point handedAt{};
@@ -79,7 +80,7 @@ void runCycle(benchmark::State& state, const std::vector<InputEvent>& setup,
     ++handed;
     return cycle[c];
   };
-  DrivenRun driven(dataDir(), next, /*composeFrames=*/what == Timed::Compose);
+  DrivenRun driven(dataDir(), next, /*composeFrames=*/what == Timed::Compose, scale);
   run = &driven;
   if (!driven.run() && error.empty()) error = "the program failed";
   if (!started && error.empty()) error = "the program ended during the set-up";
@@ -212,15 +213,17 @@ void BM_CountryListSlowestPage(benchmark::State& state) {
 BENCHMARK(BM_CountryListSlowestPage)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The frame patched after a typical action, as the window composes it before it waits: the
-// result list turned to its next page (the list panel redrawn, the progress row rewritten).
+// result list turned to its next page (the list panel redrawn, the progress row rewritten),
+// at the scale given in hundredths.
 void BM_ComposeAfterAction(benchmark::State& state) {
   std::vector<InputEvent> setup = kOpenResultList;
   setup.push_back(kNextPage);
   runCycle(
       state, setup, {kBackPage, kNextPage}, 1,
-      [](DrivenRun& run) { return expectPanels(run, 2, "the result list"); }, Timed::Compose);
+      [](DrivenRun& run) { return expectPanels(run, 2, "the result list"); }, Timed::Compose,
+      state.range(0) / 100.0);
 }
-BENCHMARK(BM_ComposeAfterAction)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComposeAfterAction)->Arg(100)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The whole frame composed from scratch (a new renderer has nothing to reuse) on the screen
 // that draws the most: the result list of the search with no condition, page 1.

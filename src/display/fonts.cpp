@@ -158,12 +158,17 @@ Rect clipped(long long x, long long y, long long w, long long h, const Image& im
 }  // namespace
 
 int Fonts::drawText(Image& image, int x, int y, const FontSpec& font, std::string_view text, Rgb fg,
-                    Rgb bg, int knownWidth) {
+                    Rgb bg, int knownWidth, Rect* painted) {
+  if (painted) *painted = {};
   if (text.empty()) return 0;
   FontEntry* e = impl_->entry(font);
   const int width = knownWidth >= 0 ? knownWidth : textWidth(font, text);
   const FontMetrics& m = e->metrics;
-  image.fill(clipped(x, y, width, m.cellHeight, image), bg);
+  const Rect cell = clipped(x, y, width, m.cellHeight, image);
+  image.fill(cell, bg);
+  // The box of what is painted: the cells, and every glyph's bitmap that shows.
+  long long px0 = cell.x, py0 = cell.y, px1 = cell.x + cell.w, py1 = cell.y + cell.h;
+  if (cell.empty()) px0 = py0 = 1LL << 40, px1 = py1 = -(1LL << 40);
   const long long baseline = static_cast<long long>(y) + m.ascent;
   long long pen = x;
   // Glyphs reach at most a cell's height beyond their cell: a line of text further above or
@@ -179,6 +184,12 @@ int Fonts::drawText(Image& image, int x, int y, const FontSpec& font, std::strin
     pen += g.advance;
     if (gx >= image.width() || gy >= image.height() || gx + g.width <= 0 || gy + g.height <= 0)
       continue;
+    if (painted && g.width > 0 && g.height > 0) {
+      px0 = std::min(px0, std::max(gx, 0LL));
+      py0 = std::min(py0, std::max(gy, 0LL));
+      px1 = std::max(px1, std::min<long long>(gx + g.width, image.width()));
+      py1 = std::max(py1, std::min<long long>(gy + g.height, image.height()));
+    }
     for (int row = 0; row < g.height; ++row) {
       long long py = gy + row;
       if (py < 0 || py >= image.height()) continue;
@@ -198,6 +209,8 @@ int Fonts::drawText(Image& image, int x, int y, const FontSpec& font, std::strin
   if (font.style & kStrikeOut)
     image.fill(
         clipped(x, static_cast<long long>(y) + e->strikeTop, width, e->strikeThickness, image), fg);
+  if (painted && px1 > px0 && py1 > py0)
+    *painted = {int(px0), int(py0), int(px1 - px0), int(py1 - py0)};
   return width;
 }
 
@@ -245,8 +258,9 @@ void Fonts::drawTextScaled(Image& frame, double s, Rect clip, int x, int y, cons
   };
   width = std::clamp(width, 0, kMaxTextWidth);
   frame.fill(inside(scaledRect({x, y, width, m1.cellHeight}, s)), bg);
-  const Rect area =
-      inside(scaledRect({x, y - m1.cellHeight, width + m1.cellHeight, 3 * m1.cellHeight}, s));
+  // Glyphs show wherever they reach inside the clip (an italic's overhang left of the text
+  // too), as drawText draws them at scale 1.
+  const Rect area = inside(clip);
   if (!area.empty()) {
     const int baseline = scaledEdge(y + m1.ascent, s);
     long long pen = 0;
@@ -285,6 +299,36 @@ void Fonts::drawConsoleGlyph(Image& image, int x, int y, int cw, int ch, unsigne
       int a = mask[std::size_t(row) * cw + col];
       image.set(x + col, y + row, a == 0 ? bg : a == 255 ? fg : blend(fg, bg, a));
     }
+}
+
+Fonts::TextFace Fonts::textFace(const FontSpec& font, double s) {
+  const FontEntry* one = impl_->entry(font);
+  TextFace f;
+  f.metrics = one->metrics;
+  f.underlineTop = one->underlineTop;
+  f.underlineThickness = one->underlineThickness;
+  f.strikeTop = one->strikeTop;
+  f.strikeThickness = one->strikeThickness;
+  f.scaledCellHeight =
+      impl_->entryAtPixels(font, roundHalfUp(pixelsFor(font) * s))->metrics.cellHeight;
+  return f;
+}
+
+Fonts::GlyphCoverage Fonts::scaledGlyph(const FontSpec& font, double s, std::uint8_t byte) {
+  GlyphCoverage out;
+  out.advance = glyph(*impl_->entry(font), byte).advance;
+  const Glyph& g = glyph(*impl_->entryAtPixels(font, roundHalfUp(pixelsFor(font) * s)), byte);
+  out.left = g.left;
+  out.top = g.top;
+  out.width = g.width;
+  out.height = g.height;
+  out.coverage = g.coverage.data();
+  return out;
+}
+
+const std::uint8_t* Fonts::consoleCoverage(std::uint8_t cp437, int cw, int ch) {
+  if (cw <= 0 || ch <= 0 || cw > 64 || ch > 96) return nullptr;
+  return impl_->console.mask(cp437, cw, ch).data();
 }
 
 }  // namespace ventrask

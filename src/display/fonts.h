@@ -9,6 +9,7 @@
 // process's, loaded once and shared read-only by every Fonts (font_catalogue.h).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -62,9 +63,10 @@ class Fonts {
   // Draws text with its top-left corner at (x, y): every character's cell (advance by cell
   // height) painted in bg, then the glyph in fg; underline and strike-out as lines. Clipped
   // to the image. Returns the text's width; a caller that knows it already (knownWidth >= 0,
-  // as textWidth gives it) spares measuring the whole text again.
+  // as textWidth gives it) spares measuring the whole text again. painted, when given, gets
+  // the box of the image's pixels it may have changed (glyphs reach outside their cells).
   int drawText(Image& image, int x, int y, const FontSpec& font, std::string_view text, Rgb fg,
-               Rgb bg, int knownWidth = -1);
+               Rgb bg, int knownWidth = -1, Rect* painted = nullptr);
   // A console character (code page 437) in the 8 x 12 cell whose top-left is (x, y).
   void drawConsoleGlyph(Image& image, int x, int y, unsigned char cp437, Rgb fg, Rgb bg);
 
@@ -78,6 +80,26 @@ class Fonts {
   // (line characters with lines scaled to it, the others from the console face fitted to it).
   void drawConsoleGlyph(Image& image, int x, int y, int cw, int ch, unsigned char cp437, Rgb fg,
                         Rgb bg);
+
+  // For a page that composes frames itself exactly as drawTextScaled and drawConsoleGlyph do.
+  // A font at scale s: its scale-1 metrics and lines, and the cell height of its entry at s
+  // (which bounds how far right of the clip glyphs are still drawn).
+  struct TextFace {
+    FontMetrics metrics;
+    int underlineTop = 0, underlineThickness = 1, strikeTop = 0, strikeThickness = 1;
+    int scaledCellHeight = 0;
+  };
+  TextFace textFace(const FontSpec& font, double s);
+  // A byte's glyph as drawTextScaled draws it: its scale-1 advance, and its box and 8-bit
+  // coverage (width x height, valid while this Fonts lives) at s.
+  struct GlyphCoverage {
+    int advance = 0, left = 0, top = 0, width = 0, height = 0;
+    const std::uint8_t* coverage = nullptr;
+  };
+  GlyphCoverage scaledGlyph(const FontSpec& font, double s, std::uint8_t byte);
+  // A console character's cw x ch coverage as drawConsoleGlyph draws it (valid while this
+  // Fonts lives); null for a cell size it draws nothing in.
+  const std::uint8_t* consoleCoverage(std::uint8_t cp437, int cw, int ch);
 
   struct Impl;
 

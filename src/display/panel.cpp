@@ -25,15 +25,15 @@ Rect Panel::outerRect() const {
   return {x_, y_, width() + 2, height() + 2 + (hasTitleBar() ? kTitleBarHeight : 0)};
 }
 
-void Panel::record(PanelOp op) {
+void Panel::record(PanelOp op, Rect opaque) {
   op.area = clipTo(op.area, width(), height());
-  // Opaque painting (a solid box, or a text, whose background fills every glyph cell) hides
-  // every earlier operation whose painted area it covers entirely (one that painted nothing
-  // inside the panel is covered by any); dropping those keeps the log as long as what
-  // shows, however often a field is redrawn.
-  const bool opaque = op.kind == PanelOp::Kind::Text || op.fill.has_value();
-  if (opaque) {
-    const Rect cover = op.area;
+  // Opaque painting (a solid box, or a text's background over its glyph cells) hides every
+  // earlier operation whose painted area (a text's glyphs that reach out of its cells
+  // included) it covers entirely (one that painted nothing inside the panel is covered by
+  // any); dropping those keeps the log as long as what shows, however often a field is
+  // redrawn, and replaying the log paints what drawing painted.
+  if (!opaque.empty()) {
+    const Rect cover = clipTo(opaque, width(), height());
     std::erase_if(ops_, [&](const PanelOp& o) {
       return o.area.empty() || (!cover.empty() && cover.covers(o.area));
     });
@@ -57,14 +57,32 @@ void Panel::printText(Fonts& fonts, std::string_view text) {
       const int added = fonts.textWidth(font, text.substr(last.text.size()));
       width = static_cast<int>(
           std::min<long long>(static_cast<long long>(last.width) + added, kMaxTextWidth));
-      kept = std::move(last.text);
-      kept.append(text.substr(kept.size()));
+      // Its bytes move over only when the new cells hide all it painted; otherwise it stays
+      // in the log (its glyphs reach out) and keeps them.
+      const Rect cells = clipTo({posX, posY, width, fonts.metrics(font).cellHeight}, this->width(),
+                                height());
+      const std::size_t had = last.text.size();
+      kept = cells.covers(last.area) ? std::move(last.text) : last.text;
+      kept.append(text.substr(had));
     }
   }
-  width = fonts.drawText(image_, posX, posY, font, text, textColour, backColour, width);
+  Rect painted;
+  width = fonts.drawText(image_, posX, posY, font, text, textColour, backColour, width, &painted);
+  const Rect cells{posX, posY, width, fonts.metrics(font).cellHeight};
   PanelOp op;
   op.kind = PanelOp::Kind::Text;
-  op.area = {posX, posY, width, fonts.metrics(font).cellHeight};
+  op.area = cells;
+  if (!painted.empty()) {
+    // The cells and the glyphs that reach out of them.
+    const Rect c = clipTo(cells, this->width(), height());
+    if (c.empty()) {
+      op.area = painted;
+    } else {
+      const int x0 = std::min(c.x, painted.x), y0 = std::min(c.y, painted.y);
+      op.area = {x0, y0, std::max(c.x + c.w, painted.x + painted.w) - x0,
+                 std::max(c.y + c.h, painted.y + painted.h) - y0};
+    }
+  }
   op.x = posX;
   op.y = posY;
   op.font = font;
@@ -72,7 +90,7 @@ void Panel::printText(Fonts& fonts, std::string_view text) {
   op.bg = backColour;
   op.text = kept.empty() ? std::string(text) : std::move(kept);
   op.width = width;
-  record(std::move(op));
+  record(std::move(op), cells);
   posX += width;
 }
 
@@ -102,7 +120,7 @@ void Panel::box(int x1, int y1, int x2, int y2, Rgb outline, std::optional<Rgb> 
   op.y2 = y2;
   op.outline = outline;
   op.fill = fill;
-  record(std::move(op));
+  record(std::move(op), fill ? r : Rect{});
 }
 
 }  // namespace ventrask

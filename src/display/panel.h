@@ -16,7 +16,7 @@ namespace ventrask {
 struct PanelOp {
   enum class Kind { Box, Text };
   Kind kind = Kind::Box;
-  Rect area;  // client pixels the operation painted
+  Rect area;  // the box of the client pixels the operation painted
   // Box
   int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   Rgb outline;
@@ -62,7 +62,8 @@ class Panel {
   std::uint64_t generation() const { return generation_; }
 
  private:
-  void record(PanelOp op);
+  // Logs op; earlier operations whose area opaque covers are dropped.
+  void record(PanelOp op, Rect opaque);
 
   int handle_;
   std::string caption_;

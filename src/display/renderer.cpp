@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -129,6 +131,22 @@ struct Renderer::State {
   // What the scaled frame shows: the display, its layout, the rows' and panels' generations.
   // Unchanged, the frame is returned as it is.
   std::vector<std::uint64_t> scaledShows;
+  // What each part of the scaled frame was drawn from: the rows' counters and cells, and
+  // the panels bottom first with their operations, so that only what changed is drawn again.
+  struct ScaledPanel {
+    int handle = 0;
+    Rect outer;
+    std::string caption;
+    std::uint64_t generation = 0;
+    std::vector<PanelOp> ops;
+  };
+  const Display* scaledDisplay = nullptr;
+  std::vector<std::uint64_t> scaledRowGen = std::vector<std::uint64_t>(kShownRows + 1, 0);
+  std::vector<ConsoleCell> scaledRowCells =
+      std::vector<ConsoleCell>((kShownRows + 1) * kConsoleColumns);
+  std::vector<int> scaledRowWidth = std::vector<int>(kShownRows + 1, -2);
+  std::vector<ScaledPanel> scaledPanels;
+  bool scaledDrawn = false;
 
   std::vector<std::uint64_t> scaledState(const Display& display) const {
     std::vector<std::uint64_t> v;
@@ -400,19 +418,24 @@ const Image& Renderer::compose(const Display& display) {
 
 namespace {
 
-// Draws a whole frame at a scale other than 1. Nothing is patched: every call paints the
-// console and then every panel, replaying its operations at the scale (the log holds every
-// operation that still shows, in order, so replaying it over the face colour gives the
-// panel's image at any scale).
+// Draws a frame at a scale other than 1, inside a region: the console and then every panel,
+// replaying its operations at the scale (the log holds every operation that still shows, in
+// order, so replaying it over the face colour gives the panel's image at any scale).
 struct ScaledPainter {
   Fonts& fonts;
   Image& frame;
   double s;
   std::unordered_map<std::uint64_t, std::vector<Rgb>>& cells;
+  // Only pixels inside region are painted; painting a region gives the pixels a whole
+  // frame has there, since every step paints pixel by pixel over what lies below.
+  Rect region;
 
   int edge(int v) const { return scaledEdge(v, s); }
 
-  Rect clipToFrame(Rect r) const { return intersect(r, {0, 0, frame.width(), frame.height()}); }
+  Rect clipToFrame(Rect r) const {
+    return intersect(intersect(r, {0, 0, frame.width(), frame.height()}), region);
+  }
+  void fill(Rect r, Rgb c) { frame.fill(intersect(r, region), c); }
 
   // A scaled line of a 1-pixel scale-1 strip: never thinner than a pixel.
   Rect line(Rect r) const {
@@ -434,25 +457,36 @@ struct ScaledPainter {
     return cells[key] = std::vector<Rgb>(img.data(), img.data() + std::size_t(cw) * ch);
   }
 
-  void console(const TextConsole& console) {
-    frame.fill({0, 0, frame.width(), edge(kGridTop)}, kWhite);
+  // Cells a panel wholly covers are not drawn: the panel paints every pixel of its outer
+  // rectangle.
+  void console(const TextConsole& console, const std::vector<std::unique_ptr<Panel>>& panels) {
+    fill({0, 0, frame.width(), edge(kGridTop)}, kWhite);
+    const Rect r = clipToFrame({0, 0, frame.width(), frame.height()});
+    if (r.empty()) return;
+    std::vector<Rect> covers;
+    for (const auto& p : panels) covers.push_back(scaledRect(p->outerRect(), s));
     for (int row = 1; row <= kShownRows; ++row) {
       const int y0 = edge(kGridTop + kCellHeight * (row - 1));
       const int ch = edge(kGridTop + kCellHeight * row) - y0;
+      if (y0 >= r.y + r.h || y0 + ch <= r.y) continue;
+      const int ys = std::max(y0, r.y), ye = std::min({y0 + ch, r.y + r.h, frame.height()});
       const ConsoleCell* rowCells = row <= console.rows() ? console.rowCells(row) : nullptr;
       for (int col = 1; col <= kConsoleColumns; ++col) {
         const int x0 = edge(kCellWidth * (col - 1));
         const int cw = edge(kCellWidth * col) - x0;
-        if (cw <= 0 || ch <= 0) continue;
+        if (cw <= 0 || ch <= 0 || x0 >= r.x + r.w || x0 + cw <= r.x) continue;
+        const Rect c{x0, y0, cw, ch};
+        if (std::any_of(covers.begin(), covers.end(), [&](const Rect& o) { return o.covers(c); }))
+          continue;
         if (!rowCells || col > console.columns()) {
-          frame.fill({x0, y0, cw, ch}, kWhite);
+          fill({x0, y0, cw, ch}, kWhite);
           continue;
         }
         const std::vector<Rgb>& px = cell(rowCells[col - 1], cw, ch);
-        const int shown = std::min(ch, frame.height() - y0);
-        for (int r = 0; r < shown; ++r)
-          std::memcpy(frame.data() + std::size_t(y0 + r) * frame.width() + x0,
-                      px.data() + std::size_t(r) * cw, sizeof(Rgb) * cw);
+        const int xs = std::max(x0, r.x), xe = std::min(x0 + cw, r.x + r.w);
+        for (int y = ys; y < ye; ++y)
+          std::memcpy(frame.data() + std::size_t(y) * frame.width() + xs,
+                      px.data() + std::size_t(y - y0) * cw + (xs - x0), sizeof(Rgb) * (xe - xs));
       }
     }
   }
@@ -468,11 +502,11 @@ struct ScaledPainter {
     const int ix1 = std::min(edge(outer.x + outer.w - 1), o.x + o.w - 1);
     const int iy1 = std::min(edge(outer.y + outer.h - 1), o.y + o.h - 1);
     const Rect inner = intersect(area, {ix0, iy0, ix1 - ix0, iy1 - iy0});
-    frame.fill(area, kBorder);
+    fill(area, kBorder);
     if (p.hasTitleBar()) {
       const Rect bar{p.x() + 1, p.y() + 1, p.width(), kTitleBarHeight};
       const Rect barArea = intersect(inner, scaledRect(bar, s));
-      frame.fill(barArea, kTitleColour);
+      fill(barArea, kTitleColour);
       FontSpec font{"MS Sans Serif", 8, kBold};
       const int textY = std::max(0, (kTitleBarHeight - fonts.metrics(font).cellHeight) / 2);
       fonts.drawTextScaled(frame, s, barArea, bar.x + 4, bar.y + textY, font, p.caption(),
@@ -480,7 +514,7 @@ struct ScaledPainter {
     }
     const int left = p.clientLeft(), top = p.clientTop();
     const Rect client = intersect(inner, scaledRect({left, top, p.width(), p.height()}, s));
-    frame.fill(client, kFaceGrey);
+    fill(client, kFaceGrey);
     for (const PanelOp& op : p.ops()) {
       if (op.area.empty()) continue;
       if (op.kind == PanelOp::Kind::Text) {
@@ -489,15 +523,28 @@ struct ScaledPainter {
         continue;
       }
       const Rect r{left + op.x1, top + op.y1, op.x2 - op.x1, op.y2 - op.y1};
-      if (op.fill) frame.fill(intersect(client, scaledRect({r.x + 1, r.y + 1, r.w - 2, r.h - 2}, s)), *op.fill);
+      if (op.fill) fill(intersect(client, scaledRect({r.x + 1, r.y + 1, r.w - 2, r.h - 2}, s)), *op.fill);
       const Rect edges[4] = {{r.x, r.y, r.w, 1},
                              {r.x, r.y + r.h - 1, r.w, 1},
                              {r.x, r.y, 1, r.h},
                              {r.x + r.w - 1, r.y, 1, r.h}};
-      for (const Rect& e : edges) frame.fill(intersect(client, line(e)), op.outline);
+      for (const Rect& e : edges) fill(intersect(client, line(e)), op.outline);
     }
   }
 };
+
+}  // namespace
+
+namespace {
+
+bool sameOp(const PanelOp& a, const PanelOp& b) {
+  if (a.kind != b.kind || !(a.area == b.area)) return false;
+  if (a.kind == PanelOp::Kind::Box)
+    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2 && a.outline == b.outline &&
+           a.fill == b.fill;
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.fg == b.fg && a.bg == b.bg &&
+         a.font == b.font && a.text == b.text;
+}
 
 }  // namespace
 
@@ -506,18 +553,133 @@ const Image& Renderer::compose(const Display& display, double scale) {
   if (s == 1.0) return compose(display);
   State& st = *state_;
   const int w = scaledEdge(kFrameWidth, s), h = scaledEdge(kFrameHeight, s);
+  bool whole = !st.scaledDrawn || st.scaledDisplay != &display;
   if (st.scaledFrame.width() != w || st.scaledFrame.height() != h || st.scale != s) {
     st.scaledFrame = Image(w, h, kWhite);
     st.scaledCells.clear();
     st.scaledShows.clear();
     st.scale = s;
+    whole = true;
   }
   std::vector<std::uint64_t> shows = st.scaledState(display);
-  if (shows == st.scaledShows) return st.scaledFrame;
+  if (!whole && shows == st.scaledShows) return st.scaledFrame;
   st.scaledShows = std::move(shows);
-  ScaledPainter paint{fonts_, st.scaledFrame, s, st.scaledCells};
-  paint.console(display.console);
-  for (const auto& p : display.panels()) paint.panel(*p);
+  const Rect frameRect{0, 0, w, h};
+  ScaledPainter paint{fonts_, st.scaledFrame, s, st.scaledCells, frameRect};
+  // What changed, in frame pixels: the rows whose cells changed, the panels that opened,
+  // closed, moved or changed places in the stack (where they were and are), and within a
+  // panel the operations dropped and added (their painted boxes with a margin, since glyphs
+  // drawn at s reach a little further than s times their reach at scale 1).
+  std::vector<Rect> dirty;
+  const TextConsole& console = display.console;
+  for (int row = 1; row <= kShownRows; ++row) {
+    const int width = row <= console.rows() ? std::min(console.columns(), kConsoleColumns) : -1;
+    const std::uint64_t gen = console.rowGeneration(row);
+    ConsoleCell* kept = st.scaledRowCells.data() + std::size_t(row) * kConsoleColumns;
+    bool changed = whole || st.scaledRowWidth[row] != width;
+    if (!changed && gen == st.scaledRowGen[row]) continue;
+    st.scaledRowGen[row] = gen;
+    st.scaledRowWidth[row] = width;
+    if (width > 0) {
+      const ConsoleCell* now = console.rowCells(row);
+      const std::size_t bytes = sizeof(ConsoleCell) * std::size_t(width);
+      if (changed || std::memcmp(kept, now, bytes) != 0) {
+        std::memcpy(kept, now, bytes);
+        changed = true;
+      }
+    }
+    if (changed && !whole) {
+      const int y0 = scaledEdge(kGridTop + kCellHeight * (row - 1), s);
+      dirty.push_back({0, y0, w, scaledEdge(kGridTop + kCellHeight * row, s) - y0});
+    }
+  }
+  const int margin = static_cast<int>(std::ceil(2 * s)) + 2;
+  const auto& panels = display.panels();
+  std::vector<State::ScaledPanel> next;
+  next.reserve(panels.size());
+  for (std::size_t i = 0; i < panels.size(); ++i) {
+    const Panel& p = *panels[i];
+    auto old = std::find_if(st.scaledPanels.begin(), st.scaledPanels.end(),
+                            [&](const State::ScaledPanel& k) { return k.handle == p.handle(); });
+    State::ScaledPanel k;
+    const bool had = old != st.scaledPanels.end();
+    if (had) k = std::move(*old);
+    next.push_back({});
+    State::ScaledPanel& n = next.back();
+    n.handle = p.handle();
+    n.outer = p.outerRect();
+    n.caption = p.caption();
+    n.generation = p.generation();
+    if (whole) {
+      n.ops = p.ops();
+      continue;
+    }
+    if (!had || !(k.outer == n.outer) || k.caption != n.caption) {
+      if (had) dirty.push_back(scaledRect(k.outer, s));
+      dirty.push_back(scaledRect(n.outer, s));
+      n.ops = p.ops();
+      continue;
+    }
+    if (k.generation == n.generation) {
+      n.ops = std::move(k.ops);
+      continue;
+    }
+    // The log drops covered operations and appends new ones.
+    const std::vector<PanelOp>& now = p.ops();
+    std::size_t j = 0;
+    auto mark = [&](const PanelOp& op) {
+      if (op.area.empty()) return;
+      Rect r = scaledRect({p.clientLeft() + op.area.x, p.clientTop() + op.area.y, op.area.w,
+                           op.area.h},
+                          s);
+      dirty.push_back({r.x - margin, r.y - margin, r.w + 2 * margin, r.h + 2 * margin});
+    };
+    for (const PanelOp& op : k.ops) {
+      if (j < now.size() && sameOp(op, now[j]))
+        ++j;
+      else
+        mark(op);
+    }
+    for (std::size_t m = j; m < now.size(); ++m) mark(now[m]);
+    n.ops = now;
+  }
+  if (!whole) {
+    // Panels that closed, or whose place in the stack changed.
+    for (const auto& k : st.scaledPanels) {
+      const bool stays = std::any_of(next.begin(), next.end(),
+                                     [&](const State::ScaledPanel& n) { return n.handle == k.handle; });
+      if (!stays) dirty.push_back(scaledRect(k.outer, s));
+    }
+    std::vector<int> before, after;
+    for (const auto& k : st.scaledPanels)
+      if (std::any_of(next.begin(), next.end(), [&](const auto& n) { return n.handle == k.handle; }))
+        before.push_back(k.handle);
+    for (const auto& n : next)
+      if (std::any_of(st.scaledPanels.begin(), st.scaledPanels.end(),
+                      [&](const auto& k) { return k.handle == n.handle; }))
+        after.push_back(n.handle);
+    if (before != after)
+      for (const auto& n : next) dirty.push_back(scaledRect(n.outer, s));
+  }
+  st.scaledPanels = std::move(next);
+  st.scaledDisplay = &display;
+  st.scaledDrawn = true;
+  if (whole) dirty.assign(1, frameRect);
+  // Many scattered changes: their one bounding box.
+  if (dirty.size() > 48) {
+    Rect b = dirty.front();
+    for (const Rect& r : dirty) {
+      const int x0 = std::min(b.x, r.x), y0 = std::min(b.y, r.y);
+      b = {x0, y0, std::max(b.x + b.w, r.x + r.w) - x0, std::max(b.y + b.h, r.y + r.h) - y0};
+    }
+    dirty.assign(1, b);
+  }
+  for (const Rect& d : dirty) {
+    paint.region = intersect(d, frameRect);
+    if (paint.region.empty()) continue;
+    paint.console(display.console, panels);
+    for (const auto& p : panels) paint.panel(*p);
+  }
   return st.scaledFrame;
 }
 

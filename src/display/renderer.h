@@ -1,9 +1,11 @@
 // The renderer: composes the console cells (8 x 12 pixels each, grid 22 pixels below the top)
 // and every open panel over them (1-pixel border, a title bar for a caption) into one RGB
 // frame of 1600 x 814 pixels. It redraws only the console rows and panels that changed.
-// At another scale s the same frame is drawn afresh at s times the size: every edge at
-// scaledEdge of its scale-1 place, the texts rasterised at s times their size from the
-// panels' operation logs and the console cells drawn for their scaled size.
+// At another scale s the same frame is drawn at s times the size: every edge at scaledEdge
+// of its scale-1 place, the texts rasterised at s times their size from the panels'
+// operation logs and the console cells drawn for their scaled size (kept per cell size).
+// It too is patched: only the rows whose cells changed, the panels that opened, closed or
+// moved, and the boxes of the operations a panel dropped or added are drawn again.
 #pragma once
 
 #include <memory>

@@ -21,9 +21,9 @@ class RendererTest : public test::FontsFixture {
     display->console.clear();
   }
   // The frame a fresh renderer makes: the reference for the patched frames.
-  Image fresh() {
+  Image fresh(double scale = 1.0) {
     Renderer r(*fonts);
-    return r.compose(*display);
+    return r.compose(*display, scale);
   }
   static bool same(const Image& a, const Image& b) {
     if (a.width() != b.width() || a.height() != b.height()) return false;
@@ -135,14 +135,19 @@ TEST_F(RendererTest, NewerPanelsLieOnTop) {
 
 TEST_F(RendererTest, PatchedFramesEqualFreshOnes) {
   // Random console writes, panel openings, drawings and closings; after each step the frame
-  // the renderer patched equals the one a fresh renderer composes.
-  for (unsigned seed : {7u, 8u, 9u}) {
+  // the renderer patched equals the one a fresh renderer composes, at scale 1 and others.
+  const struct {
+    unsigned seed;
+    double scale;
+    int steps;
+  } runs[] = {{7, 1.0, 100}, {8, 1.0, 100}, {9, 1.0, 100}, {7, 1.5, 40}, {8, 2.0, 40}, {9, 0.75, 40}};
+  for (const auto& [seed, scale, steps] : runs) {
     SetUp();
     std::mt19937 rng(seed);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     Renderer r(*fonts);
     std::vector<int> open;
-    for (int step = 0; step < 100; ++step) {
+    for (int step = 0; step < steps; ++step) {
       switch (pick(0, 6)) {
         case 0:
         case 1:
@@ -183,8 +188,9 @@ TEST_F(RendererTest, PatchedFramesEqualFreshOnes) {
           break;
       }
       if (pick(0, 2) == 0) continue;  // several changes between frames, too
-      const Image& patched = r.compose(*display);
-      ASSERT_TRUE(same(patched, fresh())) << "seed " << seed << ", step " << step;
+      const Image& patched = r.compose(*display, scale);
+      ASSERT_TRUE(same(patched, fresh(scale)))
+          << "seed " << seed << ", scale " << scale << ", step " << step;
     }
   }
 }

@@ -7,6 +7,8 @@ namespace ventrask {
 namespace page_data {
 extern const std::string_view kIndexHtml;
 extern const std::string_view kAppJs;
+extern const std::string_view kCompositorJs;
+extern const std::string_view kTextLayerJs;
 extern const std::string_view kStyleCss;
 extern const std::string_view kFavicon;
 extern const std::string_view kTypingJs;
@@ -18,6 +20,8 @@ const PageFile* pageFile(std::string_view path) {
   static const PageFile files[] = {
       {"/", "text/html; charset=utf-8", page_data::kIndexHtml},
       {"/app.js", "text/javascript; charset=utf-8", page_data::kAppJs},
+      {"/compositor.js", "text/javascript; charset=utf-8", page_data::kCompositorJs},
+      {"/text_layer.js", "text/javascript; charset=utf-8", page_data::kTextLayerJs},
       {"/style.css", "text/css; charset=utf-8", page_data::kStyleCss},
       {"/typing.js", "text/javascript; charset=utf-8", page_data::kTypingJs},
       {"/session_link.js", "text/javascript; charset=utf-8", page_data::kSessionLinkJs},

@@ -1,7 +1,7 @@
 // The server's options and the command line of ventrask-server that sets them:
 //   ventrask-server [--dir DIR] [--listen ADDR:PORT] [--max-sessions N] [--idle-timeout SECONDS]
 //                   [--base-path PATH] [--allowed-origin URL]... [--ping-interval SECONDS]
-//                   [--resume-timeout SECONDS]
+//                   [--resume-timeout SECONDS] [--instance NAME]
 //                   [--allowed-host NAME]... [--public-url URL] [--max-connections N]
 //                   [--max-sessions-per-address N] [--trusted-proxy ADDR]... [--data-threads N]
 // plus --help and --version (kServerUsage says each).
@@ -49,6 +49,9 @@ struct ServerOptions {
   int maxConnections = 0;
   int maxSessionsPerAddress = 8;
   std::vector<std::string> trustedProxies;
+  // Starts every session token (NAME.), so that a proxy in front of several instances sends
+  // a resume to the instance that holds the session: "" or 1 to 16 of [a-z0-9-].
+  std::string instance;
 };
 
 // The descriptor limit (RLIMIT_NOFILE) less 64 and 4 per session, at least 16.

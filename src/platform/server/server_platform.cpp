@@ -21,10 +21,24 @@ constexpr auto kScaleInterval = std::chrono::milliseconds(250);
 }  // namespace
 
 ServerPlatform::ServerPlatform(Display& display, SessionChannel& channel)
-    : display_(display), channel_(channel), renderer_(display.fonts()) {}
+    : display_(display), channel_(channel), encoder_(display.fonts()) {}
 
 bool ServerPlatform::present() {
-  const Image& frame = renderer_.compose(display_, scale_);
+  const bool sent = wireVersion_ == 3 ? presentUpdate() : presentFrame();
+  if (sent) lastPresent_ = std::chrono::steady_clock::now();
+  return sent;
+}
+
+bool ServerPlatform::presentUpdate() {
+  const std::string update = encoder_.encode(display_, scale_);
+  if (update.empty()) return true;
+  wire::updateMessage(update, message_);
+  return channel_.send(message_, true);
+}
+
+bool ServerPlatform::presentFrame() {
+  if (!renderer_) renderer_ = std::make_unique<Renderer>(display_.fonts());
+  const Image& frame = renderer_->compose(display_, scale_);
   if (scale_ != sentScale_) {
     if (!channel_.send(wire::scaleMessage(scale_, frame.width(), frame.height()), false))
       return false;
@@ -42,7 +56,6 @@ bool ServerPlatform::present() {
     }
     if (!channel_.send(std::move(message), true)) return false;
   }
-  lastPresent_ = std::chrono::steady_clock::now();
   return true;
 }
 
@@ -62,15 +75,35 @@ void ServerPlatform::expect(InputWait wait) {
 
 void ServerPlatform::take(const PageInput& input) {
   if (const auto* viewport = std::get_if<wire::Viewport>(&input)) {
-    pendingScale_ = wire::viewportScale(*viewport);
+    if (viewport->wire == 3 && wireVersion_ != 3) {
+      wireVersion_ = 3;
+      renderer_.reset();
+      sent_ = SentFrame{};
+      encoder_.reset();
+      announced_ = -1;  // the whole update, then ready again
+    }
+    const double s = wire::viewportScale(*viewport);
+    if (wireVersion_ == 3) {
+      // The page composes: a new scale costs the server nothing, so it takes effect at once;
+      // the page gets the update that starts it afresh, then ready again.
+      if (s != scale_) announced_ = -1;
+      scale_ = s;
+      pendingScale_.reset();
+      return;
+    }
+    // Version 2 composes a whole frame per scale: at most four changes a second.
+    pendingScale_ = s;
     applyDueScale();
     return;
   }
   if (std::holds_alternative<Resend>(input)) {
-    // The new page has a blank frame at scale 1, and has heard nothing yet.
+    // The new page has a blank frame at scale 1, and has heard nothing yet; it says again
+    // which version it is.
     sent_ = SentFrame{};
     sentScale_ = 1.0;
     announced_ = -1;
+    wireVersion_ = 2;
+    encoder_.reset();
     return;
   }
   ++consumed_;

@@ -7,13 +7,20 @@
 // message before the first rectangle at it, and `ready` again after; `ready` says what the
 // program waits for. A Resend (a new socket) makes the next update the whole frame, with
 // the scale told again. A closed or idle session ends the program by ProgramEnd.
+// A page of version 3 (its viewport says "wire":3) gets instead one update per change of the
+// display from the DisplayUpdateEncoder and composes the frame itself: the session then holds
+// no frame (the renderer and the sent frame are let go). A page that says so late (its first
+// frame already went out in rectangles) gets a fresh whole update.
 #pragma once
 
 #include <chrono>
 #include <deque>
+#include <memory>
 #include <optional>
+#include <string>
 
 #include "display/display.h"
+#include "display/display_update.h"
 #include "display/image.h"
 #include "display/platform.h"
 #include "display/renderer.h"
@@ -46,8 +53,16 @@ class ServerPlatform : public Platform {
 
   Display& display_;
   SessionChannel& channel_;
-  Renderer renderer_;
+  bool presentFrame();
+  bool presentUpdate();
+
+  // Version 1 and 2 pages: made at the first frame.
+  std::unique_ptr<Renderer> renderer_;
   SentFrame sent_;  // the frame as the page has it
+  // Version 3 pages.
+  int wireVersion_ = 2;
+  DisplayUpdateEncoder encoder_;
+  std::string message_;
   std::deque<InputEvent> pending_;
   long consumed_ = 0;
   long announced_ = -1;

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include <nlohmann/json.hpp>
+#include <zlib.h>
 
 #include "display/keys.h"
 #include "display/png_writer.h"
@@ -74,7 +75,10 @@ Message parseViewport(const json& m) {
   auto r = m.find("ratio");
   if (r == m.end() || !r->is_number() || !(r->get<double>() > 0) || r->get<double>() > 16)
     return refuse("a viewport's ratio is a number above 0, at most 16");
-  return Viewport{int(width), int(height), r->get<double>()};
+  long version = 0;
+  if (m.contains("wire") && !intField(m, "wire", 1, 3, version))
+    return refuse("a viewport's wire is 1, 2 or 3");
+  return Viewport{int(width), int(height), r->get<double>(), int(version)};
 }
 
 void put16(std::string& out, int v) {
@@ -138,10 +142,28 @@ std::string movedMessage() {
   return R"({"type":"moved"})";
 }
 
-double viewportScale(const Viewport& v) {
+double viewportScale(const Viewport& v, double most) {
   const double fit = std::min(v.width * v.ratio / kFrameWidth, v.height * v.ratio / kFrameHeight);
   const double s = std::floor(fit * 100 + 1e-9) / 100;
-  return std::clamp(s, kMinFrameScale, kMaxSessionScale);
+  return std::clamp(s, kMinFrameScale, std::max(kMinFrameScale, most));
+}
+
+void updateMessage(std::string_view update, std::string& out) {
+  out.assign(update.substr(0, 4));
+  if (update.size() <= 4) return;
+  const std::string_view records = update.substr(4);
+  uLongf size = compressBound(records.size());
+  out.resize(4 + size);
+  if (records.size() > 64 &&
+      compress2(reinterpret_cast<Bytef*>(out.data() + 4), &size,
+                reinterpret_cast<const Bytef*>(records.data()), records.size(), 6) == Z_OK &&
+      size < records.size()) {
+    out.resize(4 + size);
+    out[3] = static_cast<char>(out[3] | kDeflated);
+    return;
+  }
+  out.resize(4);
+  out.append(records);
 }
 
 std::string scaleMessage(double scale, int width, int height) {

@@ -1,11 +1,13 @@
-// The session's wire, version 2. From the page: text messages, one JSON object each
+// The session's wire, versions 2 and 3. From the page: text messages, one JSON object each
 // ({"type":"key","key":K}, {"type":"click","x":X,"y":Y,"button":B,"double":D} with X and Y
 // in pixels of the 1600 x 814 frame, and {"type":"viewport","width":W,"height":H,"ratio":R}).
 // To the page: binary frame rectangles (x, y, w, h as unsigned 16-bit little-endian, then a
 // PNG of exactly w x h pixels) and the text messages ready, end, error and scale. A page of
 // version 1 never sends viewport and gets the frame at 1600 x 814. Added since: the session
 // message (the token to resume with, first on every socket), ready's waiting field, and the
-// moved message to a page whose session another socket took over.
+// moved message to a page whose session another socket took over. A page of version 3
+// gets, instead of rectangles and scale messages, one binary update per change of the
+// display (docs/server.md) and composes the frame itself.
 #pragma once
 
 #include <cstddef>
@@ -31,16 +33,18 @@ struct Click {
   bool twice = false;  // the second press of a double click
 };
 
-// The page's canvas room in CSS pixels and its device pixel ratio.
+// The page's canvas room in CSS pixels and its device pixel ratio; a page of version 3 says
+// so with "wire":3 (0: not said, a page of version 1 or 2).
 struct Viewport {
   int width = 0, height = 0;
   double ratio = 1.0;
+  int wire = 0;
 };
 
 // The scale a session composes at for a viewport: the largest that fits its device pixels,
 // in steps of 1/100, at most this (a page cannot make the server hold larger frames).
 inline constexpr double kMaxSessionScale = 3.0;
-double viewportScale(const Viewport& v);
+double viewportScale(const Viewport& v, double most = kMaxSessionScale);
 
 struct Refusal {
   std::string message;  // what the error reply says
@@ -54,6 +58,11 @@ Message parseMessage(std::string_view text);
 // A binary frame message: the header and the PNG of region of frame; empty when the region
 // cannot be encoded.
 std::string rectangleMessage(const Image& frame, Rect region);
+
+// A version-3 update (display_update.h's message) as sent: past its 4-byte header the records
+// deflated (zlib) when that makes it smaller, said by header flag 2. out's buffer is reused.
+inline constexpr unsigned kDeflated = 2;
+void updateMessage(std::string_view update, std::string& out);
 
 // What the program waits for when it announces ready: the page shows its text entry for
 // the waits that take a key.

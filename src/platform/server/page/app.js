@@ -26,6 +26,12 @@
     Insert: 'Insert', Delete: 'Delete',
   };
 
+  // wire version 3's compositor (compositor.js), one per session.
+  // "?wire=2" in the page's address keeps the frame drawn by the server (version 2).
+  const wantsFrames = new URLSearchParams(window.location.search).get('wire') === '2';
+  const Compositor = window.VentraskCompositor && !wantsFrames ? window.VentraskCompositor : null;
+  let compositor = null;
+  let textLayer = null; // text_layer.js over the canvas
   let ws = null;
   let opened = false;
   let ended = false;
@@ -77,6 +83,8 @@
       height: room.height,
       ratio: window.devicePixelRatio || 1,
     };
+    // With the compositor the page draws the frame itself (wire version 3).
+    if (Compositor) message.wire = 3;
     const key = JSON.stringify(message);
     if (!force && key === told) return;
     told = key;
@@ -104,7 +112,25 @@
     if (ws && ws.readyState === WebSocket.OPEN) ws.send(JSON.stringify(message));
   }
 
+  function drawUpdate(buffer) {
+    const decoded = Compositor.inflate(buffer);
+    drawing = drawing
+      .then(() => decoded)
+      .then((records) => {
+        compositor.apply(records);
+        scale = compositor.s;
+        status.scale = String(compositor.s);
+        status.fallbacks = String(compositor.fallbacks);
+        status.updateMs = String(compositor.lastMs);
+      })
+      .catch((e) => console.warn('Ventrask update: ' + e));
+  }
+
   function drawRectangle(buffer) {
+    if (Compositor && Compositor.isUpdate(buffer)) {
+      drawUpdate(buffer);
+      return;
+    }
     if (buffer.byteLength < 8) return;
     const view = new DataView(buffer);
     const x = view.getUint16(0, true);
@@ -235,6 +261,13 @@
     ctx.fillStyle = '#ffffff';
     ctx.fillRect(0, 0, W, H);
     drawing = Promise.resolve();
+    if (Compositor) {
+      compositor = new Compositor.Compositor(canvas);
+      if (window.VentraskTextLayer) {
+        if (!textLayer) textLayer = new window.VentraskTextLayer.TextLayer(canvas);
+        compositor.onUpdate = (c) => textLayer.update(c);
+      }
+    }
     const socket = new WebSocket(link.url());
     socket.binaryType = 'arraybuffer';
     ws = socket;

@@ -1,0 +1,189 @@
+#!/usr/bin/python3
+"""The page's text layer (wire version 3) in headless Chromium, over a copy of the sample
+whose line STUVOZAT 6052 is named "STUÁŠŒ 6052" in Windows-1252: clicks and keys through
+the layer still reach the program; a lookup of "stuá" opens that record, whose texts the
+layer holds in Unicode (the typed STUÁ too) and find in page finds; a drag over a text selects
+it (and is no click), Ctrl+C puts it on the clipboard, the accessibility tree and the polite
+announcement hold the record's texts, and the title is "Ventrask" with no titled panel. Code page 437's box characters and
+Windows-1252's letters map to the right Unicode.
+
+    browser_text_test.py SERVER DATA_DIR      (exit 77: no Chromium here)
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from browser_test import BAR, SKIP, find_browser  # noqa: E402
+
+NAME = "STU\u00c1\u0160\u0152 6052"
+
+
+def cell(column, row):
+    return 8 * (column - 1) + 4, 22 + 12 * (row - 1) + 6
+
+
+def main():
+    server, sample = (os.path.abspath(a) for a in sys.argv[1:3])
+    found = find_browser()
+    if not found:
+        print("browser text test skipped: no Chromium and chromedriver in /usr/bin")
+        return SKIP
+    browser, driver_path = found
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.actions.action_builder import ActionBuilder
+    from selenium.webdriver.common.keys import Keys
+
+    work = tempfile.mkdtemp(prefix="ventrask-text-")
+    proc = None
+    driver = None
+    problems = []
+    try:
+        data = os.path.join(work, "data")
+        shutil.copytree(sample, data)
+        kincs = os.path.join(data, "kincs.csv")
+        raw = open(kincs, "rb").read()
+        if b"\nSTUVOZAT 6052," not in raw:
+            raise RuntimeError("the sample no longer has STUVOZAT 6052")
+        open(kincs, "wb").write(raw.replace(b"\nSTUVOZAT 6052,", b"\nSTU\xc1\x8a\x8c 6052,"))
+
+        log = open(os.path.join(work, "server.log"), "w+")
+        proc = subprocess.Popen([server, "--dir", data, "--listen", "127.0.0.1:0"], stderr=log)
+        url = None
+        for _ in range(200):
+            log.seek(0)
+            m = re.search(r"at (http://127\.0\.0\.1:\d+/)", log.read())
+            if m:
+                url = m.group(1)
+                break
+            time.sleep(0.05)
+        if not url:
+            raise RuntimeError("the server did not say where it listens")
+
+        options = webdriver.ChromeOptions()
+        options.binary_location = browser
+        for flag in ("--headless", "--disable-gpu", "--no-first-run", "--hide-scrollbars",
+                     "--window-size=1600,%d" % (814 + BAR), "--user-data-dir=" + os.path.join(work, "profile")):
+            options.add_argument(flag)
+        if os.geteuid() == 0:
+            options.add_argument("--no-sandbox")
+        driver = webdriver.Chrome(service=Service(driver_path), options=options)
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": 1600, "height": 814 + BAR, "deviceScaleFactor": 1, "mobile": False})
+        driver.get(url)
+
+        def state():
+            return driver.execute_script(
+                "const d = document.documentElement.dataset; return [d.state, d.consumed]")
+
+        def wait_ready(n, what):
+            deadline = time.time() + 30
+            while time.time() < deadline:
+                if state() == ["ready", str(n)]:
+                    return True
+                time.sleep(0.02)
+            problems.append("timed out waiting for %s (state %s)" % (what, state()))
+            return False
+
+        def click(column, row):
+            x, y = cell(column, row)
+            actions = ActionBuilder(driver)
+            actions.pointer_action.move_to_location(x, y + BAR)
+            actions.pointer_action.click()
+            actions.perform()
+
+        def layer_text():
+            return driver.execute_script("return document.getElementById('text-layer').textContent")
+
+        conversions = driver.execute_script(
+            "const t = window.VentraskTextLayer;"
+            "return [t.cp1252([0xc1, 0x8a, 0x8c, 0x80, 0x41]), t.cp437([201, 205, 187, 186, 200, 188, 196, 130])]")
+        if conversions != ["\u00c1\u0160\u0152\u20acA", "\u2554\u2550\u2557\u2551\u255a\u255d\u2500\u00e9"]:
+            problems.append("code page conversions: %s" % conversions)
+
+        wait_ready(0, "the first frame")
+        if driver.execute_script("return document.title") != "Ventrask":
+            problems.append("title at the start: %r" % driver.execute_script("return document.title"))
+        ActionChains(driver).send_keys(" ").perform()
+        wait_ready(1, "the menu")
+        click(50, 16)  # the accession lookup, through the text layer
+        wait_ready(2, "the lookup (a click through the text layer)")
+        for i, ch in enumerate("stu\u00e1"):
+            ActionChains(driver).send_keys(ch).perform()
+            wait_ready(3 + i, "typing")
+        ActionChains(driver).send_keys(Keys.ENTER).perform()
+        # One line begins with STUÁ: its record view comes at once.
+        wait_ready(7, "the record view")
+        text = layer_text()
+        for want in ("STU\u00c1", "Origin: Australia", "GLU-B1: f 13+16"):
+            if want not in text:
+                problems.append("the record view's text layer lacks %r: %r" % (want, text[:400]))
+        found = driver.execute_script(
+            "window.getSelection().removeAllRanges(); return window.find('13+16')")
+        if not found:
+            problems.append("find in page does not find the allele's subunits 13+16")
+        driver.execute_script("window.getSelection().removeAllRanges()")
+        title = driver.execute_script("return document.title")
+        if not title.startswith("Ventrask"):
+            problems.append("title: %r" % title)
+        announced = driver.execute_script("return document.getElementById('announce').textContent")
+        if "Origin: Australia" not in announced:
+            problems.append("the announcement lacks the record's origin: %r" % announced[:300])
+
+        # A drag over the name selects it and is no click.
+        box = driver.execute_script(
+            "for (const s of document.querySelectorAll('#text-layer span')) {"
+            "  if (s.textContent.trim() === 'Australia') { const r = s.getBoundingClientRect();"
+            "    return [r.left, r.top, r.width, r.height]; } } return null")
+        if not box:
+            problems.append("no span holds 'Australia' alone")
+        else:
+            left, top, width, height = box
+            actions = ActionBuilder(driver)
+            y = int(top + height / 2)
+            actions.pointer_action.move_to_location(int(left) + 1, y)
+            actions.pointer_action.pointer_down()
+            for x in range(int(left) + 4, int(left + width) + 3, 4):
+                actions.pointer_action.move_to_location(x, y)
+            actions.pointer_action.pointer_up()
+            actions.perform()
+            selected = driver.execute_script("return window.getSelection().toString()")
+            if selected.strip() != "Australia":
+                problems.append("the drag selected %r" % selected)
+            time.sleep(0.3)
+            if state() != ["ready", "7"]:
+                problems.append("the drag was taken as input: %s" % state())
+            driver.execute_cdp_cmd("Browser.grantPermissions", {
+                "origin": url.rstrip("/"), "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+            ActionChains(driver).key_down(Keys.CONTROL).send_keys("c").key_up(Keys.CONTROL).perform()
+            copied = driver.execute_async_script(
+                "const done = arguments[0]; navigator.clipboard.readText().then(done, (e) => done('! ' + e))")
+            if copied.strip() != "Australia":
+                problems.append("the clipboard holds %r" % copied)
+
+        tree = driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})
+        names = " ".join(str(n.get("name", {}).get("value", "")) for n in tree.get("nodes", []))
+        if "Origin: Australia" not in names:
+            problems.append("the accessibility tree lacks the record's origin")
+
+        for p in problems:
+            print("browser text test: " + p)
+        print("browser text test: %d problems" % len(problems))
+        return 1 if problems else 0
+    finally:
+        if driver:
+            driver.quit()
+        if proc:
+            proc.terminate()
+            proc.wait()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,207 @@
+#!/usr/bin/python3
+"""The page composing the frame itself (wire version 3) in headless Chromium: it walks the
+tour at device pixel ratios 1, 1.5, 2 and 3, and at every EVERY-th input (and at the end) the
+canvas must hold exactly the replay's shot of the same walk at that scale (compared by a
+the page itself: the shot decoded by the browser, pixel by pixel against getImageData). The same walk in
+version 2 (the page's address says wire=2) at ratios 1 and 2 must still be equal too. The
+page's own time per update (data-update-ms, performance.now()) is printed as a figure.
+
+    browser_tour_test.py SERVER REPLAY DATA_DIR TOUR [EVERY [INPUTS]]   (exit 77: no Chromium)
+
+INPUTS walks only the tour's first so many inputs (make test walks 90 of its 177, which
+visit every kind of screen: six walks of the whole tour take too long on two busy cores).
+"""
+import base64
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from browser_test import BAR, SKIP, find_browser, walk_steps  # noqa: E402
+
+RUNS = [(3, 1.0), (3, 1.5), (3, 2.0), (3, 3.0), (2, 1.0), (2, 2.0)]
+
+
+CANVAS_COMPARE = """
+const [png, done] = [arguments[0], arguments[arguments.length - 1]];
+const bytes = Uint8Array.from(atob(png), (ch) => ch.charCodeAt(0));
+createImageBitmap(new Blob([bytes], { type: 'image/png' }),
+  { colorSpaceConversion: 'none', premultiplyAlpha: 'none' }).then((bitmap) => {
+  const c = document.getElementById('frame');
+  const o = new OffscreenCanvas(bitmap.width, bitmap.height);
+  const octx = o.getContext('2d');
+  octx.drawImage(bitmap, 0, 0);
+  if (bitmap.width !== c.width || bitmap.height !== c.height) {
+    done(['size', c.width, c.height, bitmap.width, bitmap.height]);
+    return;
+  }
+  const want = octx.getImageData(0, 0, o.width, o.height).data;
+  const got = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+  let count = 0, first = null;
+  for (let i = 0; i < want.length; i += 4) {
+    if (want[i] !== got[i] || want[i + 1] !== got[i + 1] || want[i + 2] !== got[i + 2]) {
+      count += 1;
+      if (first === null) first = [(i / 4) % c.width, Math.floor(i / 4 / c.width),
+        [got[i], got[i + 1], got[i + 2]], [want[i], want[i + 1], want[i + 2]]];
+    }
+  }
+  done(['pixels', count, first]);
+}).catch((e) => done(['error', String(e)]));
+"""
+
+
+def main():
+    server, replay, data, tour = (os.path.abspath(a) for a in sys.argv[1:5])
+    every = int(sys.argv[5]) if len(sys.argv) > 5 else 8
+    limit = int(sys.argv[6]) if len(sys.argv) > 6 else None
+    found = find_browser()
+    if not found:
+        print("browser tour test skipped: no Chromium and chromedriver in /usr/bin")
+        return SKIP
+    browser, driver_path = found
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.actions.action_builder import ActionBuilder
+    from selenium.webdriver.common.keys import Keys
+
+    steps = [s for s in walk_steps(tour) if s[0] != "shot"]
+    if limit is not None:
+        # The walk then ends with one more input that is not made.
+        steps = steps[:limit + 1]
+    # The inputs after which the canvas is compared: every EVERY-th, and the last but one
+    # (the last ends the program).
+    checked = sorted(set(range(0, len(steps) - 1, every)) | {len(steps) - 2})
+    work = tempfile.mkdtemp(prefix="ventrask-tour-")
+    proc = None
+    driver = None
+    problems = []
+    try:
+        scales = sorted({s for _, s in RUNS})
+        shots = {}
+        script = os.path.join(work, "tour.txt")
+        with open(script, "w") as f:
+            def shot(n):
+                for s in scales:
+                    f.write("shot t%03d-%s.png %s\n" % (n, s, s))
+            for i, (kind, value) in enumerate(steps):
+                if kind == "key":
+                    f.write("key %s\n" % value)
+                else:
+                    x, y, button = value
+                    f.write("%s %d %d\n" % ("click" if button == "left" else "rclick",
+                                            (x - 4) // 8 + 1, (y - 22 - 6) // 12 + 1))
+                if i in checked:
+                    shot(i)
+        subprocess.run([replay, "--dir", data, script], cwd=work, check=True,
+                       stdout=subprocess.DEVNULL)
+        for i in checked:
+            for s in scales:
+                with open(os.path.join(work, "t%03d-%s.png" % (i, s)), "rb") as f:
+                    shots[(i, s)] = base64.b64encode(f.read()).decode("ascii")
+
+        log = open(os.path.join(work, "server.log"), "w+")
+        proc = subprocess.Popen([server, "--dir", data, "--listen", "127.0.0.1:0",
+                                 "--max-sessions", str(len(RUNS) + 1)], stderr=log)
+        url = None
+        for _ in range(200):
+            log.seek(0)
+            m = re.search(r"at (http://127\.0\.0\.1:\d+/)", log.read())
+            if m:
+                url = m.group(1)
+                break
+            time.sleep(0.05)
+        if not url:
+            raise RuntimeError("the server did not say where it listens")
+
+        options = webdriver.ChromeOptions()
+        options.binary_location = browser
+        for flag in ("--headless", "--disable-gpu", "--no-first-run", "--hide-scrollbars",
+                     "--disable-background-networking", "--disable-component-update",
+                     "--window-size=1600,%d" % (814 + BAR), "--user-data-dir=" + os.path.join(work, "profile")):
+            options.add_argument(flag)
+        if os.geteuid() == 0:
+            options.add_argument("--no-sandbox")
+        driver = webdriver.Chrome(service=Service(driver_path), options=options)
+        driver.set_script_timeout(60)
+        names = {" ": " ", "Space": " ", "Enter": Keys.ENTER, "Esc": Keys.ESCAPE,
+                 "Backspace": Keys.BACKSPACE, "Tab": Keys.TAB}
+
+        def state():
+            return driver.execute_script(
+                "const d = document.documentElement.dataset; return [d.state, d.consumed, d.scale]")
+
+        def wait_for(check, what, seconds=30):
+            deadline = time.time() + seconds
+            while time.time() < deadline:
+                if check():
+                    return True
+                time.sleep(0.01)
+            problems.append("timed out waiting for %s (state %s)" % (what, state()))
+            return False
+
+        for version, ratio in RUNS:
+            run = "version %d at ratio %s" % (version, ratio)
+            driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                   {"width": 1600, "height": 814 + BAR, "deviceScaleFactor": ratio,
+                                    "mobile": False})
+            # Each walk is a session of its own, not the last one resumed.
+            driver.execute_script("sessionStorage.clear()")
+            driver.get(url + ("?wire=2" if version == 2 else ""))
+            scale = "%g" % ratio
+            if not wait_for(lambda: state() == ["ready", "0", scale], run + ": the first frame"):
+                continue
+            times = []
+            failed = 0
+            for i, (kind, value) in enumerate(steps[:-1]):
+                if kind == "key":
+                    ActionChains(driver).send_keys(names.get(value, value)).perform()
+                else:
+                    x, y, button = value
+                    actions = ActionBuilder(driver)
+                    actions.pointer_action.move_to_location(x, y + BAR)
+                    if button == "left":
+                        actions.pointer_action.click()
+                    else:
+                        actions.pointer_action.context_click()
+                    actions.perform()
+                n = str(i + 1)
+                if not wait_for(lambda: state()[:2] == ["ready", n], "%s: input %s" % (run, n)):
+                    break
+                if version == 3:
+                    ms = driver.execute_script("return document.documentElement.dataset.updateMs")
+                    if ms:
+                        times.append(float(ms))
+                if i in checked:
+                    got = driver.execute_async_script(CANVAS_COMPARE, shots[(i, ratio)])
+                    if got != ["pixels", 0, None]:
+                        failed += 1
+                        problems.append("%s: after input %d (%s %s) the canvas is not the "
+                                        "replay's shot: %s" % (run, i + 1, kind, value, got))
+            figures = ""
+            if times:
+                figures = ", page time per update median %.2f ms, worst %.2f ms" % (
+                    statistics.median(times), max(times))
+            fallbacks = driver.execute_script("return document.documentElement.dataset.fallbacks")
+            print("browser tour: %s: %d shots compared, %d differ%s%s" % (
+                run, len(checked), failed, figures,
+                ", PNG fallbacks %s" % fallbacks if version == 3 else ""))
+        for p in problems:
+            print("browser tour: " + p)
+        return 1 if problems else 0
+    finally:
+        if driver:
+            driver.quit()
+        if proc:
+            proc.terminate()
+            proc.wait()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

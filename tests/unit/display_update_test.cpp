@@ -1,0 +1,236 @@
+// Wire version 3's updates: a table of changes to a display and the records the next update
+// holds for them, read back with a small reader of the documented layout.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "display/display.h"
+#include "display/display_update.h"
+
+namespace ventrask {
+namespace {
+
+struct Record {
+  int tag = 0;
+  std::string payload;
+};
+
+struct Update {
+  bool valid = false;
+  bool reset = false;
+  std::vector<Record> records;
+  int count(int tag) const {
+    int n = 0;
+    for (const auto& r : records) n += r.tag == tag;
+    return n;
+  }
+  const Record* first(int tag) const {
+    for (const auto& r : records)
+      if (r.tag == tag) return &r;
+    return nullptr;
+  }
+};
+
+std::uint32_t u32(const std::string& s, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(s[at + i]);
+  return v;
+}
+unsigned u16(const std::string& s, std::size_t at) {
+  return static_cast<std::uint8_t>(s[at]) | (static_cast<std::uint8_t>(s[at + 1]) << 8);
+}
+
+Update read(const std::string& m) {
+  Update u;
+  if (m.size() < 4 || m[0] != 'V' || m[1] != '3' || m[2] != update::kLayoutVersion) return u;
+  u.reset = m[3] & update::kReset;
+  std::size_t at = 4;
+  while (at < m.size()) {
+    if (at + 5 > m.size()) return u;
+    Record r;
+    r.tag = static_cast<std::uint8_t>(m[at]);
+    const std::uint32_t length = u32(m, at + 1);
+    if (at + 5 + length > m.size()) return u;
+    r.payload = m.substr(at + 5, length);
+    u.records.push_back(std::move(r));
+    at += 5 + length;
+  }
+  u.valid = true;
+  return u;
+}
+
+class DisplayUpdateTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string error;
+    fonts = Fonts::create(error).release();
+    ASSERT_NE(fonts, nullptr) << error;
+  }
+  static void TearDownTestSuite() {
+    delete fonts;
+    fonts = nullptr;
+  }
+  void SetUp() override {
+    display = std::make_unique<Display>(*fonts);
+    encoder = std::make_unique<DisplayUpdateEncoder>(*fonts);
+  }
+  static Fonts* fonts;
+  std::unique_ptr<Display> display;
+  std::unique_ptr<DisplayUpdateEncoder> encoder;
+};
+Fonts* DisplayUpdateTest::fonts = nullptr;
+
+TEST_F(DisplayUpdateTest, FirstUpdateCarriesTheWholeStateAtItsScale) {
+  for (double s : {1.0, 1.5, 2.0}) {
+    SCOPED_TRACE(s);
+    DisplayUpdateEncoder enc(*fonts);
+    display->console.printAt(1, 1, "Hi");
+    Update u = read(enc.encode(*display, s));
+    ASSERT_TRUE(u.valid);
+    EXPECT_TRUE(u.reset);
+    const Record* scale = u.first(update::kScale);
+    ASSERT_NE(scale, nullptr);
+    double got = 0;
+    std::memcpy(&got, scale->payload.data(), 8);
+    EXPECT_EQ(got, s);
+    EXPECT_EQ(u16(scale->payload, 8), unsigned(scaledEdge(kFrameWidth, s)));
+    EXPECT_EQ(u16(scale->payload, 10), unsigned(scaledEdge(kFrameHeight, s)));
+    EXPECT_EQ(u.count(update::kConsoleSize), 1);
+    // Every shown row, whole, and each distinct character's glyph once at the cell size.
+    EXPECT_EQ(u.count(update::kCells), (kFrameHeight - kGridTop) / kCellHeight);
+    const Record* cells = u.first(update::kCells);
+    EXPECT_EQ(cells->payload.size(), 4u + 2 * kConsoleColumns);
+    EXPECT_EQ(u.count(update::kConsoleGlyph), 3);  // 'H', 'i', ' '
+    const Record* g = u.first(update::kConsoleGlyph);
+    const unsigned cw = u16(g->payload, 1), ch = u16(g->payload, 3);
+    EXPECT_EQ(cw, unsigned(scaledEdge(kCellWidth, s)));
+    EXPECT_EQ(ch, unsigned(scaledEdge(kGridTop + kCellHeight, s) - scaledEdge(kGridTop, s)));
+    EXPECT_EQ(g->payload.size(), 6u + cw * ch);
+    // Nothing changed since: no update.
+    EXPECT_EQ(enc.encode(*display, s), "");
+  }
+}
+
+struct Case {
+  const char* what;
+  std::function<void(Display&)> change;
+  std::map<int, int> records;  // tag -> how many the update holds
+};
+
+TEST_F(DisplayUpdateTest, EachChangeGivesItsRecords) {
+  using namespace update;
+  const Case cases[] = {
+      {"nothing", [](Display&) {}, {}},
+      {"a console text in known characters",
+       [](Display& d) { d.console.printAt(3, 5, "   "); },
+       {}},  // the same blanks: no change at all
+      {"a console text", [](Display& d) { d.console.printAt(3, 5, "AB"); },
+       {{kCells, 1}, {kConsoleGlyph, 2}}},
+      {"two changes far apart in one row",
+       [](Display& d) {
+         d.console.printAt(4, 1, "x");
+         d.console.printAt(4, 100, "x");
+       },
+       {{kCells, 2}, {kConsoleGlyph, 1}}},
+      {"a panel opens", [](Display& d) { d.openPanel("Title", 10, 30, 200, 100); },
+       {{kPanels, 1}, {kFont, 1}, {kGlyph, 5}}},  // T, i, t, l, e
+      {"a panel without caption opens and is drawn in",
+       [](Display& d) {
+         d.setTarget(d.openPanel("", 10, 30, 200, 100));
+         d.printAt(2, 3, "ab");
+         d.box(0, 40, 20, 60, kBlack, kWhite);
+       },
+       {{kPanels, 1}, {kOps, 1}, {kFont, 1}, {kGlyph, 2}}},
+      {"a box that paints nothing inside its panel",
+       [](Display& d) {
+         d.setTarget(d.openPanel("", 10, 30, 50, 50));
+         d.box(500, 500, 520, 520, kBlack, std::nullopt);
+       },
+       {{kPanels, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    ASSERT_FALSE(encoder->encode(*display, 1.0).empty());
+    c.change(*display);
+    const std::string m = encoder->encode(*display, 1.0);
+    if (c.records.empty()) {
+      EXPECT_EQ(m, "");
+      continue;
+    }
+    Update u = read(m);
+    ASSERT_TRUE(u.valid);
+    EXPECT_FALSE(u.reset);
+    std::map<int, int> got;
+    for (const auto& r : u.records) ++got[r.tag];
+    EXPECT_EQ(got, c.records);
+  }
+}
+
+TEST_F(DisplayUpdateTest, PanelOperationsAreSentOnceAndCoveredOnesDropped) {
+  encoder->encode(*display, 1.0);
+  const int h = display->openPanel("", 0, 30, 300, 100);
+  display->setTarget(h);
+  display->printAt(0, 0, "Name");
+  display->box(0, 40, 10, 50, kRed, std::nullopt);
+  encoder->encode(*display, 1.0);
+  // The same field written again covers the first text: one kept (the box), one dropped,
+  // one added.
+  display->printAt(0, 0, "Other here");
+  Update u = read(encoder->encode(*display, 1.0));
+  ASSERT_TRUE(u.valid);
+  const Record* ops = u.first(update::kOps);
+  ASSERT_NE(ops, nullptr);
+  EXPECT_EQ(u32(ops->payload, 0), std::uint32_t(h));
+  EXPECT_EQ(u32(ops->payload, 4), 2u);                      // the page held two
+  EXPECT_EQ(static_cast<std::uint8_t>(ops->payload[8]), 2);  // keeps the second
+  EXPECT_EQ(u32(ops->payload, 9), 1u);                      // one appended
+  EXPECT_EQ(static_cast<std::uint8_t>(ops->payload[13]), update::kTextOp);
+  EXPECT_NE(ops->payload.find("Other here"), std::string::npos);
+  // Only the characters "Name" did not have are new glyphs: O, t, h, r and the blank.
+  EXPECT_EQ(u.count(update::kGlyph), 5);
+}
+
+TEST_F(DisplayUpdateTest, ClosingAndRestackingResendTheStackOnly) {
+  encoder->encode(*display, 1.0);
+  const int a = display->openPanel("A", 0, 30, 100, 100);
+  display->openPanel("B", 50, 60, 100, 100);
+  encoder->encode(*display, 1.0);
+  display->setTarget(a);
+  display->closeTarget();
+  Update u = read(encoder->encode(*display, 1.0));
+  ASSERT_TRUE(u.valid);
+  ASSERT_EQ(u.records.size(), 1u);
+  EXPECT_EQ(u.records[0].tag, update::kPanels);
+  EXPECT_EQ(u16(u.records[0].payload, 0), 1u);
+}
+
+TEST_F(DisplayUpdateTest, ANewScaleStartsThePageAfresh) {
+  display->console.printAt(1, 1, "Q");
+  encoder->encode(*display, 1.0);
+  Update u = read(encoder->encode(*display, 2.0));
+  ASSERT_TRUE(u.valid);
+  EXPECT_TRUE(u.reset);
+  EXPECT_EQ(u.count(update::kScale), 1);
+  EXPECT_EQ(u.count(update::kConsoleGlyph), 2);
+  encoder->reset();
+  EXPECT_TRUE(read(encoder->encode(*display, 2.0)).reset);
+}
+
+TEST_F(DisplayUpdateTest, ConsoleOfOtherSizesSendsOnlyItsCells) {
+  encoder->encode(*display, 1.0);
+  display->console.setSize(3, 10);
+  Update u = read(encoder->encode(*display, 1.0));
+  ASSERT_TRUE(u.valid);
+  EXPECT_EQ(u.count(update::kConsoleSize), 1);
+  EXPECT_EQ(u.count(update::kCells), 3);
+  EXPECT_EQ(u.first(update::kCells)->payload.size(), 4u + 2 * 10);
+}
+
+}  // namespace
+}  // namespace ventrask
