@@ -92,9 +92,9 @@ std::optional<http::Response> BrapiService::handle(const http::Request& request)
   const bool asksLines = input.criteria.find("germplasmDbId") || input.criteria.find("germplasmName");
   if (call.readsLines || asksLines) {
     input.lines = lines_.current();
-    if (!input.lines->readable()) {
-      return errorResponse(503, "the line database " +
-                                    lines_.source().file().filename().string() + " cannot be read");
+    if (!input.lines->snapshot->answerable()) {
+      return errorResponse(503, "the line database " + lines_.source().file().filename().string() +
+                                    " " + input.lines->snapshot->unanswerable());
     }
   }
   return call.handler(input);

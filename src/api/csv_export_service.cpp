@@ -51,7 +51,8 @@ std::optional<http::Response> CsvExportService::handle(const http::Request& requ
 
   const auto snapshot = source_->current();
   // As ventrask-query: a missing file would read as empty records and only mislead.
-  if (!snapshot->readable) return textResponse(503, "the line database cannot be read");
+  if (!snapshot->answerable())
+    return textResponse(503, std::string("the line database ") + snapshot->unanswerable());
   http::Response response;
   response.contentType = "text/csv; charset=utf-8";
   response.headers.emplace_back("Content-Disposition", "attachment; filename=\"lines.csv\"");

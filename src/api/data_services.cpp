@@ -7,6 +7,10 @@
 #include "api/content_negotiation.h"
 #include "api/gzip_body.h"
 
+#include <nlohmann/json.hpp>
+
+#include "api/brapi_envelope.h"
+
 namespace ventrask {
 
 namespace {
@@ -21,6 +25,20 @@ http::Response preflight(std::vector<std::string_view> methods) {
   answer.headers.emplace_back("Access-Control-Max-Age", "86400");
   answer.headers.emplace_back("Allow", http::methodList(methods));
   return answer;
+}
+
+// A BrAPI answer's empty metadata.status holds the warning instead (copied: only a file in
+// an odd state pays for it).
+void addWarning(http::Response& answer, const std::string& warning) {
+  if (answer.contentType != brapi::kJsonType || answer.status != 200) return;
+  const std::string& body = *answer.body;
+  const std::string empty = R"("status":[])";
+  const auto at = body.find(empty);
+  if (at == std::string::npos) return;
+  std::string text = body.substr(0, at) + R"("status":[{"message":)" +
+                     nlohmann::json(warning).dump() + R"(,"messageType":"WARNING"}])" +
+                     body.substr(at + empty.size());
+  answer.body = http::bodyOf(std::move(text));
 }
 
 std::string hex(std::uint64_t value) {
@@ -106,6 +124,11 @@ std::optional<http::Response> DataServices::answer(const http::Request& request)
     for (auto it = services_.begin(); !built && it != services_.end(); ++it)
       built = (*it)->handle(request);
     if (!built) return std::nullopt;
+    // A file of more or fewer records than the program reads is served as the program
+    // reads it, and says so (an empty one is 503 at the services); kept with the answer.
+    const auto snapshot = lines_->current();
+    if (built->status == 200 && snapshot->answerable() && !snapshot->warning.empty())
+      addWarning(*built, snapshot->warning);
   }
   const http::Response& plain = kept ? kept->identity : *built;
   if (plain.status == 200 && !http::acceptsType(request.accept, mediaTypeOf(plain.contentType))) {

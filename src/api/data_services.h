@@ -10,6 +10,8 @@
 // - Large GET answers are kept per snapshot (answer_cache.h), so they are built once.
 // - gzip for every answer over 1 KiB when the client asks for it (Vary: Accept-Encoding).
 // - Accept: an answer of a type the client does not take is 406.
+// - A WARNING in a BrAPI answer's metadata.status while kincs.csv holds more or fewer
+//   records than the program reads.
 #pragma once
 
 #include <memory>

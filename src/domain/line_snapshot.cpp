@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace ventrask {
 
@@ -21,25 +22,113 @@ FileKey fileKeyOf(const std::filesystem::path& file) {
   return key;
 }
 
-LineSnapshotSource::LineSnapshotSource(std::filesystem::path dataDir) : file_(std::move(dataDir) / "kincs.csv") {
+long recordsInFile(const std::filesystem::path& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return -1;
+  long lines = 0;
+  char last = '\n';
+  char buffer[1 << 16];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+    for (const char* p = buffer; (p = static_cast<const char*>(std::memchr(p, '\n', buffer + n - p)));
+         ++p)
+      ++lines;
+    last = buffer[n - 1];
+  }
+  std::fclose(file);
+  return lines + (last != '\n' ? 1 : 0);
+}
+
+std::string recordCountWarning(long records) {
+  if (records == kRecordCount || records < 0) return {};
+  if (records == 0) return "kincs.csv holds no records";
+  const std::string program = std::to_string(kRecordCount);
+  if (records > kRecordCount)
+    return "kincs.csv holds " + std::to_string(records) + " records; the first " + program +
+           " are read, as the program reads them";
+  return "kincs.csv holds " + std::to_string(records) + " records, fewer than the " + program +
+         " the program reads";
+}
+
+LineSnapshotSource::LineSnapshotSource(std::filesystem::path dataDir, Refresh refresh,
+                                       std::chrono::milliseconds poll, OnNew onNew)
+    : file_(std::move(dataDir) / "kincs.csv"), mode_(refresh), onNew_(std::move(onNew)) {
   refs_.load();
+  if (mode_ == Refresh::InBackground) {
+    this->refresh(fileKeyOf(file_));
+    watcher_ = std::thread([this, poll] { watch(poll); });
+  }
+}
+
+LineSnapshotSource::~LineSnapshotSource() {
+  if (!watcher_.joinable()) return;
+  {
+    std::lock_guard lock(stopMutex_);
+    stopping_ = true;
+  }
+  stopCv_.notify_all();
+  watcher_.join();
+}
+
+void LineSnapshotSource::watch(std::chrono::milliseconds poll) {
+  // A changed file is read once it has stayed the same for one poll: a copy being written
+  // (as cp writes, a block at a time) is not taken half-way.
+  FileKey seen = fileKeyOf(file_);
+  std::unique_lock lock(stopMutex_);
+  while (!stopCv_.wait_for(lock, poll, [this] { return stopping_; })) {
+    lock.unlock();
+    const FileKey now = fileKeyOf(file_);
+    if (now == seen) refresh(now);
+    seen = now;
+    lock.lock();
+  }
+}
+
+void LineSnapshotSource::refresh(const FileKey& key) const {
+  std::lock_guard reading(readMutex_);
+  {
+    std::lock_guard lock(pointerMutex_);
+    if (snapshot_ && snapshot_->key == key) return;
+    // A file seen changing while read is tried again only once it changes again.
+    if (snapshot_ && key == unsettled_) return;
+  }
+  std::shared_ptr<const LineSnapshot> now = readSettled();
+  if (now && onNew_) onNew_(*now);
+  std::lock_guard lock(pointerMutex_);
+  if (now) {
+    snapshot_ = now;
+    unsettled_.reset();
+    return;
+  }
+  unsettled_ = key;
+  if (!snapshot_) {
+    // Never read whole: no records to answer from, and the reason.
+    auto none = std::make_shared<LineSnapshot>();
+    none->warning = "kincs.csv kept changing while it was read";
+    snapshot_ = none;
+  }
 }
 
 std::shared_ptr<const LineSnapshot> LineSnapshotSource::current() const {
+  if (mode_ == Refresh::InBackground) {
+    std::lock_guard lock(pointerMutex_);
+    return snapshot_;
+  }
   // One stat() per request; the pointer's lock is held only to copy it, and a changed file
   // is read under a second lock, once, while other requests for it wait.
-  const FileKey key = fileKeyOf(file_);
-  auto fresh = [&]() -> std::shared_ptr<const LineSnapshot> {
-    std::lock_guard lock(pointerMutex_);
-    return snapshot_ && snapshot_->key == key ? snapshot_ : nullptr;
-  };
-  if (auto now = fresh()) return now;
-  std::lock_guard reading(readMutex_);
-  if (auto now = fresh()) return now;
-  std::shared_ptr<const LineSnapshot> now = read(key);
+  refresh(fileKeyOf(file_));
   std::lock_guard lock(pointerMutex_);
-  snapshot_ = now;
-  return now;
+  return snapshot_;
+}
+
+std::shared_ptr<const LineSnapshot> LineSnapshotSource::readSettled() const {
+  // A file being replaced gets a little while to settle: 5 tries, 20, 40, ... ms apart.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20 * attempt));
+    const FileKey before = fileKeyOf(file_);
+    auto s = read(before);
+    if (fileKeyOf(file_) == before) return s;
+  }
+  return nullptr;
 }
 
 std::shared_ptr<const LineSnapshot> LineSnapshotSource::read(const FileKey& key) const {
@@ -50,6 +139,8 @@ std::shared_ptr<const LineSnapshot> LineSnapshotSource::read(const FileKey& key)
   if (!file) return s;
   std::fclose(file);
   s->readable = true;
+  s->recordsInFile = recordsInFile(file_);
+  s->warning = recordCountWarning(s->recordsInFile);
   s->records.resize(kRecordCount);
   LineDatabase db(file_);
   db.open();

@@ -108,6 +108,7 @@ TEST(BasePath, AServerUnderASubPathAnswersOnlyThere) {
   o.dir = test::sampleDir();
   o.port = 0;
   o.basePath = "/ventrask";
+  o.allowedHosts = {"example.org"};  // the name the proxy is reached by
   std::ostringstream log;
   Server server(o, {&echo}, log);
   std::string error;
@@ -141,6 +142,7 @@ TEST(BasePath, TheHealthCheckAtTheRoot) {
   ServerOptions o;
   o.dir = test::sampleDir();
   o.port = 0;
+  o.allowedHosts = {"example.org"};
   std::ostringstream log;
   Server server(o, {}, log);
   std::string error;

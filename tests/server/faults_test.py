@@ -6,12 +6,14 @@ and no thread may be left behind.
 
     faults_test.py SERVER DATA_DIR TOUR CASES
 
-CASES: "faults" (the hostile clients), "stop" (SIGTERM with open sessions and a half-finished
+CASES: "faults" (the hostile clients), "load" (sessions beside API clients, for the TSan
+build), "stop" (SIGTERM with open sessions and a half-finished
 handshake) or "files" (under strace: what the server opens). Exit 77 when a tool it needs
 (python3-websocket, strace) is missing. Needs Debian's python3 for python3-websocket."""
 import json
 import os
 import re
+import resource
 import signal
 import socket
 import struct
@@ -41,11 +43,14 @@ def fail(text):
 class Server:
     """A ventrask-server process on a free port; its stderr lines are kept."""
 
-    def __init__(self, *extra, wrap=()):
+    def __init__(self, *extra, wrap=(), open_files=None, data=None):
+        limit = None
+        if open_files:
+            limit = lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (open_files, open_files))
         self.proc = subprocess.Popen(
-            list(wrap) + [server_bin, "--dir", data_dir, "--listen", "127.0.0.1:0",
+            list(wrap) + [server_bin, "--dir", data or data_dir, "--listen", "127.0.0.1:0",
                           "--ping-interval", str(PING), "--resume-timeout", "0"] + list(extra),
-            stderr=subprocess.PIPE, text=True)
+            stderr=subprocess.PIPE, text=True, preexec_fn=limit)
         self.lines = []
         self.port = None
         ready = threading.Event()
@@ -177,7 +182,8 @@ def session_works(server):
             return "the first frame did not come"
         send(ws, {"type": "key", "key": " "})
         frames, texts = until_ready(ws, 1)
-        if frames < 1 or texts[-1] != {"type": "ready", "consumed": 1, "waiting": "click"}:
+        last = texts[-1]
+        if frames < 1 or last.get("type") != "ready" or last.get("consumed") != 1:
             return "the key was not answered with a frame and ready 1: %s" % texts
     finally:
         ws.close()
@@ -214,6 +220,9 @@ class Checker:
         if isinstance(self.brapi, str):
             raise SystemExit("faults_test: " + self.brapi)
         server.http("/export/lines.csv?name=a")
+        # The data services keep a large answer per snapshot: the slow readers' page is kept
+        # from here on.
+        server.http("/brapi/v2/germplasm?pageSize=10000")
         self.threads = self.settle(lambda: True)
         time.sleep(0.3)
         self.rss = server.rss_kib()
@@ -292,6 +301,208 @@ def slowloris(port, results):
         pass
     results.append(time.time() - start)
     s.close()
+
+
+def raw_answers(port, data, seconds=5):
+    """Everything the server sends back for data on a new connection, until it closes."""
+    s = socket.create_connection(("127.0.0.1", port), timeout=seconds)
+    got = b""
+    try:
+        s.sendall(data)
+        while True:
+            chunk = s.recv(65536)
+            if not chunk:
+                break
+            got += chunk
+    except OSError:
+        pass
+    finally:
+        s.close()
+    return got
+
+
+def http_rules(server):
+    """Bodies that would run as a second request, Host rules, the absolute form, methods, and
+    a page whose name was pointed at this server (DNS rebinding)."""
+    port = server.port
+    second = b"GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+    for coding, want in ((b"gzip", 400), (b"chunked, gzip", 400), (b"gzip, chunked", 501),
+                         (b"identity", 501)):
+        got = raw_answers(port, b"POST /brapi/v2/germplasm HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                b"Transfer-Encoding: " + coding + b"\r\n\r\n" + second)
+        statuses = re.findall(rb"(?:^|\n)HTTP/1\.1 (\d{3})", got)
+        if statuses != [str(want).encode()]:
+            fail("Transfer-Encoding: %s: answers %s, not one %d" % (coding.decode(), statuses, want))
+    evil = "evil.example:%d" % port
+    cases = [
+        (b"GET /healthz HTTP/1.1\r\n\r\n", 400),
+        (b"GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\nHost: 127.0.0.1\r\n\r\n", 400),
+        (("GET http://127.0.0.1:%d/healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"
+          % port).encode(), 200),
+        (b"TRACE /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", 405),
+        (("GET /brapi/v2/germplasm HTTP/1.1\r\nHost: %s\r\nConnection: close\r\n\r\n"
+          % evil).encode(), 421),
+        (("GET /session HTTP/1.1\r\nHost: %s\r\nOrigin: http://%s\r\nUpgrade: websocket\r\n"
+          "Connection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
+          "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n" % (evil, evil)).encode(), 421),
+    ]
+    for data, want in cases:
+        got = raw_answers(port, data)
+        m = re.match(rb"HTTP/1\.1 (\d{3})", got)
+        status = int(m.group(1)) if m else 0
+        if status != want:
+            fail("%r: %d, not %d" % (data.split(b"\r\n")[0], status, want))
+        if want == 405 and b"\r\nAllow: GET, HEAD\r\n" not in got:
+            fail("405 without Allow: %r" % got[:200])
+
+
+def slow_readers(server, n):
+    """n connections that each ask for a 10,000-line page and never read: the answers waiting
+    stay within the write budget, and the health check still answers."""
+    before = server.rss_kib()
+    socks = []
+    for i in range(n):
+        s = socket.socket()
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        s.connect(("127.0.0.1", server.port))
+        s.sendall(b"GET /brapi/v2/germplasm?pageSize=10000 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+        socks.append(s)
+    peak = before
+    end = time.time() + 3
+    while time.time() < end:
+        peak = max(peak, server.rss_kib())
+        time.sleep(0.1)
+    status, _, _ = server.http("/healthz")
+    if status != 200:
+        fail("%d slow readers: the health check answered %d" % (n, status))
+    for s in socks:
+        s.close()
+    grown = (peak - before) // 1024
+    if grown > 256:
+        fail("%d slow readers: %d MB more resident" % (n, grown))
+    print("%d slow readers: at most %d MB more resident" % (n, grown), flush=True)
+
+
+def out_of_descriptors():
+    """A server at its open-file limit (more idle connections than descriptors): the accept
+    loop waits instead of spinning, frees the oldest idle connection, and the health check
+    and a new session answer."""
+    server = Server("--max-connections", "100000", open_files=96)
+    held = []
+    try:
+        for _ in range(120):
+            try:
+                held.append(socket.create_connection(("127.0.0.1", server.port), timeout=2))
+            except OSError:
+                break
+        time.sleep(0.5)
+        stat = lambda: sum(int(v) for v in open("/proc/%d/stat" % server.pid).read().split(")")[1].split()[11:13])
+        cpu = stat()
+        time.sleep(1.0)
+        spent = (stat() - cpu) / os.sysconf("SC_CLK_TCK")
+        if spent > 0.5:
+            fail("out of descriptors: the server used %.2f s of CPU in 1 s" % spent)
+        try:
+            status, _, _ = server.http("/healthz")
+        except OSError as e:
+            status = str(e)
+        if status != 200:
+            fail("out of descriptors: the health check: %s" % status)
+        for s in held:
+            s.close()
+        held = []
+        err = session_works(server)
+        if err:
+            fail("out of descriptors, then a new session: " + err)
+        print("out of descriptors: %.2f s of CPU in 1 s, the health check answered" % spent, flush=True)
+    finally:
+        for s in held:
+            s.close()
+        server.stop()
+
+
+def data_under_change():
+    """kincs.csv rewritten in place (as cp does), truncated to half and emptied while four
+    clients read: every answer is a whole snapshot (the full file's count or the half's) or a
+    503; an empty file is 503 with its reason, a short one carries a WARNING."""
+    import shutil
+    import tempfile
+    folder = tempfile.mkdtemp(prefix="ventrask-data-")
+    try:
+        for name in ("kincs.csv", "glu.txt"):
+            shutil.copy(os.path.join(data_dir, name), folder)
+        csv = os.path.join(folder, "kincs.csv")
+        full = open(csv, "rb").read()
+        lines = full.split(b"\n")
+        half = b"\n".join(lines[:len(lines) // 2]) + b"\n"
+
+        def rewrite(content):
+            with open(csv, "r+b") as f:  # in place: the same inode, as cp writes
+                f.truncate(0)
+                for at in range(0, len(content), 65536):
+                    f.write(content[at:at + 65536])
+                    f.flush()
+
+        server = Server(data=folder)
+
+        def page():
+            status, _, body = server.http("/brapi/v2/germplasm?pageSize=3")
+            if status != 200:
+                return status, None, body
+            meta = json.loads(body)["metadata"]
+            return status, meta["pagination"]["totalCount"], meta["status"]
+
+        def settled(want_status, seconds=5):
+            end = time.time() + seconds
+            got = page()
+            while got[0] != want_status and time.time() < end:
+                time.sleep(0.1)
+                got = page()
+            return got
+
+        try:
+            _, full_count, _ = settled(200)
+            rewrite(half)
+            time.sleep(0.8)
+            _, half_count, status = page()
+            if not status or status[0].get("messageType") != "WARNING":
+                fail("a half file: no WARNING in metadata.status: %s" % status)
+            rewrite(b"")
+            got = settled(503)
+            if got[0] != 503 or b"no records" not in got[2]:
+                fail("an empty kincs.csv: %s %r, not 503 with the reason" % (got[0], got[2][:100]))
+            answers = []
+            stop = threading.Event()
+
+            def reader():
+                while not stop.is_set():
+                    status, count, _ = page()
+                    answers.append((status, count))
+
+            readers = [threading.Thread(target=reader) for _ in range(4)]
+            for t in readers:
+                t.start()
+            for content in (full, half, full, b"", full, half, full):
+                rewrite(content)
+                time.sleep(0.4)
+            stop.set()
+            for t in readers:
+                t.join(30)
+            wrong = [a for a in answers if a[0] != 503 and (a[0] != 200 or a[1] not in (full_count, half_count))]
+            if wrong or not answers:
+                fail("data rewritten under readers: %d of %d answers neither whole nor 503: %s"
+                     % (len(wrong), len(answers), wrong[:5]))
+            if settled(200)[1] != full_count:
+                fail("data rewritten under readers: the full file is not served again")
+            print("data rewritten under readers: %d answers, each whole (%d or %d lines) or 503 (%d)"
+                  % (len(answers), full_count, half_count, sum(1 for a in answers if a[0] == 503)),
+                  flush=True)
+            if not server.log_has("kincs.csv holds %d records, fewer than" % (len(lines) // 2), 1):
+                fail("a half file: no log line about its records")
+        finally:
+            server.stop()
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 # --------------------------------------------------------------------------------------------
@@ -570,6 +781,12 @@ def run_faults():
             time.sleep(0.05)
         check.after("a storm past --max-sessions")
 
+        http_rules(server)
+        check.after("request smuggling by coding, hosts")
+
+        slow_readers(server, 200)
+        check.after("200 slow readers")
+
         for t in slow_threads:
             t.join(60)
         if len(slow) != 3 or not all(8 <= s <= 14 for s in slow):
@@ -577,6 +794,12 @@ def run_faults():
         else:
             print("slowloris: let go after %s s" % ", ".join("%.1f" % s for s in slow), flush=True)
         check.after("slowloris")
+
+        out_of_descriptors()
+        check.after("another server out of descriptors")
+
+        data_under_change()
+        check.after("another server's data rewritten under readers")
     finally:
         server.stop()
     if server.proc.returncode != 0:
@@ -636,6 +859,57 @@ def run_stop():
     half.close()
     idle.close()
     print("SIGTERM: exit %s after %.2f s; every session told end" % (server.proc.returncode, took))
+    stop_many(64)
+
+
+def close_code(ws):
+    """The close code the server ends ws with ("dropped" when the connection just went)."""
+    try:
+        while True:
+            op, data = ws.recv_data(control_frame=True)
+            if op == websocket.ABNF.OPCODE_CLOSE:
+                return struct.unpack("!H", data[:2])[0] if len(data) >= 2 else None
+    except (websocket.WebSocketConnectionClosedException, OSError):
+        return "dropped"
+
+
+def stop_many(n):
+    """SIGTERM with n sessions open at the start prompt, their pages reading: every page gets
+    the 4001 close and the server exits 0 within its stop deadline (the watchdog is the
+    service manager's 5 s)."""
+    # Pings far apart: the first pages read nothing while the others open.
+    server = Server("--max-sessions", str(n), "--ping-interval", "60")
+    sessions = []
+    try:
+        for _ in range(n):
+            ws = connect(server, timeout=60)
+            until_ready(ws, 0, seconds=60)
+            sessions.append(ws)
+    except Exception as e:
+        fail("SIGTERM with %d sessions: opening them: %s" % (n, e))
+    start = time.time()
+    server.proc.send_signal(signal.SIGTERM)
+    codes = {}
+    readers = []
+    for i, ws in enumerate(sessions):
+        t = threading.Thread(target=lambda i=i, ws=ws: codes.__setitem__(i, close_code(ws)))
+        t.start()
+        readers.append(t)
+    try:
+        server.proc.wait(5)
+    except subprocess.TimeoutExpired:
+        fail("SIGTERM with %d sessions: the server still runs after 5 s" % n)
+        server.proc.kill()
+        server.proc.wait()
+    took = time.time() - start
+    for t in readers:
+        t.join(10)
+    if server.proc.returncode != 0:
+        fail("SIGTERM with %d sessions: exit status %s" % (n, server.proc.returncode))
+    wrong = {i: c for i, c in codes.items() if c != 4001}
+    if wrong or len(codes) != len(sessions):
+        fail("SIGTERM with %d sessions: closes other than 4001: %s" % (n, wrong))
+    print("SIGTERM with %d sessions: exit %s after %.2f s" % (n, server.proc.returncode, took))
 
 
 def run_files():
@@ -689,7 +963,47 @@ def run_files():
     print("files: %d opens, none from a request; in the data folder only %s" % (len(opened), in_data))
 
 
-{"faults": run_faults, "stop": run_stop, "files": run_files}[group]()
+def run_load():
+    """A short concurrent load (for the ThreadSanitizer build): sessions walking while API
+    clients read, then SIGTERM; the server exits 0 and reports nothing."""
+    server = Server("--max-sessions", "16")
+    stop = threading.Event()
+    errors = []
+
+    def api():
+        while not stop.is_set():
+            status, _, _ = server.http("/brapi/v2/germplasm?pageSize=500")
+            if status != 200:
+                errors.append("API answered %d" % status)
+
+    def walker():
+        try:
+            walk(server, 12)
+        except Exception as e:  # noqa: BLE001 - any failure of a walk is the finding
+            errors.append("a walk: %s" % e)
+
+    clients = [threading.Thread(target=api) for _ in range(2)]
+    walkers = [threading.Thread(target=walker) for _ in range(6)]
+    for t in clients + walkers:
+        t.start()
+    for t in walkers:
+        t.join(300)
+    stop.set()
+    for t in clients:
+        t.join(60)
+    held = [connect(server) for _ in range(3)]
+    for ws in held:
+        until_ready(ws, 0, seconds=60)
+    server.stop()
+    for e in errors[:5]:
+        fail(e)
+    reports = [line for line in server.lines if "ThreadSanitizer" in line]
+    if reports or server.proc.returncode != 0:
+        fail("exit %s, %s" % (server.proc.returncode, "\n".join(server.lines[-60:])))
+    print("load: 6 walks beside 2 API clients, then SIGTERM: exit %s" % server.proc.returncode)
+
+
+{"faults": run_faults, "stop": run_stop, "files": run_files, "load": run_load}[group]()
 if problems:
     print("faults_test: %d problem(s)" % len(problems))
     sys.exit(1)

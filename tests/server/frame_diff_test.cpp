@@ -126,5 +126,18 @@ TEST(FrameDiff, TheSentFrameAsHashesGivesWhatThePixelsGive) {
   EXPECT_EQ(fresh.changesTo(oddChanged), (std::vector<Rect>{{40, 19, 5, 1}}));
 }
 
+// A region that could not be sent comes again in the next update, though its pixels did not
+// change; the rest stays sent.
+TEST(FrameDiff, AForgottenRegionIsSentAgain) {
+  Image frame(100, 50, kWhite);
+  SentFrame sent;
+  sent.changesTo(frame);
+  sent.forget({10, 5, 3, 2});
+  EXPECT_EQ(sent.changesTo(frame), (std::vector<Rect>{{8, 5, 8, 2}}));
+  EXPECT_TRUE(sent.changesTo(frame).empty());
+  sent.forget({-5, -5, 500, 500});  // clipped to the frame
+  EXPECT_EQ(sent.changesTo(frame), (std::vector<Rect>{{0, 0, 100, 50}}));
+}
+
 }  // namespace
 }  // namespace ventrask

@@ -200,6 +200,35 @@ TEST(ServerSessions, AViewportMakesTheFramesComeAtItsScale) {
   EXPECT_EQ(test::differingPixels(test::readPngFile((dir.path() / "a075.png").string()), c->frame()), 0);
 }
 
+// A page that sends viewports faster than a few a second (a window being resized) gets the
+// last one, and the frames in between are not composed: at most one scale change per quarter
+// second reaches the page, however fast the machine.
+TEST(ServerSessions, ViewportsInARushAreCoalescedAndTheLastWins) {
+  TestServer s;
+  auto c = WireClient::open(s.port());
+  ASSERT_TRUE(c);
+  c->readUntilReady();
+  const auto started = std::chrono::steady_clock::now();
+  for (int i = 0; i < 20; ++i) {
+    c->send(std::string(R"({"type":"viewport","width":1600,"height":814,"ratio":)") +
+            (i % 2 ? "2" : "1.25") + "}");
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  c->send(R"({"type":"viewport","width":1600,"height":814,"ratio":1.5})");
+  WireClient::Update sum;
+  for (int i = 0; i < 40 && !(sum.scale == 1.5 && c->frame().width() == 2400) && !sum.closed; ++i) {
+    WireClient::Update u = c->readUntilReady();
+    sum.closed = u.closed;
+    sum.scaleMessages += u.scaleMessages;
+    if (u.scale != 0) sum.scale = u.scale;
+  }
+  const auto quarters = (std::chrono::steady_clock::now() - started) / std::chrono::milliseconds(250);
+  EXPECT_EQ(sum.scale, 1.5);
+  EXPECT_EQ(c->frame().width(), 2400);
+  EXPECT_LE(sum.scaleMessages, quarters + 1);
+  EXPECT_LT(sum.scaleMessages, 21);
+}
+
 TEST(ServerSessions, InputsSentTogetherAreCountedAndAClickOnAPanelIsNoInput) {
   test::TempDir dir;
   replayShots("key Space\nclick 50 12\nshot about.png\n", dir.path());
@@ -552,7 +581,9 @@ TEST(ServerHttp, ThePageItsFilesAndTheirHeaders) {
 
 TEST(ServerHttp, OtherRequestsGoToTheServicesInTurnElseNotFound) {
   EchoService api("/api/"), csv("/");
-  TestServer s({}, {&api, &csv});
+  ServerOptions named;
+  named.allowedHosts = {"example.org"};
+  TestServer s(named, {&api, &csv});
   Reply a = get(s.port(), "/api/things?page=2", "example.org:8123");
   EXPECT_EQ(a.status, 200);
   EXPECT_EQ(a.headers["X-Answered-By"], "/api/");

@@ -151,6 +151,7 @@ WireClient::Update WireClient::readUntilReady() {
     if (type == "scale") {
       // The frames from here on have this size.
       u.scale = m.value("scale", 0.0);
+      ++u.scaleMessages;
       frameWidth_ = m.value("width", 0);
       frameHeight_ = m.value("height", 0);
       frame_ = Image(frameWidth_, frameHeight_, kBlack);
@@ -174,6 +175,7 @@ WireClient::Update WireClient::readUntilConsumed(long consumed) {
     sum.rects.insert(sum.rects.end(), u.rects.begin(), u.rects.end());
     sum.bytes += u.bytes;
     if (u.scale != 0) sum.scale = u.scale;
+    sum.scaleMessages += u.scaleMessages;
     if (!u.token.empty()) sum.token = u.token;
     sum.waiting = u.waiting;
     sum.moved = sum.moved || u.moved;

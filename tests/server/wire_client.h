@@ -46,6 +46,7 @@ class WireClient {
     std::vector<Rect> rects;          // rectangles received
     std::size_t bytes = 0;            // bytes of every message received
     double scale = 0;                 // the last scale message's scale; 0 when none came
+    int scaleMessages = 0;            // how many came
     std::string token;                // the session message's token, when one came
     std::string waiting;              // the ready message's waiting field
     bool moved = false;               // a moved message came

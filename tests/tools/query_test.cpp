@@ -259,6 +259,23 @@ TEST(Query, EveryPositionOfAFullPass) {
   EXPECT_EQ(query({"--name", ""}).positions().size(), 8479u);
 }
 
+// A file of more records than the program reads: the rows of its first 8479, the same exit
+// status, and one line on stderr that says so; none for a file of at most that many.
+TEST(Query, AFileOfMoreRecordsSaysItIsReadOnlySoFar) {
+  const auto dir = scratchDir();
+  std::string big;
+  for (int i = 0; i < 8480; ++i) big += "NAME" + std::to_string(i) + ",Hungary,a,b,a,b,a,b,0,0,0,0,0,0,0,0,0,0\r\n";
+  writeFile(dir / "kincs.csv", big);
+  auto parsed = parseQueryOptions({"--country", "Hungary", "--dir=" + dir.string()});
+  ASSERT_TRUE(std::holds_alternative<QueryOptions>(parsed));
+  std::ostringstream out, err;
+  EXPECT_EQ(runQuery(std::get<QueryOptions>(parsed), out, err), 0);
+  EXPECT_EQ(err.str(), "ventrask-query: " + (dir / "kincs.csv").string() +
+                           " holds 8480 records; only the first 8479 are read, as the program "
+                           "reads them\n");
+  EXPECT_EQ(query({"--country", "Hungary"}).err, "");
+}
+
 TEST(Query, RowsCarryTheRecordAndItsScores) {
   const QueryRun run = query({});
   std::istringstream rows(run.out);

@@ -11,6 +11,7 @@
 
 #include "data/block_reader.h"
 #include "display/windows1252_utf8.h"
+#include "domain/line_snapshot.h"
 #include "export/excel_csv.h"
 #include "export/lines_xlsx.h"
 
@@ -99,6 +100,11 @@ int runQuery(const QueryOptions& options, std::ostream& out, std::ostream& err) 
     err << "ventrask-query: cannot read " << file.string() << ": " << why << "\n";
     return 2;
   }
+  // The rows come from the first kRecordCount records, as the program reads them; a file of
+  // more is said to be read only so far (the exit status stays that of the query).
+  if (const long records = recordsInFile(file); records > kRecordCount)
+    err << "ventrask-query: " << file.string() << " holds " << records << " records; only the first "
+        << kRecordCount << " are read, as the program reads them\n";
   ReferenceData refs;
   refs.load();
   PayneScores scores(refs);

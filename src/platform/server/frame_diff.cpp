@@ -202,4 +202,19 @@ std::vector<Rect> SentFrame::changesTo(const Image& frame) {
       });
 }
 
+void SentFrame::forget(Rect region) {
+  // A kept hash no run of pixels gives (but by a 2^-64 chance) marks the run as unsent.
+  constexpr std::uint64_t kUnsent = 0x9e3779b97f4a7c15ULL;
+  const int x0 = std::max(region.x, 0), y0 = std::max(region.y, 0);
+  const int x1 = std::min(region.x + region.w, width_), y1 = std::min(region.y + region.h, height_);
+  if (x0 >= x1 || y0 >= y1) return;
+  const int tilesAcross = (width_ + kTile - 1) / kTile;
+  constexpr std::size_t perTile = std::size_t(kTile) * kGroups;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0 - x0 % kGroup; x < x1; x += kGroup) {
+      const std::size_t tile = std::size_t(y / kTile) * tilesAcross + x / kTile;
+      hashes_[tile * perTile + (y % kTile) * kGroups + (x % kTile) / kGroup] = kUnsent;
+    }
+}
+
 }  // namespace ventrask

@@ -25,6 +25,9 @@ class SentFrame {
   // What changed between the frame last given here and this one (the whole frame the first
   // time, or when the size changed); this frame is then the one the page has.
   std::vector<Rect> changesTo(const Image& frame);
+  // The page does not have region after all (it could not be sent): the next changesTo
+  // counts it as changed.
+  void forget(Rect region);
 
  private:
   int width_ = 0, height_ = 0;

@@ -14,33 +14,44 @@ constexpr const char* kContentSecurityPolicy =
 
 }  // namespace
 
-Response HttpAnswers::answer(const Request& req) const {
-  if (auto edge = door_.answerAtTheEdge(req)) return std::move(*edge);
+std::optional<Answer> HttpAnswers::ownAnswer(const Request& req) const {
+  if (auto edge = door_.answerAtTheEdge(req)) return toAnswer(std::move(*edge));
   const std::string_view path = *door_.localPath(req);
   const bool getOrHead = req.method() == bhttp::verb::get || req.method() == bhttp::verb::head;
   if (const PageFile* file = pageFile(path)) {
-    if (!getOrHead) return plainResponse(req, bhttp::status::method_not_allowed, "use GET");
-    Response res{bhttp::status::ok, req.version()};
+    if (!getOrHead) {
+      Response res = plainResponse(req, bhttp::status::method_not_allowed, "use GET");
+      res.set(bhttp::field::allow, "GET, HEAD");
+      return toAnswer(std::move(res));
+    }
+    Answer res{bhttp::status::ok, req.version()};
     res.set(bhttp::field::content_type, file->contentType);
     res.set(bhttp::field::cache_control, "no-cache");
     res.set("Content-Security-Policy", kContentSecurityPolicy);
-    res.body() = std::string(file->body);
+    res.body() = std::make_shared<const std::string>(file->body);
     return res;
   }
   if (path == "/session") {
     // Without an upgrade, /session says whether a session could start now (the page asks
     // when its WebSocket was refused, to tell a busy server from an unreachable one).
     if (slots_.full())
-      return plainResponse(req, bhttp::status::service_unavailable,
-                           "the server is busy: every session is in use");
+      return toAnswer(plainResponse(req, bhttp::status::service_unavailable,
+                                    "the server is busy: every session is in use"));
     Response res = plainResponse(req, bhttp::status::upgrade_required, "open a WebSocket here");
     res.set(bhttp::field::upgrade, "websocket");
-    return res;
+    return toAnswer(std::move(res));
   }
-  return fromServices(req, path);
+  return std::nullopt;
 }
 
-Response HttpAnswers::fromServices(const Request& req, std::string_view path) const {
+Answer HttpAnswers::fromServices(const Request& req) const {
+  const std::string_view path = *door_.localPath(req);
+  if (budget_.spent()) {
+    Response busy = plainResponse(req, bhttp::status::service_unavailable,
+                                  "the server is busy: too many answers wait to be read");
+    busy.set(bhttp::field::retry_after, "5");
+    return toAnswer(std::move(busy));
+  }
   const std::string_view target = req.target();
   http::Request exchange;
   exchange.method = std::string(req.method_string());
@@ -60,16 +71,16 @@ Response HttpAnswers::fromServices(const Request& req, std::string_view path) co
       answer = service->handle(exchange);
     } catch (const std::exception& e) {
       log_.line(std::string("a data service failed: ") + e.what());
-      return plainResponse(req, bhttp::status::internal_server_error, "internal error");
+      return toAnswer(plainResponse(req, bhttp::status::internal_server_error, "internal error"));
     }
     if (!answer) continue;
-    Response res{static_cast<bhttp::status>(answer->status), req.version()};
+    Answer res{static_cast<bhttp::status>(answer->status), req.version()};
     if (!answer->contentType.empty()) res.set(bhttp::field::content_type, answer->contentType);
     for (const auto& [name, value] : answer->headers) res.set(name, value);
-    res.body() = *answer->body;
+    res.body() = std::move(answer->body);  // shared, not copied
     return res;
   }
-  return plainResponse(req, bhttp::status::not_found, "not found");
+  return toAnswer(plainResponse(req, bhttp::status::not_found, "not found"));
 }
 
 }  // namespace ventrask

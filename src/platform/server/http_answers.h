@@ -1,6 +1,8 @@
 // The answers to plain HTTP requests that pass the edge (session_door.h): the page's files,
 // /session without an upgrade (whether a session could start now), and every other path
-// handed to the data services in turn.
+// handed to the data services in turn. While the write budget is spent (answers wait for
+// clients that do not read them), a data request gets a short 503 instead of an answer built
+// and held; the page, the health check and the session door always answer.
 #pragma once
 
 #include <vector>
@@ -11,24 +13,34 @@
 #include "platform/server/server_log.h"
 #include "platform/server/session_door.h"
 #include "platform/server/session_slots.h"
+#include "platform/server/shared_body.h"
+#include "platform/server/write_budget.h"
 
 namespace ventrask {
 
 class HttpAnswers {
  public:
   HttpAnswers(const ServerOptions& options, std::vector<const http::Service*> services,
-              const SessionDoor& door, const SessionSlots& slots, ServerLog& log)
-      : options_(options), services_(std::move(services)), door_(door), slots_(slots), log_(log) {}
+              const SessionDoor& door, const SessionSlots& slots, const WriteBudget& budget,
+              ServerLog& log)
+      : options_(options),
+        services_(std::move(services)),
+        door_(door),
+        slots_(slots),
+        budget_(budget),
+        log_(log) {}
 
-  Response answer(const Request& req) const;
-
- private:
-  Response fromServices(const Request& req, std::string_view path) const;
+  // The answer the server gives itself (the edge, the page, the session door), or none
+  // when the request is for the data services.
+  std::optional<Answer> ownAnswer(const Request& req) const;
+  // The data services' answer (run on their own threads).
+  Answer fromServices(const Request& req) const;
 
   const ServerOptions& options_;
   const std::vector<const http::Service*> services_;
   const SessionDoor& door_;
   const SessionSlots& slots_;
+  const WriteBudget& budget_;
   ServerLog& log_;
 };
 

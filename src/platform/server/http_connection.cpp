@@ -1,5 +1,7 @@
 #include "platform/server/http_connection.h"
 
+#include "platform/server/request_rules.h"
+
 namespace ventrask {
 
 namespace {
@@ -12,14 +14,34 @@ constexpr auto kLingerTime = std::chrono::seconds(2);
 
 }  // namespace
 
-HttpConnection::HttpConnection(tcp::socket socket, HttpRequests& requests)
-    : stream_(std::move(socket)), requests_(requests) {
+HttpConnection::HttpConnection(tcp::socket socket, HttpRequests& requests, WriteBudget& budget,
+                               ConnectionTicket ticket)
+    : stream_(std::move(socket)), requests_(requests), budget_(budget), ticket_(std::move(ticket)) {
   beast::error_code ec;
   auto ep = stream_.socket().remote_endpoint(ec);
   peer_ = ec ? "?" : ep.address().to_string() + ":" + std::to_string(ep.port());
 }
 
+HttpConnection::~HttpConnection() {
+  budget_.refund(charged_);
+}
+
 void HttpConnection::read() {
+  if (ticket_ && !closerSet_) {
+    // Only a weak hold: the limits call it under their lock, and must never end the
+    // connection's life there.
+    closerSet_ = true;
+    ticket_->setCloser([weak = weak_from_this(), executor = stream_.get_executor()] {
+      net::post(executor, [weak] {
+        auto self = weak.lock();
+        if (!self || !self->ticket_ || !self->waiting_) return;
+        beast::error_code ec;
+        self->stream_.socket().close(ec);
+      });
+    });
+  }
+  waiting_ = true;
+  if (ticket_) ticket_->setIdle(true);
   parser_.emplace();
   parser_->header_limit(kHeaderLimit);
   parser_->body_limit(kBodyLimit);
@@ -31,6 +53,15 @@ void HttpConnection::read() {
 }
 
 void HttpConnection::onHeader(beast::error_code ec) {
+  waiting_ = false;
+  if (ticket_) ticket_->setIdle(false);
+  if (!ec) {
+    if (auto refusal = refuseFraming(parser_->get())) {
+      // The body's length is in doubt: nothing more is read as a request.
+      lingering_ = true;
+      return write(toAnswer(std::move(*refusal)), false);
+    }
+  }
   if (ec || parser_->is_done()) return onRead(ec);
   stream_.expires_after(kHttpTimeout);
   bhttp::async_read(stream_, buffer_, *parser_,
@@ -54,36 +85,64 @@ void HttpConnection::onRead(beast::error_code ec) {
         : plainResponse(dummy, bhttp::status::bad_request, "bad request");
     res.keep_alive(false);
     lingering_ = true;
-    return write(std::move(res), false);
+    return write(toAnswer(std::move(res)), false);
   }
   Request req = parser_->release();
+  if (!toOriginForm(req)) {
+    lingering_ = true;
+    Response res = plainResponse(req, bhttp::status::bad_request, "bad request target");
+    res.keep_alive(false);
+    return write(toAnswer(std::move(res)), false);
+  }
   if (websocket::is_upgrade(req)) {
-    if (auto refusal = requests_.refuseUpgrade(req, peer_)) {
+    if (auto refusal = requests_.refuseUpgrade(req, peer_, ticket_.get())) {
       refusal->keep_alive(false);
-      return write(std::move(*refusal), false);
+      return write(toAnswer(std::move(*refusal)), false);
     }
     stream_.expires_never();
-    return requests_.startSession(std::move(stream_), std::move(req), peer_);
+    return requests_.startSession(std::move(stream_), std::move(req), peer_, std::move(ticket_));
   }
-  Response res = requests_.answer(req);
-  res.keep_alive(req.keep_alive());
-  write(std::move(res), req.method() == bhttp::verb::head);
+  const bool keepAlive = req.keep_alive(), head = req.method() == bhttp::verb::head;
+  requests_.answer(std::move(req), [self = shared_from_this(), keepAlive, head](Answer res) {
+    // Charged as soon as it is built, so that answers built at once cannot all pass a budget
+    // none of them is charged to yet; then back on the connection's strand.
+    const std::size_t charge = chargeOf(res);
+    self->budget_.charge(charge);
+    net::post(self->stream_.get_executor(), [self, keepAlive, head, charge, res = std::move(res)]() mutable {
+      res.keep_alive(keepAlive);
+      self->write(std::move(res), head, charge);
+    });
+  });
+}
+
+std::size_t HttpConnection::chargeOf(const Answer& res) {
+  // A body shared with the data services' kept answers is charged too: the cache may drop
+  // it while the connection still holds it.
+  return SharedBody::size(res.body());
 }
 
 // A response to HEAD keeps the length of what GET would send, and sends no body.
-void HttpConnection::write(Response res, bool head) {
+void HttpConnection::write(Answer res, bool head, std::optional<std::size_t> charged) {
   res.set(bhttp::field::server, "ventrask-server");
   res.set("X-Content-Type-Options", "nosniff");
   if (head) {
-    res.content_length(res.body().size());
-    res.body().clear();
+    res.content_length(SharedBody::size(res.body()));
+    res.body() = nullptr;
   } else {
     res.prepare_payload();
   }
-  auto shared = std::make_shared<Response>(std::move(res));
+  if (charged) {
+    charged_ = *charged;
+  } else {
+    charged_ = chargeOf(res);
+    budget_.charge(charged_);
+  }
+  auto shared = std::make_shared<Answer>(std::move(res));
   stream_.expires_after(kHttpTimeout);
   bhttp::async_write(stream_, *shared,
                      [self = shared_from_this(), shared](beast::error_code ec, std::size_t) {
+                       self->budget_.refund(self->charged_);
+                       self->charged_ = 0;
                        if (ec || !shared->keep_alive()) return self->close();
                        self->read();
                      });

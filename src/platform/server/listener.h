@@ -1,7 +1,8 @@
 // The listening socket: accepts connections and hands each new socket to onSocket, which
 // knows what to do with it; the listener knows nothing of HTTP or sessions. The acceptor and
 // its handler run on one strand, and close() is posted there, so a close never races a
-// re-armed accept.
+// re-armed accept. Out of descriptors (EMFILE, ENFILE), it calls onExhausted (which frees
+// one if it can) and waits on a timer, backing off from 10 ms to 1 s, rather than spin.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,7 @@ namespace ventrask {
 class Listener {
  public:
   using OnSocket = std::function<void(tcp::socket)>;
-  Listener(net::io_context& io, OnSocket onSocket);
+  Listener(net::io_context& io, OnSocket onSocket, std::function<void()> onExhausted);
 
   // Binds and listens; false with a one-line reason.
   bool listen(const tcp::endpoint& endpoint, std::string& error);
@@ -27,11 +28,15 @@ class Listener {
 
  private:
   void accept();
+  void backOff();
 
   net::io_context& io_;
   OnSocket onSocket_;
+  std::function<void()> onExhausted_;
   net::strand<net::io_context::executor_type> strand_;
   tcp::acceptor acceptor_;
+  net::steady_timer retry_;
+  std::chrono::milliseconds backoff_{0};
   std::uint16_t port_ = 0;
 };
 

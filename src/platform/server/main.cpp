@@ -78,14 +78,22 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 
   // The web API and the downloads share one snapshot of kincs.csv, read again when it changes.
-  auto lines = std::make_shared<const LineSnapshotSource>(c.options.dir);
+  // Read by a thread of its own, so that no request waits for a read; each new snapshot's
+  // warning (a file of more or fewer records than the program reads) is logged once.
+  auto lines = std::make_shared<const LineSnapshotSource>(
+      c.options.dir, LineSnapshotSource::Refresh::InBackground, std::chrono::milliseconds(200),
+      [](const LineSnapshot& s) {
+        if (!s.warning.empty()) std::cerr << "ventrask-server: " << s.warning << std::endl;
+      });
   std::string host = c.options.address.find(':') != std::string::npos
                          ? "[" + c.options.address + "]"
                          : c.options.address;
-  // The addresses the API writes (germplasmPUI, the line pages) name the listening address and
-  // base path, never a request's Host header.
+  // The addresses the API writes (germplasmPUI, the line pages) name --public-url, else the
+  // listening address and base path, never a request's Host header.
   ApiSettings api;
-  api.publicUrl = "http://" + host + ":" + std::to_string(c.options.port) + c.options.basePath + "/";
+  api.publicUrl = !c.options.publicUrl.empty()
+                      ? c.options.publicUrl + "/"
+                      : "http://" + host + ":" + std::to_string(c.options.port) + c.options.basePath + "/";
   DataServices data(lines, api);
   Server server(c.options, {&data}, std::cerr);
   std::string error;

@@ -16,10 +16,48 @@
 
 namespace ventrask {
 
+ProgramThreads::~ProgramThreads() {
+  // What still runs here was given up on at stop() (the server's Impl is then kept alive
+  // for it); detaching lets the process end.
+  for (Running& r : threads_)
+    if (r.thread.joinable()) r.thread.detach();
+}
+
 void ProgramThreads::start(std::shared_ptr<SessionChannel> channel, long id, std::string peer) {
-  std::thread([this, channel = std::move(channel), id, peer = std::move(peer)]() mutable {
-    run(std::move(channel), id, std::move(peer));
-  }).detach();
+  joinEnded();
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  try {
+    if (beforeStart_) beforeStart_();
+    std::thread thread([this, channel, id, peer, ended]() mutable {
+      run(std::move(channel), id, std::move(peer));
+      ended->store(true);
+    });
+    std::lock_guard lock(mutex_);
+    threads_.push_back(Running{id, std::move(thread), ended});
+  } catch (const std::exception& e) {
+    // No thread (a thread or memory limit): this session is refused, the others go on.
+    log_.line("session " + std::to_string(id) + " refused for " + peer +
+              ": its program cannot start: " + e.what());
+    channel->send(wire::errorMessage("the server cannot start the program"), false);
+    channel->finish(SessionEnd::Failed);
+    channel.reset();
+    slots_.giveBack();
+  }
+}
+
+std::vector<long> ProgramThreads::joinEnded() {
+  std::lock_guard lock(mutex_);
+  std::vector<long> running;
+  for (auto it = threads_.begin(); it != threads_.end();) {
+    if (it->ended->load()) {
+      it->thread.join();
+      it = threads_.erase(it);
+    } else {
+      running.push_back(it->id);
+      ++it;
+    }
+  }
+  return running;
 }
 
 void ProgramThreads::run(std::shared_ptr<SessionChannel> channel, long id, std::string peer) {
@@ -54,8 +92,9 @@ void ProgramThreads::run(std::shared_ptr<SessionChannel> channel, long id, std::
     }
   }
   // Everything the program held is freed by now; hand the free pages back to the system,
-  // so a server whose sessions come and go does not keep its busiest size.
-  malloc_trim(0);
+  // so a server whose sessions come and go does not keep its busiest size (not when the
+  // server stops: see ~WebSocketSession).
+  if (channel->end() != SessionEnd::ServerStopping) malloc_trim(0);
   if (!channel->over() && end == SessionEnd::ProgramEnded) channel->send(wire::endMessage(), false);
   channel->finish(end);
   end = channel->end();

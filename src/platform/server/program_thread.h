@@ -2,11 +2,19 @@
 // App, reading inputs from and writing frames to the session's channel (server_platform.h).
 // When the program returns, the channel is finished (the network side then sends what is
 // left and closes), one log line says why it ended, and the session's slot is given back.
+// A thread that cannot be created refuses its session (the program failed: close 4002) and
+// every other session goes on. The threads are joined: as they end, and at stop().
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/server/server_log.h"
 #include "platform/server/session_channel.h"
@@ -16,18 +24,32 @@ namespace ventrask {
 
 class ProgramThreads {
  public:
-  ProgramThreads(std::filesystem::path dir, SessionSlots& slots, ServerLog& log)
-      : dir_(std::move(dir)), slots_(slots), log_(log) {}
+  // beforeStart, when set, runs before each thread is made (tests throw from it what a
+  // failed thread creation throws).
+  ProgramThreads(std::filesystem::path dir, SessionSlots& slots, ServerLog& log,
+                 std::function<void()> beforeStart = {})
+      : dir_(std::move(dir)), slots_(slots), log_(log), beforeStart_(std::move(beforeStart)) {}
+  ~ProgramThreads();
 
-  // Runs session id's program in a new thread.
+  // Runs session id's program in a new thread; its slot is given back when it ends.
   void start(std::shared_ptr<SessionChannel> channel, long id, std::string peer);
+  // Joins every thread that has ended; the numbers of the sessions whose thread still runs.
+  std::vector<long> joinEnded();
 
  private:
+  struct Running {
+    long id;
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> ended;
+  };
   void run(std::shared_ptr<SessionChannel> channel, long id, std::string peer);
 
   const std::filesystem::path dir_;
   SessionSlots& slots_;
   ServerLog& log_;
+  const std::function<void()> beforeStart_;
+  std::mutex mutex_;
+  std::list<Running> threads_;
 };
 
 }  // namespace ventrask

@@ -7,6 +7,7 @@
 
 #include <thread>
 
+#include "platform/server/connection_limits.h"
 #include "platform/server/http_answers.h"
 #include "platform/server/http_connection.h"
 #include "platform/server/listener.h"
@@ -14,41 +15,75 @@
 #include "platform/server/session_door.h"
 #include "platform/server/session_slots.h"
 #include "platform/server/websocket_session.h"
+#include "platform/server/write_budget.h"
 
 namespace ventrask {
 
 namespace {
 
-// How long stop() waits for the last messages and closes to go out.
-constexpr auto kStopFlush = std::chrono::milliseconds(1000);
+// How long stop() waits for the programs to end, and then for the last messages and closes
+// to go out: together under the 2 s a service manager is promised.
+constexpr auto kStopPrograms = std::chrono::milliseconds(1200);
+constexpr auto kStopFlush = std::chrono::milliseconds(500);
+// The bytes of HTTP answers that may wait to be written, server-wide (write_budget.h).
+constexpr std::size_t kWriteBudget = 128 * 1024 * 1024;
+
+ConnectionLimits::Caps capsOf(const ServerOptions& o) {
+  ConnectionLimits::Caps caps;
+  caps.maxConnections = o.maxConnections > 0 ? o.maxConnections : defaultMaxConnections(o.maxSessions);
+  caps.perAddressSessions = o.maxSessionsPerAddress;
+  caps.perAddressConnections = std::max(32, 4 * o.maxSessionsPerAddress);
+  caps.trustedProxies = o.trustedProxies;
+  return caps;
+}
 
 }  // namespace
 
 // Members in the order they are needed: what the network threads use is declared before the
 // io_context, so that handlers destroyed with it find it still there.
 struct Server::Impl final : HttpRequests {
-  Impl(ServerOptions o, std::vector<const http::Service*> services, std::ostream& out)
-      : options(std::move(o)),
+  Impl(ServerOptions o, std::vector<const http::Service*> services, std::ostream& out,
+       ServerHooks h)
+      : hooks(std::move(h)),
+        options(std::move(o)),
         log(out),
         slots(options.maxSessions),
-        door(options, slots, log),
-        answers(options, std::move(services), door, slots, log),
-        programs(options.dir, slots, log),
-        listener(io, [this](tcp::socket socket) {
-          std::make_shared<HttpConnection>(std::move(socket), *this)->read();
-        }) {}
+        limits(capsOf(options), log),
+        budget(kWriteBudget),
+        door(options, slots, limits, log),
+        answers(options, std::move(services), door, slots, budget, log),
+        programs(options.dir, slots, log, hooks.beforeProgramThread),
+        listener(io, [this](tcp::socket socket) { admit(std::move(socket)); },
+                 [this] {
+                   if (!limits.closeOldestIdle())
+                     limits.logRefusal("out of descriptors, and no idle connection to close");
+                 }) {}
 
-  std::optional<Response> refuseUpgrade(Request& req, const std::string& peer) override {
-    return door.refuseUpgrade(req, peer);
+  std::optional<Response> refuseUpgrade(Request& req, const std::string& peer,
+                                        ConnectionHold* hold) override {
+    if (auto refusal = door.refuseHost(req)) return refusal;
+    return door.refuseUpgrade(req, peer, hold);
   }
-  Response answer(const Request& req) override { return answers.answer(req); }
-  void startSession(beast::tcp_stream stream, Request req, std::string peer) override;
+  void answer(Request req, std::function<void(Answer)> done) override {
+    if (auto refusal = door.refuseHost(req)) return done(toAnswer(std::move(*refusal)));
+    if (auto own = answers.ownAnswer(req)) return done(std::move(*own));
+    // The data services run on their own threads, so that no session waits for the API.
+    net::post(*dataPool, [this, req = std::move(req), done = std::move(done)] {
+      done(answers.fromServices(req));
+    });
+  }
+  void startSession(beast::tcp_stream stream, Request req, std::string peer,
+                    ConnectionTicket ticket) override;
+  void admit(tcp::socket socket);
   // The log line of session id's socket going while the session waits for its page.
   std::function<void()> detachedLine(long id);
 
+  const ServerHooks hooks;
   const ServerOptions options;
   ServerLog log;
   SessionSlots slots;
+  ConnectionLimits limits;
+  WriteBudget budget;
   SessionDoor door;
   HttpAnswers answers;
   ProgramThreads programs;
@@ -56,10 +91,34 @@ struct Server::Impl final : HttpRequests {
   std::atomic<int> liveSessions{0};
 
   net::io_context io;
+  // Destroyed before io: its pending answers hold connections.
+  std::optional<net::thread_pool> dataPool;
   Listener listener;
   std::vector<std::thread> threads;
+  // Set when stop() gave up on a program thread: the Impl it uses is then never freed.
+  bool programsLeft = false;
   std::optional<net::executor_work_guard<net::io_context::executor_type>> work;
 };
+
+void Server::Impl::admit(tcp::socket socket) {
+  beast::error_code ec;
+  const auto peer = socket.remote_endpoint(ec);
+  if (ec) return;
+  if (auto ticket = limits.admit(peer.address())) {
+    std::make_shared<HttpConnection>(std::move(socket), *this, budget, std::move(ticket))->read();
+    return;
+  }
+  // Past a cap: a short answer written at once (it fits any socket buffer), then the door.
+  static constexpr std::string_view kBusy =
+      "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 5\r\nContent-Type: text/plain\r\n"
+      "Content-Length: 40\r\nConnection: close\r\n\r\nthe server is busy: too many connections";
+  socket.non_blocking(true, ec);
+  socket.write_some(net::buffer(kBusy), ec);
+  socket.shutdown(tcp::socket::shutdown_both, ec);
+  socket.close(ec);
+  limits.logRefusal("refused a connection from " + peer.address().to_string() + ": " +
+                    std::to_string(limits.open()) + " open, or the most from that address");
+}
 
 std::function<void()> Server::Impl::detachedLine(long id) {
   return [this, id] {
@@ -68,11 +127,13 @@ std::function<void()> Server::Impl::detachedLine(long id) {
   };
 }
 
-void Server::Impl::startSession(beast::tcp_stream stream, Request req, std::string peer) {
+void Server::Impl::startSession(beast::tcp_stream stream, Request req, std::string peer,
+                                ConnectionTicket ticket) {
   if (const std::string_view token = SessionDoor::tokenOf(req); !token.empty()) {
     if (auto found = slots.find(token)) {
       auto session = std::make_shared<WebSocketSession>(std::move(stream), found->channel,
-                                                        options.pingInterval, liveSessions);
+                                                        options.pingInterval, liveSessions,
+                                                        std::move(ticket));
       const long id = found->id;
       session->start(
           std::move(req),
@@ -98,10 +159,12 @@ void Server::Impl::startSession(beast::tcp_stream stream, Request req, std::stri
   limits.resumeTimeout =
       std::chrono::duration_cast<std::chrono::milliseconds>(options.resumeTimeout);
   auto channel = std::make_shared<SessionChannel>(limits, *token);
+  if (hooks.beforeSessionEnters) hooks.beforeSessionEnters();
   const long id = slots.enter(channel);
   if (id == 0) return;  // stopping: the slot was given back
   auto session = std::make_shared<WebSocketSession>(std::move(stream), channel,
-                                                    options.pingInterval, liveSessions);
+                                                    options.pingInterval, liveSessions,
+                                                    std::move(ticket));
   session->start(
       std::move(req),
       [this, channel, id, peer](bool) {
@@ -111,11 +174,14 @@ void Server::Impl::startSession(beast::tcp_stream stream, Request req, std::stri
       detachedLine(id));
 }
 
-Server::Server(ServerOptions options, std::vector<const http::Service*> services, std::ostream& log)
-    : impl_(std::make_unique<Impl>(std::move(options), std::move(services), log)) {}
+Server::Server(ServerOptions options, std::vector<const http::Service*> services, std::ostream& log,
+               ServerHooks hooks)
+    : impl_(std::make_unique<Impl>(std::move(options), std::move(services), log, std::move(hooks))) {}
 
 Server::~Server() {
   stop();
+  // A program thread that would not end still uses what the Impl holds.
+  if (impl_ && impl_->programsLeft) (void)impl_.release();
 }
 
 int Server::runningSessions() const {
@@ -137,22 +203,50 @@ bool Server::start(std::string& error) {
   }
   port_ = impl_->listener.port();
   impl_->work.emplace(impl_->io.get_executor());
+  impl_->dataPool.emplace(std::max(1, options.dataThreads));
   impl_->listener.start();
   for (int i = 0; i < std::max(1, options.networkThreads); ++i)
-    impl_->threads.emplace_back([this] { impl_->io.run(); });
+    impl_->threads.emplace_back([impl = impl_.get()] {
+      // A handler's exception is logged and the thread serves on; it never ends the process.
+      for (;;) {
+        try {
+          impl->io.run();
+          return;
+        } catch (const std::exception& e) {
+          impl->log.line(std::string("a network handler failed: ") + e.what());
+        }
+      }
+    });
   return true;
 }
 
 void Server::stop() {
   if (!impl_ || impl_->threads.empty()) return;
+  const auto started = std::chrono::steady_clock::now();
   impl_->listener.close();
-  impl_->slots.stopAll();
+  const auto programsDeadline = started + kStopPrograms;
+  if (!impl_->slots.stopAll(programsDeadline))
+    impl_->log.line("stopping: the sessions did not all end in time (" +
+                    std::to_string(impl_->slots.running()) + " still running)");
+  std::vector<long> left = impl_->programs.joinEnded();
+  while (!left.empty() && std::chrono::steady_clock::now() < programsDeadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    left = impl_->programs.joinEnded();
+  }
+  if (!left.empty()) {
+    std::string names;
+    for (long id : left) names += (names.empty() ? "" : ", ") + std::to_string(id);
+    impl_->log.line("stopping without waiting longer for the program of session " + names);
+    impl_->programsLeft = true;
+  }
   // Let the sessions' last messages and closes go out before the threads stop, but do not
   // wait for a page that reads nothing.
   const auto deadline = std::chrono::steady_clock::now() + kStopFlush;
   impl_->work.reset();
   while (impl_->liveSessions.load() > 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  impl_->dataPool->stop();
+  impl_->dataPool->join();
   impl_->io.stop();
   for (auto& t : impl_->threads) t.join();
   impl_->threads.clear();

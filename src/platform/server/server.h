@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -16,10 +17,17 @@
 
 namespace ventrask {
 
+// Places where tests widen a race or inject a failure; empty in the program.
+struct ServerHooks {
+  std::function<void()> beforeSessionEnters;  // between the session door and the session
+  std::function<void()> beforeProgramThread;  // may throw what a failed std::thread throws
+};
+
 class Server {
  public:
   // log receives one line per session start, end and refusal (and the listening address).
-  Server(ServerOptions options, std::vector<const http::Service*> services, std::ostream& log);
+  Server(ServerOptions options, std::vector<const http::Service*> services, std::ostream& log,
+         ServerHooks hooks = {});
   ~Server();
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
@@ -28,7 +36,9 @@ class Server {
   bool start(std::string& error);
   // The port it listens on (the chosen one when options.port was 0).
   std::uint16_t port() const { return port_; }
-  // Ends every session, waits for their programs to unwind, and stops the network threads.
+  // Ends every session, waits for their programs to unwind (at most about a second; a log
+  // line names those that did not), lets the last messages go out, and stops the network
+  // threads: within 2 s.
   void stop();
 
   int runningSessions() const;

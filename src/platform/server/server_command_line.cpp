@@ -1,8 +1,14 @@
 #include "platform/server/server_command_line.h"
 
+#include <sys/resource.h>
+
+#include <boost/asio/ip/address.hpp>
+
+#include <algorithm>
 #include <charconv>
 #include <optional>
 
+#include "platform/server/host_names.h"
 #include "platform/server/upgrade_origin.h"
 
 #include "platform/server/base_path.h"
@@ -14,6 +20,9 @@ const char* const kServerUsage =
     "                       [--idle-timeout SECONDS] [--base-path PATH]\n"
     "                       [--allowed-origin URL]... [--ping-interval SECONDS]\n"
     "                       [--resume-timeout SECONDS] [--instance NAME]\n"
+    "                       [--allowed-host NAME]... [--public-url URL]\n"
+    "                       [--max-connections N] [--max-sessions-per-address N]\n"
+    "                       [--trusted-proxy ADDR]... [--data-threads N]\n"
     "  Serves Ventrask to web browsers: each browser tab that opens http://ADDR:PORT/ runs\n"
     "  its own session of the program.\n"
     "  --dir DIR             the data folder (kincs.csv, glu.txt); default: the installed\n"
@@ -33,6 +42,20 @@ const char* const kServerUsage =
     "  --instance NAME       this instance's name among several behind one proxy (1 to 16\n"
     "                        of a-z 0-9 -): every session token starts with NAME. so the\n"
     "                        proxy sends a resume back here; default: none\n"
+    "  --allowed-host NAME   answer requests for this host name too (others get 421);\n"
+    "                        repeatable; default: the listen address, localhost and any\n"
+    "                        address in digits\n"
+    "  --public-url URL      where users reach the server (such as\n"
+    "                        https://ventrask.example.org/ventrask): its host is answered\n"
+    "                        for, its pages may open sessions, the web API links with it\n"
+    "  --max-connections N   connections at once; default: the open-file limit less 64 and\n"
+    "                        4 per session; more get 503\n"
+    "  --max-sessions-per-address N\n"
+    "                        sessions of one client address, default 8 (connections: 4 N,\n"
+    "                        at least 32); the loopback and trusted proxies are exempt\n"
+    "  --trusted-proxy ADDR  a proxy at this address says its client in X-Forwarded-For;\n"
+    "                        repeatable\n"
+    "  --data-threads N      threads for the web API and the downloads, default 2\n"
     "  --help, --version\n";
 
 namespace {
@@ -54,7 +77,12 @@ bool number(const std::string& text, long low, long high, long& value) {
 std::optional<bool> guardOption(const std::vector<std::string>& args, std::size_t& i,
                                 CommandLine& c) {
   const std::string& arg = args[i];
-  if (arg != "--allowed-origin" && arg != "--ping-interval") return std::nullopt;
+  static const char* const kNames[] = {"--allowed-origin", "--ping-interval", "--allowed-host",
+                                      "--public-url", "--max-connections",
+                                      "--max-sessions-per-address", "--trusted-proxy",
+                                      "--data-threads"};
+  if (std::none_of(std::begin(kNames), std::end(kNames), [&](const char* n) { return arg == n; }))
+    return std::nullopt;
   auto bad = [&](std::string problem) {
     c.action = CommandLine::Action::Bad;
     c.problem = std::move(problem);
@@ -68,13 +96,69 @@ std::optional<bool> guardOption(const std::vector<std::string>& args, std::size_
     c.options.allowedOrigins.push_back(*origin);
     return true;
   }
+  if (arg == "--allowed-host") {
+    auto host = hostOfHeader(value);
+    if (!host || (value.front() != '[' && value.find(':') != std::string::npos))
+      return bad("--allowed-host needs a host name such as ventrask.example.org");
+    c.options.allowedHosts.push_back(*host);
+    return true;
+  }
+  if (arg == "--public-url") {
+    auto url = normalPublicUrl(value);
+    if (!url) return bad("--public-url needs a URL such as https://ventrask.example.org/ventrask");
+    if (!c.options.publicUrl.empty()) return bad("--public-url given twice");
+    c.options.publicUrl = *url;
+    return true;
+  }
   long n = 0;
+  if (arg == "--max-connections") {
+    if (!number(value, 4, 1000000, n)) return bad("--max-connections needs a number from 4");
+    c.options.maxConnections = int(n);
+    return true;
+  }
+  if (arg == "--max-sessions-per-address") {
+    if (!number(value, 1, 100000, n)) return bad("--max-sessions-per-address needs a number from 1");
+    c.options.maxSessionsPerAddress = int(n);
+    return true;
+  }
+  if (arg == "--data-threads") {
+    if (!number(value, 1, 64, n)) return bad("--data-threads needs a number from 1 to 64");
+    c.options.dataThreads = int(n);
+    return true;
+  }
+  if (arg == "--trusted-proxy") {
+    boost::system::error_code ec;
+    auto address = boost::asio::ip::make_address(value, ec);
+    if (ec) return bad("--trusted-proxy needs an address such as 127.0.0.1");
+    c.options.trustedProxies.push_back(address.to_string());
+    return true;
+  }
   if (!number(value, 1, 3600, n)) return bad("--ping-interval needs a number of seconds from 1 to 3600");
   c.options.pingInterval = std::chrono::seconds(n);
   return true;
 }
 
 }  // namespace
+
+int defaultMaxConnections(int maxSessions) {
+  rlimit limit{};
+  long files = 1024;
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+    files = long(std::min<rlim_t>(limit.rlim_cur, 1000000));
+  return int(std::max(16L, files - 64 - 4L * maxSessions));
+}
+
+std::optional<std::string> normalPublicUrl(std::string_view text) {
+  const auto slashes = text.find("://");
+  if (slashes == std::string_view::npos) return std::nullopt;
+  const auto pathStart = text.find('/', slashes + 3);
+  auto origin = normalOrigin(text.substr(0, pathStart));
+  if (!origin) return std::nullopt;
+  if (pathStart == std::string_view::npos) return origin;
+  auto path = normalBasePath(text.substr(pathStart));
+  if (!path) return std::nullopt;
+  return *origin + *path;
+}
 
 CommandLine parseCommandLine(const std::vector<std::string>& args) {
   CommandLine c;

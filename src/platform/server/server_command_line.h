@@ -2,13 +2,17 @@
 //   ventrask-server [--dir DIR] [--listen ADDR:PORT] [--max-sessions N] [--idle-timeout SECONDS]
 //                   [--base-path PATH] [--allowed-origin URL]... [--ping-interval SECONDS]
 //                   [--resume-timeout SECONDS] [--instance NAME]
+//                   [--allowed-host NAME]... [--public-url URL] [--max-connections N]
+//                   [--max-sessions-per-address N] [--trusted-proxy ADDR]... [--data-threads N]
 // plus --help and --version (kServerUsage says each).
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ventrask {
@@ -22,6 +26,8 @@ struct ServerOptions {
   // A session whose socket closed is kept this long for its page to resume it; 0: it ends.
   std::chrono::seconds resumeTimeout{120};
   int networkThreads = 2;
+  // The threads that answer the data services' requests (the network threads never do).
+  int dataThreads = 2;
   // Pages of these origins (normal form, see upgrade_origin.h) may open sessions besides the
   // pages of the host the server is reached at.
   std::vector<std::string> allowedOrigins;
@@ -30,10 +36,30 @@ struct ServerOptions {
   std::chrono::seconds pingInterval{15};
   // The sub-path it is mounted under behind a proxy: "" or "/ventrask" (see base_path.h).
   std::string basePath;
+  // The host names it answers for besides the listen address's and the loopback names
+  // (host_names.h), in lower case.
+  std::vector<std::string> allowedHosts;
+  // Where users reach it ("https://ventrask.example.org/ventrask", no slash at the end), or
+  // "": its host is answered for, its origin may open sessions, and the data services name
+  // their links with it.
+  std::string publicUrl;
+  // Connections at once (0: the descriptor limit less room for the rest, see
+  // defaultMaxConnections), and sessions per client address (the loopback and the trusted
+  // proxies exempt; a trusted proxy's clients by its X-Forwarded-For).
+  int maxConnections = 0;
+  int maxSessionsPerAddress = 8;
+  std::vector<std::string> trustedProxies;
   // Starts every session token (NAME.), so that a proxy in front of several instances sends
   // a resume to the instance that holds the session: "" or 1 to 16 of [a-z0-9-].
   std::string instance;
 };
+
+// The descriptor limit (RLIMIT_NOFILE) less 64 and 4 per session, at least 16.
+int defaultMaxConnections(int maxSessions);
+
+// The normal form of a --public-url value: http or https, a host, an optional port and a
+// plain path; none for anything else (a query, a user, another scheme).
+std::optional<std::string> normalPublicUrl(std::string_view text);
 
 struct CommandLine {
   enum class Action { Serve, Help, Version, Bad };

@@ -14,6 +14,9 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(30);
 constexpr auto kPollWait = std::chrono::milliseconds(10);
 // takeInput's wait when the program blocks: the idle deadline ends it earlier.
 constexpr auto kForever = std::chrono::hours(24 * 365);
+// At most four scale changes a second are composed (each composes a whole frame); a page
+// that sends viewports faster gets the last one.
+constexpr auto kScaleInterval = std::chrono::milliseconds(250);
 
 }  // namespace
 
@@ -45,7 +48,12 @@ bool ServerPlatform::presentFrame() {
   std::vector<Rect> rects = sent_.changesTo(frame);
   for (const Rect& r : rects) {
     std::string message = wire::rectangleMessage(frame, r);
-    if (message.empty()) continue;
+    if (message.empty()) {
+      // Not encoded (out of memory): the page keeps its old pixels there, so the region
+      // goes again with the next update.
+      sent_.forget(r);
+      continue;
+    }
     if (!channel_.send(std::move(message), true)) return false;
   }
   return true;
@@ -75,9 +83,17 @@ void ServerPlatform::take(const PageInput& input) {
       announced_ = -1;  // the whole update, then ready again
     }
     const double s = wire::viewportScale(*viewport);
-    // At a new scale the page gets the update that starts it afresh, then ready again.
-    if (wireVersion_ == 3 && s != scale_) announced_ = -1;
-    scale_ = s;
+    if (wireVersion_ == 3) {
+      // The page composes: a new scale costs the server nothing, so it takes effect at once;
+      // the page gets the update that starts it afresh, then ready again.
+      if (s != scale_) announced_ = -1;
+      scale_ = s;
+      pendingScale_.reset();
+      return;
+    }
+    // Version 2 composes a whole frame per scale: at most four changes a second.
+    pendingScale_ = s;
+    applyDueScale();
     return;
   }
   if (std::holds_alternative<Resend>(input)) {
@@ -110,6 +126,19 @@ void ServerPlatform::take(const PageInput& input) {
   }
 }
 
+void ServerPlatform::applyDueScale() {
+  if (!pendingScale_) return;
+  if (*pendingScale_ == scale_) {
+    pendingScale_.reset();
+    return;
+  }
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastScaleChange_ < kScaleInterval) return;
+  scale_ = *pendingScale_;
+  pendingScale_.reset();
+  lastScaleChange_ = now;
+}
+
 std::optional<InputEvent> ServerPlatform::queuedEvent() {
   for (;;) {
     if (!pending_.empty()) {
@@ -126,8 +155,15 @@ std::optional<InputEvent> ServerPlatform::queuedEvent() {
 InputEvent ServerPlatform::waitEvent() {
   for (;;) {
     if (auto e = queuedEvent()) return std::move(*e);
+    applyDueScale();
     announce();
-    auto in = channel_.takeInput(std::chrono::duration_cast<std::chrono::milliseconds>(kForever));
+    // A scale change waiting for its turn wakes the program then.
+    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(kForever);
+    if (pendingScale_)
+      wait = std::chrono::duration_cast<std::chrono::milliseconds>(
+          lastScaleChange_ + kScaleInterval - std::chrono::steady_clock::now()) +
+             std::chrono::milliseconds(1);
+    auto in = channel_.takeInput(std::max(wait, std::chrono::milliseconds(1)));
     if (!in) {
       if (channel_.over()) throw ProgramEnd{};
       continue;
@@ -139,6 +175,7 @@ InputEvent ServerPlatform::waitEvent() {
 std::optional<InputEvent> ServerPlatform::pollEvent() {
   for (;;) {
     if (auto e = queuedEvent()) return e;
+    applyDueScale();
     announce();
     // A polling program gets a short wait, so that its loop does not spin.
     auto in = channel_.takeInput(kPollWait);

@@ -69,6 +69,11 @@ class ServerPlatform : public Platform {
   wire::Waiting waiting_ = wire::Waiting::None;
   wire::Waiting announcedWaiting_ = wire::Waiting::None;
   std::chrono::steady_clock::time_point lastPresent_{};
+  // A scale change takes effect at most every kScaleInterval; those between are coalesced,
+  // the last one waiting here for its turn.
+  void applyDueScale();
+  std::optional<double> pendingScale_;
+  std::chrono::steady_clock::time_point lastScaleChange_{};
   double scale_ = 1.0;      // the scale frames are composed at
   double sentScale_ = 1.0;  // the scale the page was last told (1 until told otherwise)
 };

@@ -5,6 +5,44 @@
 
 namespace ventrask {
 
+namespace {
+
+std::vector<std::string> answeredNames(const ServerOptions& options) {
+  std::vector<std::string> names = options.allowedHosts;
+  names.push_back(options.address);
+  if (!options.publicUrl.empty()) {
+    const std::string_view url = options.publicUrl;
+    const std::string_view authority = url.substr(url.find("://") + 3);
+    if (auto host = hostOfHeader(authority.substr(0, authority.find('/')))) names.push_back(*host);
+  }
+  return names;
+}
+
+}  // namespace
+
+SessionDoor::SessionDoor(const ServerOptions& options, SessionSlots& slots,
+                         ConnectionLimits& limits, ServerLog& log)
+    : options_(options),
+      hosts_(answeredNames(options)),
+      origins_(options.allowedOrigins),
+      slots_(slots),
+      limits_(limits),
+      log_(log) {
+  if (!options.publicUrl.empty()) {
+    const std::string_view url = options.publicUrl;
+    const auto pathStart = url.find('/', url.find("://") + 3);
+    if (auto origin = normalOrigin(url.substr(0, pathStart))) origins_.push_back(*origin);
+  }
+}
+
+std::optional<Response> SessionDoor::refuseHost(const Request& req) const {
+  // HTTP/1.0 may come without a Host (request_rules.h has HTTP/1.1 send one).
+  if (req.count(bhttp::field::host) == 0 || hosts_.allows(req[bhttp::field::host]))
+    return std::nullopt;
+  return plainResponse(req, bhttp::status::misdirected_request,
+                       "this server does not answer for that host");
+}
+
 std::optional<std::string_view> SessionDoor::localPath(const Request& req) const {
   return pathBelow(pathOf(req.target()), options_.basePath);
 }
@@ -24,10 +62,23 @@ std::string_view SessionDoor::tokenOf(const Request& req) {
   return {};
 }
 
-std::optional<Response> SessionDoor::refuseUpgrade(Request& req, const std::string& peer) {
+std::optional<Response> SessionDoor::refuseUpgrade(Request& req, const std::string& peer,
+                                                   ConnectionHold* hold) {
   if (localPath(req) != std::string_view("/session"))
     return plainResponse(req, bhttp::status::not_found, "no WebSocket here");
   if (auto refusal = refuseOrigin(req, peer)) return refusal;
+  if (hold) {
+    const std::string client = limits_.clientOf(hold->address(), req["X-Forwarded-For"]);
+    if (!hold->takeSession(client)) {
+      limits_.logRefusal("refused a session for " + client + ": it has " +
+                         std::to_string(options_.maxSessionsPerAddress) +
+                         " sessions, the most one address may");
+      Response res = plainResponse(req, bhttp::status::service_unavailable,
+                                   "too many sessions from your address");
+      res.set(bhttp::field::retry_after, "30");
+      return res;
+    }
+  }
   if (slots_.find(tokenOf(req))) return std::nullopt;
   const std::string_view target = req.target();
   req.target(std::string(target.substr(0, target.find('?'))));
@@ -43,7 +94,7 @@ std::optional<Response> SessionDoor::refuseUpgrade(Request& req, const std::stri
 
 std::optional<Response> SessionDoor::refuseOrigin(const Request& req, const std::string& peer) {
   const std::string_view origin = req[bhttp::field::origin];
-  if (originAllowed(origin, req[bhttp::field::host], options_.allowedOrigins)) return std::nullopt;
+  if (originAllowed(origin, req[bhttp::field::host], origins_)) return std::nullopt;
   std::string shown(origin.substr(0, 100));
   for (char& c : shown)
     if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
@@ -67,6 +118,11 @@ std::optional<Response> SessionDoor::answerAtTheEdge(const Request& req) const {
   }
   if (*path == "/healthz") {
     // For load balancers and service managers: the server answers, nothing more.
+    if (req.method() != bhttp::verb::get && req.method() != bhttp::verb::head) {
+      Response res = plainResponse(req, bhttp::status::method_not_allowed, "use GET or HEAD");
+      res.set(bhttp::field::allow, "GET, HEAD");
+      return res;
+    }
     Response res = plainResponse(req, bhttp::status::ok, "ok");
     res.set(bhttp::field::cache_control, "no-store");
     return res;

@@ -68,7 +68,7 @@ long SessionSlots::enter(const std::shared_ptr<SessionChannel>& channel) {
   return id;
 }
 
-void SessionSlots::stopAll() {
+bool SessionSlots::stopAll(std::chrono::steady_clock::time_point deadline) {
   std::unique_lock lock(mutex_);
   stopping_ = true;
   // Every open page is told that its session ended, then the program is unwound.
@@ -78,9 +78,14 @@ void SessionSlots::stopAll() {
       channel->close(SessionEnd::ServerStopping);
     }
   }
-  done_.wait(lock, [this] { return running_.load() == 0; });
+  // Woken by each give-back; a wait that runs into the deadline says so even when the last
+  // slot came back unannounced meanwhile.
+  bool intime = true;
+  while (running_.load() != 0 && intime)
+    intime = done_.wait_until(lock, deadline) == std::cv_status::no_timeout;
   channels_.clear();
   tokens_.clear();
+  return intime;
 }
 
 }  // namespace ventrask

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <list>
 #include <memory>
@@ -43,8 +44,10 @@ class SessionSlots {
   // A fresh token (hex, after "instance." when instance is not empty); none when the system
   // gives no random bytes.
   static std::optional<std::string> newToken(std::string_view instance = {});
-  // Tells every session that the server stops, and waits until every slot is back.
-  void stopAll();
+  // Tells every session that the server stops, and waits until every slot is back or the
+  // deadline passes; false when the deadline passed.
+  bool stopAll(std::chrono::steady_clock::time_point deadline);
+  bool stopping() const { return stopping_.load(); }
 
   int running() const { return running_.load(); }
   bool full() const { return running_.load() >= most_; }
@@ -61,7 +64,7 @@ class SessionSlots {
   };
   std::unordered_map<std::string, Entry> tokens_;
   long next_ = 1;
-  bool stopping_ = false;
+  std::atomic<bool> stopping_{false};
 };
 
 }  // namespace ventrask

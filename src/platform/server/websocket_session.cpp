@@ -21,20 +21,24 @@ constexpr std::uint16_t kCloseLeaving = 4100;
 }  // namespace
 
 WebSocketSession::WebSocketSession(beast::tcp_stream stream, std::shared_ptr<SessionChannel> channel,
-                                   std::chrono::seconds pingInterval, std::atomic<int>& live)
+                                   std::chrono::seconds pingInterval, std::atomic<int>& live,
+                                   ConnectionTicket ticket)
     : ws_(std::move(stream)),
       channel_(std::move(channel)),
       pingInterval_(pingInterval),
       stall_(ws_.get_executor()),
-      live_(live) {
+      live_(live),
+      ticket_(std::move(ticket)) {
   ++live_;
 }
 
 WebSocketSession::~WebSocketSession() {
   // The session's network side goes last (its queued messages, its buffers): what the
-  // program thread's trim could not return yet goes back now.
+  // program thread's trim could not return yet goes back now. Not when the server stops:
+  // the process is ending, and a trim per session makes every core flush its TLB.
+  const bool stopping = channel_->end() == SessionEnd::ServerStopping;
   channel_.reset();
-  malloc_trim(0);
+  if (!stopping) malloc_trim(0);
   --live_;
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/server/connection_limits.h"
 #include "platform/server/http_message.h"
 #include "platform/server/session_channel.h"
 
@@ -22,8 +23,10 @@ namespace ventrask {
 class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
  public:
   // live counts the sessions not yet destroyed (their last messages may be going out).
+  // ticket: the connection's place in the connection limits, held for its life.
   WebSocketSession(beast::tcp_stream stream, std::shared_ptr<SessionChannel> channel,
-                   std::chrono::seconds pingInterval, std::atomic<int>& live);
+                   std::chrono::seconds pingInterval, std::atomic<int>& live,
+                   ConnectionTicket ticket);
   ~WebSocketSession();
 
   // Attaches to the channel and answers the upgrade; onOpen runs once the handshake is over,
@@ -49,6 +52,7 @@ class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
   const std::chrono::seconds pingInterval_;
   net::steady_timer stall_;
   std::atomic<int>& live_;
+  ConnectionTicket ticket_;
   bool accepted_ = false;
   beast::flat_buffer buffer_{8192};
   std::string message_;
