@@ -26,8 +26,7 @@ bool servesPath(std::string_view path) {
 
 }  // namespace
 
-std::string germplasmPuiOf(const ApiSettings& settings, const http::Request&,
-                           std::string_view id) {
+std::string germplasmPuiOf(const ApiSettings& settings, std::string_view id) {
   // The web API's own PUI: from the settings, never from the request.
   return brapi::brapiRoot(publicBaseOf(settings)) + "germplasm/" + web::urlEncoded(id);
 }
@@ -85,7 +84,7 @@ http::Response LinePagesService::linePage(const http::Request& request, std::str
   if (auto code = lines_.countries().of(record.origin)) facts.countryCode = std::string(*code);
   web::LinePageLinks links;
   links.basePath = request.basePath;
-  links.canonical = germplasmPuiOf(settings_, request, facts.id);
+  links.canonical = germplasmPuiOf(settings_, facts.id);
   links.brapi = request.basePath + "/brapi/v2/germplasm/" + web::urlEncoded(facts.id);
   links.csv = request.basePath + "/lines/" + web::urlEncoded(facts.id) + ".csv";
   links.country = request.basePath + "/lines?country=" + web::urlEncoded(facts.origin);

@@ -27,9 +27,8 @@ class LinePagesService : public http::Service {
   ApiSettings settings_;
 };
 
-// The PUI of a germplasm: under --public-url when given, else the address the server is
-// reached at (the listen address and base path).
-std::string germplasmPuiOf(const ApiSettings& settings, const http::Request& request,
-                           std::string_view germplasmDbId);
+// The PUI of a germplasm, as the web API gives it: under the public address of the settings
+// (--public-url, or the listen address and base path), never from the request.
+std::string germplasmPuiOf(const ApiSettings& settings, std::string_view germplasmDbId);
 
 }  // namespace ventrask

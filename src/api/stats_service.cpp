@@ -1,6 +1,5 @@
 #include "api/stats_service.h"
 
-#include <charconv>
 
 #include "api/html_answer.h"
 #include "api/query_string.h"
@@ -74,13 +73,11 @@ std::variant<StatsSelection, std::string> statsSelectionOf(std::string_view quer
       s.compareCode = typedText(value);
     } else if (key == "min") {
       if ((twice = once(4, key))) return *twice;
-      int min = 0;
-      const auto end = std::from_chars(value.data(), value.data() + value.size(), min);
-      if (end.ec != std::errc() || end.ptr != value.data() + value.size() || min < 1 ||
-          min > kCompareMaxMinLines)
+      const auto min = compareMinLinesOf(value);
+      if (!min)
         return "min is a number of lines from 1 to " + std::to_string(kCompareMaxMinLines) +
                ", not '" + value + "'";
-      s.compareMinLines = min;
+      s.compareMinLines = *min;
     } else {
       return "unknown parameter '" + key + "' (country, species, locus, code, min)";
     }

@@ -1,5 +1,6 @@
 #include "export/stats_tables.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "export/csv_row.h"
@@ -248,6 +249,15 @@ std::string percentText(int part, int whole) {
   char out[32];
   std::snprintf(out, sizeof out, "%.1f", whole > 0 ? 100.0 * part / whole : 0.0);
   return out;
+}
+
+std::optional<int> compareMinLinesOf(std::string_view text) {
+  int min = 0;
+  const auto end = std::from_chars(text.data(), text.data() + text.size(), min);
+  if (end.ec != std::errc() || end.ptr != text.data() + text.size() || min < 1 ||
+      min > kCompareMaxMinLines)
+    return std::nullopt;
+  return min;
 }
 
 std::vector<std::string> statsTableIds() {

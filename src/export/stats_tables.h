@@ -47,6 +47,8 @@ struct StatsSelection {
 };
 
 inline constexpr int kCompareMaxMinLines = 100000;
+// The compare table's least number of lines from its text (digits, 1 to the maximum).
+std::optional<int> compareMinLinesOf(std::string_view text);
 
 // The ids in page order.
 std::vector<std::string> statsTableIds();

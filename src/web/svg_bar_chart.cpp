@@ -84,7 +84,7 @@ void appendBarChart(std::string& out, const StatsTable& table, const StatsChart&
   }
   if (bars == 0) {
     out += "<text x=\"" + px(kLabelWidth) + "\" y=\"" + px(legend + 14) +
-           "\" font-size=\"12\" font-family=\"sans-serif\">no lines</text>\n";
+           "\" font-size=\"12\" font-family=\"sans-serif\">no line to draw: the table says why</text>\n";
   }
   for (std::size_t i = 0; i < bars; ++i) {
     const std::size_t r = drawn[i];

@@ -19,12 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Answer {
-  int status = 0;
-  std::string contentType;
-  std::vector<std::pair<std::string, std::string>> headers;
-  std::string body;
-};
+using test::Answer;
 
 // The fixture with lines whose texts a spreadsheet would run: a name beginning with "=",
 // one with "@" and an origin "+1".
@@ -44,16 +39,7 @@ struct Pages : ::testing::Test {
     return BrapiLinesCache(source, "http://127.0.0.1:8080/ventrask/").current()->ids[position - 1];
   }
   Answer get(const std::string& target) const {
-    http::Request request;
-    request.method = "GET";
-    const std::size_t question = target.find('?');
-    request.path = target.substr(0, question);
-    if (question != std::string::npos) request.query = target.substr(question + 1);
-    request.origin = "http://127.0.0.1:8080";
-    request.basePath = "/ventrask";
-    auto answer = services->handle(request);
-    if (!answer) return Answer{};
-    return Answer{answer->status, answer->contentType, answer->headers, *answer->body};
+    return test::answerOf(services->handle(test::getRequest(target)));
   }
   std::string csvOf(const std::vector<std::string>& filters, bool excel = false) const {
     std::vector<std::string> args = {"--dir", dir.string()};

@@ -10,12 +10,12 @@ import csv
 import html.parser
 import io
 import re
-import socket
 import subprocess
 import sys
-import time
 import urllib.request
 import xml.etree.ElementTree as ET
+
+from local_server import local_server
 
 SVG = "{http://www.w3.org/2000/svg}"
 # The table column each chart of a table draws (several: stacked), in chart order.
@@ -132,21 +132,8 @@ def check_page(base, query, failures):
 
 def main():
     server, query_tool, data_dir = sys.argv[1:4]
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        port = s.getsockname()[1]
-    proc = subprocess.Popen([server, "--dir", data_dir, "--listen", f"127.0.0.1:{port}"],
-                            stderr=subprocess.DEVNULL)
-    try:
-        deadline = time.time() + 20
-        while time.time() < deadline:
-            try:
-                socket.create_connection(("127.0.0.1", port), timeout=0.5).close()
-                break
-            except OSError:
-                time.sleep(0.1)
-        failures = []
-        base = f"http://127.0.0.1:{port}"
+    failures = []
+    with local_server(server, data_dir) as base:
         for query in ("", "?country=Hungary", "?species=durum&locus=Glu-B3&code=j&min=50"):
             check_page(base, query, failures)
         for table, args, query_string in (
@@ -159,12 +146,9 @@ def main():
             with urllib.request.urlopen(f"{base}/stats/{table}.csv?{query_string}", timeout=30) as a:
                 if a.read() != printed:
                     failures.append(f"ventrask-query --stats={table} {args} is not the served CSV")
-        for failure in failures[:20]:
-            print(failure)
-        return 1 if failures else 0
-    finally:
-        proc.terminate()
-        proc.wait(timeout=10)
+    for failure in failures[:20]:
+        print(failure)
+    return 1 if failures else 0
 
 
 if __name__ == "__main__":

@@ -6,7 +6,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "api/http_exchange.h"
 
 namespace ventrask::test {
 
@@ -28,6 +33,30 @@ inline void writeFixture(const std::filesystem::path& dir, const std::string& by
   std::filesystem::create_directories(dir);
   std::ofstream out(dir / "kincs.csv", std::ios::binary | std::ios::trunc);
   out << bytes;
+}
+
+// An answer with its body as text, for the checks; status 0 when no service answered.
+struct Answer {
+  int status = 0;
+  std::string contentType;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+};
+
+inline Answer answerOf(const std::optional<http::Response>& response) {
+  if (!response) return Answer{};
+  return Answer{response->status, response->contentType, response->headers, *response->body};
+}
+
+inline http::Request getRequest(const std::string& target) {
+  http::Request request;
+  request.method = "GET";
+  const std::size_t question = target.find('?');
+  request.path = target.substr(0, question);
+  if (question != std::string::npos) request.query = target.substr(question + 1);
+  request.origin = "http://127.0.0.1:8080";
+  request.basePath = "/ventrask";
+  return request;
 }
 
 }  // namespace ventrask::test

@@ -18,24 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// An answer with its body as text, for the checks.
-struct Answer {
-  int status = 0;
-  std::string contentType;
-  std::vector<std::pair<std::string, std::string>> headers;
-  std::string body;
-};
+using test::Answer;
 
 Answer get(const http::Service& service, const std::string& target) {
-  http::Request request;
-  request.method = "GET";
-  const std::size_t question = target.find('?');
-  request.path = target.substr(0, question);
-  if (question != std::string::npos) request.query = target.substr(question + 1);
-  request.basePath = "/ventrask";
-  auto answer = service.handle(request);
-  if (!answer) return Answer{};
-  return Answer{answer->status, answer->contentType, answer->headers, *answer->body};
+  return test::answerOf(service.handle(test::getRequest(target)));
 }
 
 std::string unescaped(std::string text) {

@@ -10,13 +10,13 @@ spreadsheet would read as a formula or a date stay the texts they are.
 import csv
 import io
 import os
-import socket
 import subprocess
 import sys
-import time
 import urllib.request
 
 import openpyxl
+
+from local_server import local_server
 
 NUMBER_COLUMNS = {0, 12, 13, 14, 15}  # position, Payne score, rmax, ext, source count
 
@@ -88,20 +88,7 @@ def main():
         rows[3][1] = rows[3][1].replace("\x01", "\ufffd")  # XML holds no control character
         check_sheet(sheet, rows, failures, "fixture")
 
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        port = s.getsockname()[1]
-    proc = subprocess.Popen([server, "--dir", data_dir, "--listen", f"127.0.0.1:{port}"],
-                            stderr=subprocess.DEVNULL)
-    try:
-        deadline = time.time() + 20
-        while time.time() < deadline:
-            try:
-                socket.create_connection(("127.0.0.1", port), timeout=0.5).close()
-                break
-            except OSError:
-                time.sleep(0.1)
-        base = f"http://127.0.0.1:{port}"
+    with local_server(server, data_dir) as base:
         for query_string, args in (("country=Hungary", ["--country", "Hungary"]),
                                    ("allele=Glu-D1%3Dd&name=a", ["--allele", "Glu-D1=d", "--name", "A"]),
                                    ("", [])):
@@ -116,9 +103,6 @@ def main():
             if [[c.value for c in r] for r in tool_sheet.iter_rows()] != \
                [[c.value for c in r] for r in sheet.iter_rows()]:
                 failures.append(f"{query_string}: the query tool's workbook differs from the server's")
-    finally:
-        proc.terminate()
-        proc.wait(timeout=10)
     for failure in failures[:20]:
         print(failure)
     return 1 if failures else 0

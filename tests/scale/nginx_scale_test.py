@@ -2,8 +2,10 @@
 """Two ventrask-server instances behind a real nginx on 127.0.0.1, mounted under /ventrask/
 with the shipped configuration (packaging/nginx/ventrask.conf, its ports rewritten):
 the web API and the CSV downloads spread over both instances; each session stays on the
-instance that took it; stopping one instance ends only its sessions, and new sessions go to
-the other.
+instance that took it; a page that reconnects with its token (instance name before the dot)
+gets its own session back from its own instance, whose frame and input count go on, while a
+token under the other instance's name gets a new session; stopping one instance ends only its
+sessions, and new sessions (and the resumes of its sessions) go to the other.
 
 Usage: nginx_scale_test.py SERVER_BINARY SOURCE_DIR
 """
@@ -21,6 +23,12 @@ import time
 import urllib.request
 
 import websocket  # Debian's python3-websocket
+import zlib
+
+# The instances' names, as the shipped unit names them (their ports there); the test's
+# instances listen on other ports, so names and ports are told apart.
+NAMES = ("8081", "8082")
+WIDTH, HEIGHT = 1600, 814
 
 
 def free_port():
@@ -45,14 +53,68 @@ def fail(message):
     sys.exit(1)
 
 
+def png_pixels(png):
+    """The RGB rows of one of the server's PNGs (8-bit RGB or palette, not interlaced)."""
+    at, idat, palette = 8, b"", None
+    while at < len(png):
+        length = int.from_bytes(png[at:at + 4], "big")
+        kind, body = png[at + 4:at + 8], png[at + 8:at + 8 + length]
+        at += 12 + length
+        if kind == b"IHDR":
+            w, h = int.from_bytes(body[0:4], "big"), int.from_bytes(body[4:8], "big")
+            depth, colour, interlace = body[8], body[9], body[12]
+            if depth != 8 or colour not in (2, 3) or interlace:
+                fail(f"a PNG of depth {depth}, colour type {colour}, interlace {interlace}")
+        elif kind == b"PLTE":
+            palette = body
+        elif kind == b"IDAT":
+            idat += body
+    raw = zlib.decompress(idat)
+    bpp = 3 if colour == 2 else 1
+    stride = w * bpp
+    rows, prior = [], bytearray(stride)
+    if palette is not None:
+        palette = palette.ljust(768, b"\0")
+        channels = [palette[c::3] for c in range(3)]
+    for y in range(h):
+        kind, row = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        if kind == 2:
+            row = bytearray((a + b) & 255 for a, b in zip(row, prior))
+        elif kind in (1, 3, 4):
+            for i in range(stride):
+                left = row[i - bpp] if i >= bpp else 0
+                up = prior[i]
+                if kind == 1:
+                    row[i] = (row[i] + left) & 255
+                elif kind == 3:
+                    row[i] = (row[i] + ((left + up) >> 1)) & 255
+                else:
+                    corner = prior[i - bpp] if i >= bpp else 0
+                    p = left + up - corner
+                    pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                    pred = left if pa <= pb and pa <= pc else up if pb <= pc else corner
+                    row[i] = (row[i] + pred) & 255
+        elif kind != 0:
+            fail(f"PNG row filter {kind}")
+        prior = row
+        if palette is not None:
+            rgb = bytearray(w * 3)
+            for c in range(3):
+                rgb[c::3] = bytes(row).translate(channels[c])
+            row = rgb
+        rows.append(bytes(row))
+    return w, h, rows
+
+
 class Instance:
-    def __init__(self, binary, data_dir, log_path):
+    def __init__(self, binary, data_dir, log_path, name):
         self.port = free_port()
+        self.name = name
         self.log_path = log_path
         self.log = open(log_path, "w")
         self.proc = subprocess.Popen(
             [binary, "--dir", data_dir, "--listen", f"127.0.0.1:{self.port}",
-             "--base-path", "/ventrask"], stderr=self.log)
+             "--base-path", "/ventrask", "--instance", name], stderr=self.log)
         wait_listening(self.port)
 
     def session_starts(self):
@@ -71,26 +133,49 @@ def get(url):
 
 
 class Session:
-    """A page's session through nginx: waits for each input's ready."""
+    """A page's session through nginx: keeps its token and the frame the rectangles drew,
+    and waits for each input's ready. With a token, it resumes that session."""
 
-    def __init__(self, front):
-        self.ws = websocket.create_connection(f"ws://127.0.0.1:{front}/ventrask/session",
+    def __init__(self, front, token=None, consumed=0):
+        query = f"?token={token}" if token else ""
+        self.ws = websocket.create_connection(f"ws://127.0.0.1:{front}/ventrask/session{query}",
                                               origin=f"http://127.0.0.1:{front}", timeout=10)
-        self.consumed = 0
-        self.wait_ready()
+        self.token = None
+        self.frame = [bytes(WIDTH * 3)] * HEIGHT
+        self.consumed = consumed
+        self.wait_ready(first=True)
 
-    def wait_ready(self):
+    def draw(self, message):
+        x, y, w, h = (int.from_bytes(message[i:i + 2], "little") for i in range(0, 8, 2))
+        pw, ph, rows = png_pixels(message[8:])
+        if (pw, ph) != (w, h) or x + w > WIDTH or y + h > HEIGHT:
+            fail(f"a rectangle {w}x{h} at {x},{y} with a PNG of {pw}x{ph}")
+        for dy, row in enumerate(rows):
+            old = self.frame[y + dy]
+            self.frame[y + dy] = old[:x * 3] + row + old[(x + w) * 3:]
+
+    def wait_ready(self, first=False):
+        """The frames drawn until the ready of the inputs sent; the first ready of a socket
+        must count them all (a new session in place of a resumed one counts none)."""
         frames = 0
         while True:
             message = self.ws.recv()
             if isinstance(message, bytes):
+                self.draw(message)
                 frames += 1
                 continue
             reply = json.loads(message)
-            if reply["type"] == "ready" and reply["consumed"] == self.consumed:
-                return frames
+            if reply["type"] == "session":
+                self.token = reply["token"]
+            if reply["type"] == "ready":
+                if reply["consumed"] == self.consumed:
+                    return frames
+                if first or reply["consumed"] > self.consumed:
+                    raise ValueError(f"ready after {reply['consumed']} inputs, not {self.consumed}")
             if reply["type"] == "end":
                 raise EOFError("ended")
+            if reply["type"] == "error":
+                fail(f"the server refused an input: {reply}")
 
     def send(self, message):
         self.ws.send(json.dumps(message))
@@ -124,7 +209,8 @@ def main():
     instances, nginx_proc = [], None
     try:
         data = os.path.join(source, "data", "sample")
-        instances = [Instance(binary, data, os.path.join(work, f"instance{i}.log")) for i in (0, 1)]
+        instances = [Instance(binary, data, os.path.join(work, f"instance{i}.log"), NAMES[i])
+                     for i in (0, 1)]
         front = free_port()
         site = open(os.path.join(source, "packaging", "nginx", "ventrask.conf")).read()
         site = site.replace("127.0.0.1:8081", f"127.0.0.1:{instances[0].port}")
@@ -188,6 +274,49 @@ http {{
             s.send({"type": "click", "x": 49 * 8 + 4, "y": 22 + 15 * 12 + 6, "button": 1, "double": False})
         print("ok: four sessions, two on each instance, each answering on its own", flush=True)
 
+        # A reload: every page closes its socket and comes back through nginx with its token,
+        # the first instance's two first: least_conn alone would send those two to different
+        # instances, so each must reach the instance named in its token by the map.
+        names = sorted(s.token.split(".")[0] for s in sessions)
+        if names != sorted(NAMES * 2):
+            fail(f"the tokens' instance names are {names}")
+        starts = [i.session_starts() for i in instances]
+        sessions.sort(key=lambda s: NAMES.index(s.token.split(".")[0]))
+        seen = []
+        for n, s in enumerate(sessions):
+            s.send({"type": "key", "key": "Space" if n % 2 else "S"})
+            seen.append((list(s.frame), s.token, s.consumed))
+            s.ws.close()
+        time.sleep(0.2)
+        for n, (frame, token, consumed) in enumerate(seen):
+            name = token.split(".")[0]
+            try:
+                sessions[n] = Session(front, token, consumed)
+            except ValueError as e:
+                fail(f"the resume of a session of instance {name}: {e}")
+            if sessions[n].token != token:
+                fail(f"a resume of instance {name} got a new session {sessions[n].token}")
+            if sessions[n].frame != frame:
+                fail(f"a resumed session of instance {name} shows another frame")
+        for s in sessions:
+            s.send({"type": "key", "key": "Esc"})
+        if [i.session_starts() for i in instances] != starts:
+            fail("a resume started a session")
+        print("ok: four pages reconnected through nginx with their tokens: each got its own",
+              "session back from its own instance, the same frame, its inputs counted on", flush=True)
+
+        # A token under the other instance's name is unknown there: a new session, as a
+        # made-up one gets, and the session it was made from goes on.
+        for s in sessions[:2]:
+            name, random = s.token.split(".", 1)
+            other = NAMES[1 - NAMES.index(name)]
+            fresh = Session(front, f"{other}.{random}")
+            if fresh.token.split(".")[0] != other or fresh.token == s.token or fresh.consumed != 0:
+                fail(f"a token under the other name got {fresh.token} after {fresh.consumed}")
+            fresh.ws.close()
+            s.send({"type": "key", "key": "Esc"})
+        print("ok: a token under the other instance's name gets a new session there", flush=True)
+
         # Which sessions were on the first instance: stop it and see who ends.
         instances[0].stop()
         for s in sessions:
@@ -200,6 +329,18 @@ http {{
                 s.ws.settimeout(10)
                 s.send({"type": "key", "key": "S"})
         print("ok: stopping one instance ended only its two sessions; the others go on", flush=True)
+
+        # The page of a session whose instance stopped comes back with its token: the
+        # running instance gives it a new session (not an error).
+        lost = next(s for s, gone in zip(sessions, ended) if gone)
+        if lost.token.split(".")[0] != NAMES[0]:
+            fail(f"a session of {lost.token} ended when instance {NAMES[0]} stopped")
+        before = instances[1].session_starts()
+        again = Session(front, lost.token)
+        if again.token.split(".")[0] != NAMES[1] or instances[1].session_starts() != before + 1:
+            fail(f"the resume of a stopped instance's session got {again.token}")
+        again.ws.close()
+        print("ok: a resume for the stopped instance gets a new session on the other", flush=True)
 
         before = instances[1].session_starts()
         fresh = [Session(front) for _ in range(3)]

@@ -2,7 +2,8 @@
 # The shipped systemd unit as systemd reads it: systemd-analyze verify on an instance of the
 # template, with the program's path pointed at the built one, must say nothing at all (an
 # unknown key or a bad value is only a warning there); and the hardening the unit promises
-# is in it. 77 where systemd-analyze is missing.
+# is in it, and the instance name (%i) that nginx's map routes resumes by. 77 where
+# systemd-analyze is missing.
 # Usage: verify_unit.sh UNIT_FILE SERVER_BINARY
 set -eu
 unit=$1
@@ -24,4 +25,6 @@ fi
 for want in NoNewPrivileges=yes ProtectSystem=strict PrivateTmp=yes DynamicUser=yes; do
   grep -qx "$want" "$unit" || { echo "FAIL: $name lacks $want"; exit 1; }
 done
-echo "ok: $name verifies, hardened"
+# The instance's name is its port, as packaging/nginx/ventrask.conf's map expects.
+grep -q -- "--listen 127.0.0.1:%i .*--instance %i" "$unit" || { echo "FAIL: $name does not name the instance %i"; exit 1; }
+echo "ok: $name verifies, hardened, names its instance"

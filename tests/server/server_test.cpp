@@ -411,6 +411,38 @@ TEST(ServerSessions, ATokenThatResumesNothingGetsANewSession) {
   EXPECT_NE(log.find("session 1 ended: detached, and not resumed in time"), std::string::npos) << log;
 }
 
+// A named instance's tokens start with its name, so a proxy can send a resume back to it;
+// the same random part after another instance's name is unknown here: a new session.
+TEST(ServerSessions, ANamedInstancesTokensStartWithItsName) {
+  ServerOptions o;
+  o.instance = "east-1";
+  TestServer s(o);
+  auto a = WireClient::open(s.port());
+  ASSERT_TRUE(a);
+  const std::string token = a->readUntilReady().token;
+  ASSERT_TRUE(token.starts_with("east-1.")) << token;
+  const std::string random = token.substr(7);
+  EXPECT_EQ(random.size(), 32u);  // still 128 bits in hex
+  EXPECT_EQ(random.find_first_not_of("0123456789abcdef"), std::string::npos) << token;
+  a->send(keyMessage("Space"));
+  a->readUntilConsumed(1);
+  a->close();
+  a.reset();
+  for (const std::string& other : {"west-2." + random, random, "." + random}) {
+    auto c = WireClient::open(s.port(), nullptr, other);
+    ASSERT_TRUE(c) << other;
+    WireClient::Update u = c->readUntilReady();
+    EXPECT_EQ(u.consumed, 0) << other;
+    EXPECT_TRUE(u.token.starts_with("east-1.")) << u.token;
+    EXPECT_NE(u.token, token);
+  }
+  auto b = WireClient::open(s.port(), nullptr, token);
+  ASSERT_TRUE(b);
+  WireClient::Update u = b->readUntilReady();
+  EXPECT_EQ(u.token, token);
+  EXPECT_EQ(u.consumed, 1);
+}
+
 TEST(ServerSessions, TheSeventeenthSessionOfSixteenIsRefusedBeforeTheUpgrade) {
   // Detached sessions hold their places until their resume time is over.
   CommandLine line = parseCommandLine({"--max-sessions", "16", "--resume-timeout", "1"});

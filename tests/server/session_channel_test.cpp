@@ -145,6 +145,9 @@ TEST(ServerCommandLine, OptionsAndTheirMistakes) {
   EXPECT_EQ(d.options.maxSessions, 64);
   EXPECT_EQ(d.options.idleTimeout, std::chrono::seconds(1800));
   EXPECT_EQ(d.options.resumeTimeout, std::chrono::seconds(120));
+  EXPECT_EQ(d.options.instance, "");
+  EXPECT_EQ(parseCommandLine({"--instance", "8081"}).options.instance, "8081");
+  EXPECT_EQ(parseCommandLine({"--instance", "eu-west-0123456"}).options.instance, "eu-west-0123456");
 
   EXPECT_EQ(parseCommandLine({"--listen", "[::1]:80"}).options.address, "::1");
   EXPECT_EQ(parseCommandLine({"--help"}).action, CommandLine::Action::Help);
@@ -156,6 +159,10 @@ TEST(ServerCommandLine, OptionsAndTheirMistakes) {
       {"--max-sessions", "0"},  {"--max-sessions", "x"},
       {"--idle-timeout", "-5"}, {"stray"},
       {"--resume-timeout", "-1"}, {"--resume-timeout", "86401"},
+      {"--instance", ""},         {"--instance", "East"},
+      {"--instance", "a.b"},      {"--instance", "a_b"},
+      {"--instance", "abcdefghijklmnopq"}, {"--instance", "a", "--instance", "b"},
+      {"--instance"},
   };
   for (const auto& args : bad) {
     CommandLine b = parseCommandLine(args);

@@ -1,6 +1,5 @@
 #include "stats_query.h"
 
-#include <charconv>
 #include <ostream>
 
 #include <unistd.h>
@@ -33,13 +32,11 @@ std::optional<std::string> selectionOf(const QueryOptions& options, StatsSelecti
   }
   if (options.minLines) {
     const std::string& text = *options.minLines;
-    int min = 0;
-    const auto end = std::from_chars(text.data(), text.data() + text.size(), min);
-    if (end.ec != std::errc() || end.ptr != text.data() + text.size() || min < 1 ||
-        min > kCompareMaxMinLines)
+    const auto min = compareMinLinesOf(text);
+    if (!min)
       return "--min is a number of lines from 1 to " + std::to_string(kCompareMaxMinLines) +
              ", not '" + text + "'";
-    s.compareMinLines = min;
+    s.compareMinLines = *min;
   }
   if (!options.stats->empty()) {
     bool known = false;

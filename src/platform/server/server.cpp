@@ -87,7 +87,7 @@ void Server::Impl::startSession(beast::tcp_stream stream, Request req, std::stri
     int running = 0;
     if (!slots.take(running)) return;
   }
-  const std::optional<std::string> token = SessionSlots::newToken();
+  const std::optional<std::string> token = SessionSlots::newToken(options.instance);
   if (!token) {
     log.line("refused a session for " + peer + ": the system gave no random bytes for its token");
     slots.giveBack();

@@ -13,7 +13,7 @@ const char* const kServerUsage =
     "usage: ventrask-server [--dir DIR] [--listen ADDR:PORT] [--max-sessions N]\n"
     "                       [--idle-timeout SECONDS] [--base-path PATH]\n"
     "                       [--allowed-origin URL]... [--ping-interval SECONDS]\n"
-    "                       [--resume-timeout SECONDS]\n"
+    "                       [--resume-timeout SECONDS] [--instance NAME]\n"
     "  Serves Ventrask to web browsers: each browser tab that opens http://ADDR:PORT/ runs\n"
     "  its own session of the program.\n"
     "  --dir DIR             the data folder (kincs.csv, glu.txt); default: the installed\n"
@@ -30,9 +30,19 @@ const char* const kServerUsage =
     "  --resume-timeout S    a session whose connection closed is kept S seconds for its\n"
     "                        page to resume (a reload, a dropped network); 0: it ends at\n"
     "                        once; default 120\n"
+    "  --instance NAME       this instance's name among several behind one proxy (1 to 16\n"
+    "                        of a-z 0-9 -): every session token starts with NAME. so the\n"
+    "                        proxy sends a resume back here; default: none\n"
     "  --help, --version\n";
 
 namespace {
+
+bool instanceName(const std::string& text) {
+  if (text.empty() || text.size() > 16) return false;
+  for (char ch : text)
+    if (!((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '-')) return false;
+  return true;
+}
 
 bool number(const std::string& text, long low, long high, long& value) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -73,10 +83,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     c.problem = std::move(problem);
     return c;
   };
-  constexpr int kOptions = 6;
+  constexpr int kOptions = 7;
   bool seen[kOptions] = {};
   const char* names[kOptions] = {"--dir", "--listen", "--max-sessions", "--idle-timeout",
-                                 "--base-path", "--resume-timeout"};
+                                 "--base-path", "--resume-timeout", "--instance"};
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "-h" || arg == "--help") {
@@ -138,6 +148,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         if (!number(value, 0, 24L * 3600, n))
           return bad("--resume-timeout needs a number of seconds from 0 to 86400");
         c.options.resumeTimeout = std::chrono::seconds(n);
+        break;
+      case 6:
+        if (!instanceName(value))
+          return bad("--instance needs a name of 1 to 16 of a-z 0-9 -, such as 8081");
+        c.options.instance = value;
         break;
     }
   }

@@ -1,7 +1,7 @@
 // The server's options and the command line of ventrask-server that sets them:
 //   ventrask-server [--dir DIR] [--listen ADDR:PORT] [--max-sessions N] [--idle-timeout SECONDS]
 //                   [--base-path PATH] [--allowed-origin URL]... [--ping-interval SECONDS]
-//                   [--resume-timeout SECONDS]
+//                   [--resume-timeout SECONDS] [--instance NAME]
 // plus --help and --version (kServerUsage says each).
 #pragma once
 
@@ -30,6 +30,9 @@ struct ServerOptions {
   std::chrono::seconds pingInterval{15};
   // The sub-path it is mounted under behind a proxy: "" or "/ventrask" (see base_path.h).
   std::string basePath;
+  // Starts every session token (NAME.), so that a proxy in front of several instances sends
+  // a resume to the instance that holds the session: "" or 1 to 16 of [a-z0-9-].
+  std::string instance;
 };
 
 struct CommandLine {

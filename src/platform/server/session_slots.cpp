@@ -6,7 +6,7 @@
 
 namespace ventrask {
 
-std::optional<std::string> SessionSlots::newToken() {
+std::optional<std::string> SessionSlots::newToken(std::string_view instance) {
   unsigned char bytes[16];
   std::size_t have = 0;
   while (have < sizeof bytes) {
@@ -17,6 +17,10 @@ std::optional<std::string> SessionSlots::newToken() {
   }
   static const char kHex[] = "0123456789abcdef";
   std::string token;
+  if (!instance.empty()) {
+    token = instance;
+    token += '.';
+  }
   for (unsigned char b : bytes) {
     token += kHex[b >> 4];
     token += kHex[b & 15];

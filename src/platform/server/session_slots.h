@@ -4,7 +4,8 @@
 // wakes that wait, so a session refused late (the server stopping between the door and the
 // start) can never leave stop() waiting. A session keeps its slot while detached (its
 // program thread holds it), and is found again by its token: 128 bits from the system's
-// random source, kept here only as long as the session's channel lives.
+// random source (after NAME. when the server is one named instance of several), kept here
+// only as long as the session's channel lives.
 #pragma once
 
 #include <atomic>
@@ -39,8 +40,9 @@ class SessionSlots {
   };
   std::optional<Found> find(std::string_view token);
 
-  // A fresh token (hex); none when the system gives no random bytes.
-  static std::optional<std::string> newToken();
+  // A fresh token (hex, after "instance." when instance is not empty); none when the system
+  // gives no random bytes.
+  static std::optional<std::string> newToken(std::string_view instance = {});
   // Tells every session that the server stops, and waits until every slot is back.
   void stopAll();
 

@@ -51,7 +51,7 @@ window.VentraskControls = function (page, typing) {
   const download = document.getElementById('download');
   download.addEventListener('submit', (event) => {
     event.preventDefault();
-    const format = event.submitter && event.submitter.value === 'xlsx' ? 'xlsx' : 'csv';
+    const format = event.submitter && event.submitter.value === 'csv' ? 'csv' : 'xlsx';
     const params = new URLSearchParams();
     for (const field of ['name', 'country']) {
       const value = download.elements[field].value.trim();
