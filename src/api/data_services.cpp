@@ -27,17 +27,18 @@ http::Response preflight(std::vector<std::string_view> methods) {
   return answer;
 }
 
-// A BrAPI answer's empty metadata.status holds the warning instead (copied: only a file in
-// an odd state pays for it).
+// A BrAPI answer's metadata.status gains the warning beside any it has (copied: only a file in
+// an odd state pays for it). The envelope writes metadata first, so the first status is its.
 void addWarning(http::Response& answer, const std::string& warning) {
   if (answer.contentType != brapi::kJsonType || answer.status != 200) return;
   const std::string& body = *answer.body;
-  const std::string empty = R"("status":[])";
-  const auto at = body.find(empty);
+  const std::string opening = R"("status":[)";
+  const auto at = body.find(opening);
   if (at == std::string::npos) return;
-  std::string text = body.substr(0, at) + R"("status":[{"message":)" +
-                     nlohmann::json(warning).dump() + R"(,"messageType":"WARNING"}])" +
-                     body.substr(at + empty.size());
+  const std::size_t inside = at + opening.size();
+  const bool others = inside < body.size() && body[inside] != ']';
+  std::string text = body.substr(0, inside) + R"({"message":)" + nlohmann::json(warning).dump() +
+                     R"(,"messageType":"WARNING"})" + (others ? "," : "") + body.substr(inside);
   answer.body = http::bodyOf(std::move(text));
 }
 

@@ -104,6 +104,15 @@ TEST_F(Clients, ASearchIsReadAgainByItsId) {
   }
 }
 
+// The WARNINGs of an answer's metadata.status that speak of the largest page size.
+int pageSizeWarnings(const json& answer) {
+  int found = 0;
+  for (const json& m : answer["metadata"]["status"])
+    if (m["messageType"] == "WARNING" && m["message"].get<std::string>().find("10000") != std::string::npos)
+      ++found;
+  return found;
+}
+
 TEST_F(Clients, PagingAtTheEdges) {
   // An empty page says the size asked, so that a client knows it is paged.
   const json past = s().getJson("/brapi/v2/germplasm?pageSize=4&page=9");
@@ -121,12 +130,11 @@ TEST_F(Clients, PagingAtTheEdges) {
     ASSERT_EQ(r.status, 200) << target;
     const json answer = json::parse(*r.body);
     EXPECT_EQ(answer["result"]["data"].size(), kFixtureLines.size());
-    const json& status = answer["metadata"]["status"];
-    ASSERT_EQ(status.size(), 1u) << target;
-    EXPECT_EQ(status[0]["messageType"], "WARNING");
-    EXPECT_NE(status[0]["message"].get<std::string>().find("10000"), std::string::npos);
+    EXPECT_EQ(pageSizeWarnings(answer), 1) << target;
+    // The fixture's short file says so too, beside the page size's warning.
+    EXPECT_EQ(answer["metadata"]["status"].size(), 2u) << target;
   }
-  EXPECT_EQ(s().getJson("/brapi/v2/germplasm")["metadata"]["status"], json::array());
+  EXPECT_EQ(pageSizeWarnings(s().getJson("/brapi/v2/germplasm")), 0);
 }
 
 TEST_F(Clients, McpdOfALine) {
