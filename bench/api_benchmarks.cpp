@@ -32,7 +32,7 @@ http::Request get(std::string path, std::string query = "") {
 }
 
 struct Services {
-  Services() : source(std::make_shared<LineSnapshotSource>(gDataDir)), data(source) {
+  Services() : source(std::make_shared<LineSnapshotSource>(gDataDir)), data(source, ApiSettings{"http://127.0.0.1:8080/"}) {
     // The first read is not what a request costs.
     data.handle(get("/brapi/v2/germplasm/1"));
   }

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const DataServices* service = [] {
     test::writeBytes(fuzz::tempFolder() / "kincs.csv", test::kApiFixture);
     auto source = std::make_shared<const LineSnapshotSource>(fuzz::tempFolder());
-    return new DataServices(source);
+    return new DataServices(source, ApiSettings{});
   }();
   if (size == 0) return 0;
   static const char* const methods[] = {"GET", "POST", "OPTIONS", "HEAD", "PUT", "DELETE", "PATCH"};

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const DataServices* service = [] {
     test::writeBytes(fuzz::tempFolder() / "kincs.csv", test::kApiFixture);
     auto source = std::make_shared<const LineSnapshotSource>(fuzz::tempFolder());
-    return new DataServices(source);
+    return new DataServices(source, ApiSettings{});
   }();
   http::Request request;
   request.method = "GET";

@@ -11,4 +11,12 @@ struct ApiSettings {
   std::string publicUrl;
 };
 
+// The public address of the settings as a base ending in "/" (the listening address's default
+// when none is given).
+inline std::string publicBaseOf(const ApiSettings& settings) {
+  std::string base = settings.publicUrl.empty() ? "http://127.0.0.1:8080/" : settings.publicUrl;
+  if (!base.ends_with('/')) base += '/';
+  return base;
+}
+
 }  // namespace ventrask

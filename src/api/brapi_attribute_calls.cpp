@@ -97,10 +97,10 @@ http::Response listAttributes(const CallInput& input) {
   std::vector<int> matches;
   if (!criteria.nothing) {
     std::uint16_t held = 0xFFFF;
+    const BrapiLines& s = *input.lines;
     if (criteria.find("germplasmDbId") || criteria.find("germplasmName")) {
       // Only the attributes that one of the named lines has a value of.
       held = 0;
-      const BrapiLines& s = *input.lines;
       for (int p : candidateLines(criteria, s))
         if (criteria.accepts("germplasmName", s.names[p - 1])) held |= s.valueMask[p - 1];
     }
@@ -108,8 +108,8 @@ http::Response listAttributes(const CallInput& input) {
       if ((held & (1u << a)) && attributeMatches(criteria, a, input.rootUri)) matches.push_back(a);
   }
   return listResponse(input.paging, matches.size(), [&](std::string& out, std::size_t i) {
-    out += dumpJson(attributeObject(matches[i], input.cache.refs(), input.rootUri));
-  });
+    out += input.lines->attributes[matches[i]];
+  }, input.searchResultsDbId);
 }
 
 http::Response attributeCategories(const CallInput& input) {
@@ -124,7 +124,7 @@ http::Response attributeCategories(const CallInput& input) {
 http::Response attributeById(const CallInput& input) {
   const int a = attributeWithId(input.id);
   if (a < 0) return errorResponse(404, "no attribute has that attributeDbId");
-  return singleResponse(dumpJson(attributeObject(a, input.cache.refs(), input.rootUri)));
+  return singleResponse(input.lines->attributes[a]);
 }
 
 http::Response listAttributeValues(const CallInput& input) {
@@ -149,7 +149,7 @@ http::Response listAttributeValues(const CallInput& input) {
       positions = candidateLines(criteria, s);
     }
     for (int p : positions) {
-      if (!criteria.accepts("germplasmDbId", germplasmId(p)) ||
+      if (!criteria.accepts("germplasmDbId", germplasmId(s, p)) ||
           !criteria.accepts("germplasmName", s.names[p - 1]))
         continue;
       const std::uint16_t mask = s.valueMask[p - 1] & wanted;
@@ -162,7 +162,7 @@ http::Response listAttributeValues(const CallInput& input) {
   }
   return listResponse(input.paging, matches.size(), [&](std::string& out, std::size_t i) {
     appendAttributeValue(out, matches[i].second, matches[i].first, s);
-  });
+  }, input.searchResultsDbId);
 }
 
 http::Response attributeValueById(const CallInput& input) {

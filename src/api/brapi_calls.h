@@ -1,6 +1,6 @@
 // The table of BrAPI calls: each call's service name (as serverinfo lists it), the methods it
-// takes, the listing whose conditions it reads (none for the calls that take only paging) and
-// its handler. The service routes a path to one row and hands the handler what the request
+// takes, the listing whose conditions it reads (none for the calls that take only paging), its
+// handler, and for the reading of a kept search the search it reads. The service routes a path to one row and hands the handler what the request
 // asks (CallInput); a handler writes the answer from the lines of the current snapshot.
 #pragma once
 
@@ -22,6 +22,7 @@ struct CallInput {
   Criteria criteria;
   Paging paging;
   std::string id;  // the call's {id} segment, decoded
+  std::string searchResultsDbId;  // a search's id, for its answer to name
   std::shared_ptr<const BrapiLines> lines;  // set when the call reads the lines
 };
 
@@ -30,10 +31,15 @@ using Handler = http::Response (*)(const CallInput& input);
 struct Call {
   std::string_view service;
   std::vector<std::string_view> methods;
-  // Answers from the records (the attribute calls only when asked about lines).
+  // Answers from the records (the others only when asked about lines).
   bool readsLines;
   const Listing* (*listing)();  // nullptr: only paging
   Handler handler;
+  // For GET search/<entity>/{searchResultsDbId}: the search whose kept conditions it reads.
+  std::string_view storedSearch = {};
+  // Where a browser (Accept: text/html) is sent for the {id} instead: "lines/" for a
+  // germplasm's own address, the line's page.
+  std::string_view htmlPage = {};
 };
 
 const std::vector<Call>& brapiCalls();

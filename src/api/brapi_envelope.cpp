@@ -12,7 +12,8 @@ namespace {
 constexpr std::string_view kContext =
     R"("@context":["https://brapi.org/jsonld/context/metadata.jsonld"])";
 
-void appendMetadata(std::string& out, long page, long pageSize, long totalCount, long totalPages) {
+void appendMetadata(std::string& out, long page, long pageSize, long totalCount, long totalPages,
+                    std::string_view warning = {}) {
   out += kContext;
   out += R"(,"metadata":{"datafiles":[],"pagination":{"currentPage":)";
   out += std::to_string(page);
@@ -22,7 +23,13 @@ void appendMetadata(std::string& out, long page, long pageSize, long totalCount,
   out += std::to_string(totalCount);
   out += R"(,"totalPages":)";
   out += std::to_string(totalPages);
-  out += R"(},"status":[]},"result":)";
+  out += R"(},"status":[)";
+  if (!warning.empty()) {
+    out += R"({"message":)";
+    appendJsonString(out, warning);
+    out += R"(,"messageType":"WARNING"})";
+  }
+  out += R"(]},"result":)";
 }
 
 }  // namespace
@@ -46,21 +53,29 @@ http::Response errorResponse(int status, std::string_view message) {
 }
 
 http::Response listResponse(const Paging& paging, std::size_t total,
-                            const std::function<void(std::string&, std::size_t)>& item) {
+                            const std::function<void(std::string&, std::size_t)>& item,
+                            std::string_view searchResultsDbId) {
   const std::size_t size = static_cast<std::size_t>(paging.pageSize);
   const std::size_t first = std::min(total, static_cast<std::size_t>(paging.page) * size);
   const std::size_t last = std::min(total, first + size);
   const long totalPages = static_cast<long>((total + size - 1) / size);
   std::string out = "{";
-  // The page size reported is the number of items on the page, as the standard asks.
-  appendMetadata(out, paging.page, static_cast<long>(last - first), static_cast<long>(total),
-                 totalPages);
+  // The page size reported is the number of items on the page, as the standard asks; an
+  // empty page reports the size asked, since clients read 0 as "not paged".
+  const long reported = last > first ? static_cast<long>(last - first) : paging.pageSize;
+  appendMetadata(out, paging.page, reported, static_cast<long>(total), totalPages,
+                 paging.warning);
   out += R"({"data":[)";
   for (std::size_t i = first; i < last; ++i) {
     if (i > first) out += ',';
     item(out, i);
   }
-  out += "]}}";
+  out += ']';
+  if (!searchResultsDbId.empty()) {
+    out += R"(,"searchResultsDbId":)";
+    appendJsonString(out, searchResultsDbId);
+  }
+  out += "}}";
   return jsonResponse(200, std::move(out));
 }
 

@@ -20,9 +20,11 @@ inline constexpr std::string_view kJsonType = "application/json";
 http::Response jsonResponse(int status, std::string body);
 http::Response errorResponse(int status, std::string_view message);
 
-// A list answer: the page of the items [0, total) that paging names, each written by item(i).
+// A list answer: the page of the items [0, total) that paging names, each written by item(i);
+// a search's answer names the stored search it can be read again from.
 http::Response listResponse(const Paging& paging, std::size_t total,
-                            const std::function<void(std::string&, std::size_t)>& item);
+                            const std::function<void(std::string&, std::size_t)>& item,
+                            std::string_view searchResultsDbId = {});
 // A list of JSON strings.
 http::Response textList(const Paging& paging, const std::vector<std::string>& texts);
 // A single answer around the JSON text of its result.

@@ -1,6 +1,7 @@
-// The germplasm calls: the listing (GET germplasm and POST search/germplasm) and one
-// germplasm by its id. Each object is its line's precomputed text with the germplasmPUI of
-// the address the client reached, so a page is written, not built.
+// The germplasm calls: the listing (GET germplasm, POST search/germplasm and the reading of a
+// kept search), one germplasm by its id, and its passport data in the FAO/Bioversity MCPD
+// form. Each object is its line's text, written once per snapshot, so a page is copied, not
+// built.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "api/brapi_envelope.h"
 #include "api/brapi_handlers.h"
 #include "api/brapi_mapping.h"
+#include "display/windows1252_utf8.h"
 
 namespace ventrask::brapi {
 
@@ -15,9 +17,8 @@ namespace {
 
 bool germplasmMatches(const Criteria& c, int position, const BrapiLines& s,
                       const std::string& rootUri) {
-  const std::string id = germplasmId(position);
-  const LineRecord& r = s.records[position - 1];
-  const std::string_view species = speciesOf(r);
+  const std::string& id = germplasmId(s, position);
+  const std::string_view species = taxonOf(s.records[position - 1]).species;
   return c.accepts("germplasmDbId", id) && c.accepts("germplasmName", s.names[position - 1]) &&
          c.accepts("commonCropName", kCrop) && c.accepts("genus", kGenus) &&
          c.accepts("species", species) &&
@@ -26,30 +27,15 @@ bool germplasmMatches(const Criteria& c, int position, const BrapiLines& s,
          !c.find("synonym");
 }
 
-// The text of a germplasm object with its PUI for this client.
-void appendGermplasm(std::string& out, const BrapiLines& s, int position,
-                     const std::string& escapedPuiPrefix) {
-  out += s.germplasmHead[position - 1];
-  out += '"';
-  out += escapedPuiPrefix;
-  out += germplasmId(position);
-  out += '"';
-  out += s.germplasmTail[position - 1];
-}
-
-std::string escapedInString(const std::string& text) {
-  // The address is nearly always plain ASCII; anything else may be invalid UTF-8.
-  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) {
-    return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F;
-  });
-  std::string quoted;
-  if (ascii) {
-    appendJsonString(quoted, text);
-  } else {
-    quoted = dumpJson(Json(text));
-  }
-  return quoted.substr(1, quoted.size() - 2);
-}
+// The breeding institutes the origins name, by their FAO WIEWS codes.
+struct Institute {
+  std::string_view origin;
+  std::string_view code;
+  std::string_view name;
+};
+constexpr Institute kInstitutes[] = {
+    {"CIMMYT", "MEX002", "International Maize and Wheat Improvement Center (CIMMYT)"},
+};
 
 }  // namespace
 
@@ -82,18 +68,59 @@ http::Response listGermplasm(const CallInput& input) {
       if (germplasmMatches(criteria, position, s, input.rootUri)) matches.push_back(position);
   }
   const std::vector<int>& listed = all ? s.lines : matches;
-  const std::string prefix = escapedInString(input.rootUri + "germplasm/");
   return listResponse(input.paging, listed.size(), [&](std::string& out, std::size_t i) {
-    appendGermplasm(out, s, listed[i], prefix);
-  });
+    out += s.germplasm[listed[i] - 1];
+  }, input.searchResultsDbId);
 }
 
 http::Response germplasmById(const CallInput& input) {
   const int position = positionOf(input.id, *input.lines);
   if (position == 0) return errorResponse(404, "no germplasm has that germplasmDbId");
-  std::string text;
-  appendGermplasm(text, *input.lines, position, escapedInString(input.rootUri + "germplasm/"));
-  return singleResponse(text);
+  return singleResponse(input.lines->germplasm[position - 1]);
+}
+
+}  // namespace ventrask::brapi
+
+namespace ventrask::brapi {
+
+http::Response germplasmMcpd(const CallInput& input) {
+  const BrapiLines& s = *input.lines;
+  const int position = positionOf(input.id, s);
+  if (position == 0) return errorResponse(404, "no germplasm has that germplasmDbId");
+  const LineRecord& r = s.records[position - 1];
+  const Taxon& taxon = taxonOf(r);
+  const auto country = input.cache.countries().of(r.origin);
+  Json institutes = Json::array();
+  for (const Institute& i : kInstitutes)
+    if (r.origin == i.origin) institutes.push_back({{"instituteCode", i.code}, {"instituteName", i.name}});
+  auto textOrNull = [](std::string_view text) { return text.empty() ? Json(nullptr) : Json(text); };
+  const Json mcpd = {
+      {"accessionNames", s.names[position - 1].empty() ? Json::array() : Json::array({s.names[position - 1]})},
+      {"accessionNumber", nullptr},
+      {"acquisitionDate", nullptr},
+      {"acquisitionSourceCode", nullptr},
+      {"alternateIDs", Json::array()},
+      {"ancestralData", nullptr},
+      {"biologicalStatusOfAccessionCode", nullptr},
+      {"breedingInstitutes", institutes},
+      {"collectingInfo", nullptr},
+      {"commonCropName", kCrop},
+      {"countryOfOrigin", country && !country->empty() ? Json(*country) : Json(nullptr)},
+      {"donorInfo", nullptr},
+      {"genus", kGenus},
+      {"germplasmDbId", germplasmId(s, position)},
+      {"germplasmPUI", input.rootUri + "germplasm/" + germplasmId(s, position)},
+      {"instituteCode", nullptr},
+      {"mlsStatus", nullptr},
+      {"remarks", r.origin.empty() ? Json(nullptr) : Json("origin: " + windows1252ToUtf8(r.origin))},
+      {"safetyDuplicateInstitutes", Json::array()},
+      {"species", taxon.species},
+      {"speciesAuthority", taxon.speciesAuthority},
+      {"storageTypeCodes", Json::array()},
+      {"subtaxon", textOrNull(taxon.subtaxa)},
+      {"subtaxonAuthority", textOrNull(taxon.subtaxa.empty() ? std::string_view{} : taxon.subtaxaAuthority)},
+  };
+  return singleResponse(dumpJson(mcpd));
 }
 
 }  // namespace ventrask::brapi

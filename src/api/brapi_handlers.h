@@ -14,6 +14,7 @@ http::Response commonCropNames(const CallInput& input);
 const Listing* germplasmListing();
 http::Response listGermplasm(const CallInput& input);
 http::Response germplasmById(const CallInput& input);
+http::Response germplasmMcpd(const CallInput& input);
 
 const Listing* attributeListing();
 const Listing* attributeValueListing();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "api/country_codes.h"
@@ -24,11 +25,12 @@ struct BrapiLines {
   const std::vector<PayneResult>& payne;
   const std::vector<int>& lines;  // positions of the records that are not empty, ascending
   std::vector<std::string> names;  // UTF-8
-  // The germplasm object of each line as JSON text in two pieces around the value of
-  // germplasmPUI, which depends on the address the client reached the server at.
-  std::vector<std::string> germplasmHead;
-  std::vector<std::string> germplasmTail;
+  std::vector<std::string> ids;    // germplasmDbId (germplasm_id.h); empty for an empty record
+  std::unordered_map<std::string, int> positionOfId;
+  std::vector<std::string> germplasm;    // the germplasm object of each line as JSON text
   std::vector<std::uint16_t> valueMask;  // bit a: the line has a value of attribute a
+  // The attribute objects as JSON text, by attribute; their scales hold the values served.
+  std::vector<std::string> attributes;
 
   bool readable() const { return snapshot->readable; }
   bool isLine(int position) const { return snapshot->isLine(position); }
@@ -36,7 +38,8 @@ struct BrapiLines {
 
 class BrapiLinesCache {
  public:
-  explicit BrapiLinesCache(std::shared_ptr<const LineSnapshotSource> source);
+  // publicBase: the address people reach the server at, ending in "/", for the PUIs and links.
+  BrapiLinesCache(std::shared_ptr<const LineSnapshotSource> source, std::string publicBase);
 
   // The lines of the current snapshot (thread-safe).
   std::shared_ptr<const BrapiLines> current() const;
@@ -44,9 +47,11 @@ class BrapiLinesCache {
   const LineSnapshotSource& source() const { return *source_; }
   const ReferenceData& refs() const { return source_->refs(); }
   const CountryCodes& countries() const { return countries_; }
+  const std::string& publicBase() const { return publicBase_; }
 
  private:
   std::shared_ptr<const LineSnapshotSource> source_;
+  std::string publicBase_;
   CountryCodes countries_;
   mutable std::mutex deriveMutex_;   // held while a new snapshot's lines are derived
   mutable std::mutex pointerMutex_;  // held to copy or replace lines_

@@ -5,6 +5,7 @@
 
 #include "api/brapi_lines.h"
 #include "domain/line_match.h"
+#include "domain/rye_translocation.h"
 #include "export/line_csv.h"
 #include "display/windows1252_utf8.h"
 #include "domain/citation_text.h"
@@ -15,11 +16,6 @@ namespace {
 
 constexpr int kSourceSlots = 7;
 
-std::string sevenDigits(float value) {
-  std::string text;
-  appendSevenDigits(text, value);
-  return text;
-}
 
 Json emptyList() {
   return Json::array();
@@ -37,21 +33,24 @@ int attributeWithId(std::string_view id) {
   return -1;
 }
 
-std::string_view speciesOf(const LineRecord& record) {
-  return isDurum(record) ? "durum" : "aestivum";
+const Taxon& taxonOf(const LineRecord& record) {
+  // NCBI Taxonomy: 4565 Triticum aestivum, 4567 Triticum turgidum subsp. durum.
+  static const Taxon kBread{"aestivum", "L.", "", "", "4565"};
+  static const Taxon kDurum{"turgidum", "L.", "subsp. durum", "(Desf.) Husn.", "4567"};
+  return isDurum(record) ? kDurum : kBread;
 }
 
-std::string germplasmId(int position) {
-  return std::to_string(position);
+const std::string& germplasmId(const BrapiLines& lines, int position) {
+  return lines.ids[position - 1];
 }
 
 int positionOf(std::string_view id, const BrapiLines& snapshot) {
-  // Plain digits without a leading zero, so each line has exactly one id.
-  if (id.empty() || id.size() > 5 || id[0] == '0') return 0;
-  int position = 0;
-  const auto end = std::from_chars(id.data(), id.data() + id.size(), position);
-  if (end.ec != std::errc() || end.ptr != id.data() + id.size()) return 0;
-  return snapshot.isLine(position) ? position : 0;
+  const auto it = snapshot.positionOfId.find(std::string(id));
+  return it == snapshot.positionOfId.end() ? 0 : it->second;
+}
+
+std::string brapiRoot(const std::string& publicBase) {
+  return publicBase + "brapi/v2/";
 }
 
 std::optional<std::string> attributeValue(int attribute, const LineRecord& record,
@@ -64,7 +63,9 @@ std::optional<std::string> attributeValue(int attribute, const LineRecord& recor
   switch (attribute) {
     case kRyeAttribute:
       if (record.alleles[kGluB3].empty()) return std::nullopt;
-      return hasRyeTranslocation(record) ? "present" : "absent";
+      // The record view says "absent" unless Glu-B3 is exactly j; a breeder excluding 1B/1R
+      // lines must also see the lines that may carry it ("possible").
+      return std::string(ryeTranslocationText(ryeTranslocationOf(record.alleles[kGluB3])));
     case kPayneAttribute:
       if (!payne.valid()) return std::nullopt;
       return sevenDigits(payne.score);
@@ -83,8 +84,8 @@ std::string dumpJson(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-void germplasmText(const BrapiLines& snapshot, int position, const ReferenceData& refs,
-                   const CountryCodes& countries, std::string& head, std::string& tail) {
+std::string germplasmText(const BrapiLines& snapshot, int position, const ReferenceData& refs,
+                          const CountryCodes& countries, const std::string& publicBase) {
   const LineRecord& r = snapshot.records[position - 1];
   const std::string& name = snapshot.names[position - 1];
   Json info = Json::object();
@@ -103,6 +104,12 @@ void germplasmText(const BrapiLines& snapshot, int position, const ReferenceData
   if (used > 0) info["sources"] = numbers;
   if (r.rmax() > 0) info["pssRmax"] = sevenDigits(r.rmax());
   if (r.ext() > 0) info["pssExt"] = sevenDigits(r.ext());
+  // The record's place in kincs.csv, which the id no longer is.
+  info["position"] = std::to_string(position);
+  const std::string& id = germplasmId(snapshot, position);
+  const Taxon& taxon = taxonOf(r);
+  Json taxonIds = Json::array();
+  taxonIds.push_back({{"sourceName", "NCBI"}, {"taxonId", taxon.ncbiTaxonId}});
 
   Json g = {
       {"accessionNumber", nullptr},
@@ -116,44 +123,40 @@ void germplasmText(const BrapiLines& snapshot, int position, const ReferenceData
       {"commonCropName", kCrop},
       {"countryOfOriginCode", nullOr(countries.of(r.origin))},
       {"defaultDisplayName", name},
-      {"documentationURL", nullptr},
+      {"documentationURL", publicBase + "lines/" + id},
       {"donors", emptyList()},
       {"externalReferences", emptyList()},
       {"genus", kGenus},
-      {"germplasmDbId", germplasmId(position)},
+      {"germplasmDbId", id},
       {"germplasmName", name},
       {"germplasmOrigin", emptyList()},
-      {"germplasmPUI", nullptr},
+      {"germplasmPUI", brapiRoot(publicBase) + "germplasm/" + id},
       {"germplasmPreprocessing", nullptr},
       {"instituteCode", nullptr},
       {"instituteName", nullptr},
       {"pedigree", nullptr},
       {"seedSource", nullptr},
       {"seedSourceDescription", nullptr},
-      {"species", speciesOf(r)},
-      {"speciesAuthority", nullptr},
+      {"species", taxon.species},
+      {"speciesAuthority", taxon.speciesAuthority},
       {"storageTypes", emptyList()},
-      {"subtaxa", nullptr},
-      {"subtaxaAuthority", nullptr},
+      {"subtaxa", nullOr(taxon.subtaxa.empty() ? std::nullopt : std::optional(taxon.subtaxa))},
+      {"subtaxaAuthority",
+       nullOr(taxon.subtaxa.empty() ? std::nullopt : std::optional(taxon.subtaxaAuthority))},
       {"synonyms", emptyList()},
-      {"taxonIds", emptyList()},
+      {"taxonIds", taxonIds},
   };
-  const std::string text = dumpJson(g);
-  // Inside a JSON string every quote is escaped, so this finds the key itself.
-  constexpr std::string_view kKey = "\"germplasmPUI\":";
-  constexpr std::string_view kNull = "null";
-  const std::size_t at = text.find(kKey);
-  head = text.substr(0, at + kKey.size());
-  tail = text.substr(at + kKey.size() + kNull.size());
+  return dumpJson(g);
 }
 
-std::string attributeValueId(int attribute, int position) {
-  return germplasmId(position) + "." + std::string(kAttributes[attribute].id);
+std::string attributeValueId(const BrapiLines& lines, int attribute, int position) {
+  return germplasmId(lines, position) + "." + std::string(kAttributes[attribute].id);
 }
 
 std::optional<std::pair<int, int>> attributeValueOf(std::string_view id,
                                                     const BrapiLines& snapshot) {
-  const std::size_t dot = id.find('.');
+  // A name may hold dots; an attribute id holds none.
+  const std::size_t dot = id.rfind('.');
   if (dot == std::string_view::npos) return std::nullopt;
   const int position = positionOf(id.substr(0, dot), snapshot);
   const int attribute = attributeWithId(id.substr(dot + 1));
@@ -199,14 +202,25 @@ void appendAttributeValue(std::string& out, int attribute, int position,
   out += R"(,"attributeName":)";
   appendJsonString(out, a.name);
   out += R"(,"attributeValueDbId":)";
-  appendJsonString(out, attributeValueId(attribute, position));
+  appendJsonString(out, attributeValueId(snapshot, attribute, position));
   out += R"(,"determinedDate":null,"externalReferences":[],"germplasmDbId":)";
-  appendJsonString(out, germplasmId(position));
+  appendJsonString(out, germplasmId(snapshot, position));
   out += R"(,"germplasmName":)";
   appendJsonString(out, snapshot.names[i]);
   out += R"(,"value":)";
   appendJsonString(out, attributeValue(attribute, r, payne).value_or(""));
   out += '}';
+}
+
+std::string sevenDigits(float value) {
+  std::string text;
+  appendSevenDigits(text, value);
+  return text;
+}
+
+float numericAttribute(int attribute, const LineRecord& record, const PayneResult& payne) {
+  if (attribute == kPayneAttribute) return payne.score;
+  return attribute == kRmaxAttribute ? record.rmax() : record.ext();
 }
 
 }  // namespace ventrask::brapi

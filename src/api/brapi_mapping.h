@@ -57,10 +57,21 @@ inline constexpr std::array<AttributeInfo, kAttributeCount> kAttributes = {{
 // The attribute with that id; -1 when none.
 int attributeWithId(std::string_view id);
 
-std::string_view speciesOf(const LineRecord& record);
-std::string germplasmId(int position);
+// The botanical names of a line, by the record view's rule (durum or bread wheat).
+struct Taxon {
+  std::string_view species;
+  std::string_view speciesAuthority;
+  std::string_view subtaxa;  // empty when none
+  std::string_view subtaxaAuthority;
+  std::string_view ncbiTaxonId;
+};
+const Taxon& taxonOf(const LineRecord& record);
+
+const std::string& germplasmId(const BrapiLines& lines, int position);
 // The position a germplasmDbId names when it names a line of the snapshot; 0 otherwise.
 int positionOf(std::string_view germplasmDbId, const BrapiLines& snapshot);
+// publicBase + "brapi/v2/": the root of the API's own addresses.
+std::string brapiRoot(const std::string& publicBase);
 
 // The value of an attribute for a line as its text, or none where the line has no value:
 // a locus field as read (alternatives "a/b" kept), "present"/"absent" for 1B/1R when Glu-B3
@@ -68,17 +79,23 @@ int positionOf(std::string_view germplasmDbId, const BrapiLines& snapshot);
 std::optional<std::string> attributeValue(int attribute, const LineRecord& record,
                                           const PayneResult& payne);
 
-// The germplasm object's JSON text in the two pieces around germplasmPUI's value.
-void germplasmText(const BrapiLines& snapshot, int position, const ReferenceData& refs,
-                   const CountryCodes& countries, std::string& head, std::string& tail);
+// The germplasm object's JSON text.
+std::string germplasmText(const BrapiLines& snapshot, int position, const ReferenceData& refs,
+                          const CountryCodes& countries, const std::string& publicBase);
 
 // uriPrefix: the absolute address of the BrAPI root, "http://host:port/base/brapi/v2/".
-Json attributeObject(int attribute, const ReferenceData& refs, const std::string& uriPrefix);
+// Its scale holds every value the lines serve for it (categories, or a number's range).
+Json attributeObject(int attribute, const ReferenceData& refs, const std::string& uriPrefix,
+                     const BrapiLines& lines);
+// The number a numerical attribute has for a line that has a value of it.
+float numericAttribute(int attribute, const LineRecord& record, const PayneResult& payne);
+// A number as the answers write it (seven significant digits).
+std::string sevenDigits(float value);
 void appendAttributeValue(std::string& out, int attribute, int position,
                           const BrapiLines& snapshot);
 // A JSON string of a UTF-8 text.
 void appendJsonString(std::string& out, std::string_view utf8);
-std::string attributeValueId(int attribute, int position);
+std::string attributeValueId(const BrapiLines& lines, int attribute, int position);
 // The (attribute, position) an attributeValueDbId names, when it names a value that exists.
 std::optional<std::pair<int, int>> attributeValueOf(std::string_view id,
                                                     const BrapiLines& snapshot);

@@ -11,15 +11,33 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::optional<ApiError> checkPaging(const Paging& p) {
+std::optional<ApiError> checkPaging(Paging& p) {
   if (p.page < 0) return ApiError{400, "page must be 0 or more"};
   if (p.page > kMaxPage)
     return ApiError{400, "page must be at most " + std::to_string(kMaxPage)};
-  if (p.pageSize < 1 || p.pageSize > kMaxPageSize) {
-    return ApiError{400,
-                    "pageSize must be from 1 to " + std::to_string(kMaxPageSize)};
+  if (p.pageSize < 1) return ApiError{400, "pageSize must be 1 or more"};
+  if (p.pageSize > kMaxPageSize) {
+    // Clients page through everything with one large size; serving the most keeps them going.
+    p.warning = "pageSize " + std::to_string(p.pageSize) + " is above the most served, " +
+                std::to_string(kMaxPageSize) + "; pages of " + std::to_string(kMaxPageSize) +
+                " are served";
+    p.pageSize = kMaxPageSize;
   }
   return std::nullopt;
+}
+
+// A GET list parameter's values: repeats and comma-separated lists alike. The whole value is
+// kept too, so a name that holds a comma is still found.
+void addListValues(std::vector<std::string>& values, const std::string& value) {
+  values.push_back(value);
+  if (value.find(',') == std::string::npos) return;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = value.find(',', start);
+    values.push_back(value.substr(start, comma - start));
+    if (comma == std::string::npos) return;
+    start = comma + 1;
+  }
 }
 
 std::optional<long> wholeNumber(std::string_view text) {
@@ -80,7 +98,7 @@ std::optional<ApiError> readParameters(const http::QueryParameters& parameters,
     }
     for (const FieldName& f : listing.fields) {
       if (!f.parameter.empty() && f.parameter == key) {
-        criteria.fields[std::string(f.field)].push_back(value);
+        addListValues(criteria.fields[std::string(f.field)], value);
       }
     }
   }

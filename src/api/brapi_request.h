@@ -30,6 +30,7 @@ struct ApiError {
 struct Paging {
   long page = 0;
   long pageSize = kDefaultPageSize;
+  std::string warning;  // why the page size served is not the one asked; empty when it is
 };
 
 // Field name -> accepted values: ORed within a field, ANDed between fields. A condition on a

@@ -5,6 +5,8 @@
 
 #include "api/brapi_calls.h"
 #include "api/brapi_envelope.h"
+#include "api/brapi_mapping.h"
+#include "api/content_negotiation.h"
 #include "api/query_string.h"
 
 namespace ventrask {
@@ -27,7 +29,7 @@ std::optional<brapi::Route> routeOfPath(std::string_view path) {
 std::optional<http::Response> readInput(const brapi::Call& call, brapi::CallInput& input) {
   static const brapi::Listing kNoFilters;
   const brapi::Listing& listing = call.listing ? *call.listing() : kNoFilters;
-  if (call.service.starts_with("search/")) {
+  if (call.methods.front() == "POST") {
     if (auto error = readSearchBody(input.request.body, listing, input.criteria, input.paging))
       return errorResponse(error->status, error->message);
     return std::nullopt;
@@ -42,8 +44,9 @@ std::optional<http::Response> readInput(const brapi::Call& call, brapi::CallInpu
 
 }  // namespace
 
-BrapiService::BrapiService(std::shared_ptr<const LineSnapshotSource> source)
-    : lines_(std::move(source)) {}
+BrapiService::BrapiService(std::shared_ptr<const LineSnapshotSource> source,
+                           std::string publicBase)
+    : lines_(std::move(source), std::move(publicBase)) {}
 
 std::vector<std::string_view> BrapiService::methodsAt(std::string_view path) const {
   const auto r = routeOfPath(path);
@@ -66,12 +69,26 @@ std::optional<http::Response> BrapiService::handle(const http::Request& request)
     refused.headers.emplace_back("Allow", http::methodList(allowed));
     return refused;
   }
-  brapi::CallInput input{request, lines_,
-                         request.origin + request.basePath + std::string(kRoot) + "/", {}, {},
+  brapi::CallInput input{request, lines_, brapi::brapiRoot(lines_.publicBase()), {}, {}, {},
                          {}, nullptr};
   // A broken %-escape names nothing, as an id no line has.
   input.id = http::percentDecode(r->id, false).value_or("");
+  if (!call.htmlPage.empty() && http::prefersHtml(request.accept)) {
+    http::Response see;
+    see.status = 303;
+    see.headers.emplace_back("Location", lines_.publicBase() + std::string(call.htmlPage) +
+                                             std::string(r->id));
+    see.headers.emplace_back("Vary", "Accept");
+    return see;
+  }
   if (auto error = readInput(call, input)) return error;
+  if (!call.storedSearch.empty()) {
+    auto search = searches_.get(call.storedSearch, input.id);
+    if (!search) return errorResponse(404, "no search has that searchResultsDbId (or it has expired)");
+    input.criteria = std::move(search->criteria);
+  } else if (call.methods.front() == "POST") {
+    input.searchResultsDbId = searches_.put(call.service, input.criteria);
+  }
   const bool asksLines = input.criteria.find("germplasmDbId") || input.criteria.find("germplasmName");
   if (call.readsLines || asksLines) {
     input.lines = lines_.current();

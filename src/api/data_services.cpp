@@ -1,6 +1,11 @@
 #include "api/data_services.h"
 
+#include <chrono>
+#include <random>
 #include <string>
+
+#include "api/content_negotiation.h"
+#include "api/gzip_body.h"
 
 namespace ventrask {
 
@@ -18,16 +23,31 @@ http::Response preflight(std::vector<std::string_view> methods) {
   return answer;
 }
 
+std::string hex(std::uint64_t value) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out(16, '0');
+  for (int i = 15; i >= 0; --i, value >>= 4) out[i] = kHex[value & 15];
+  return out;
+}
+
+std::string_view mediaTypeOf(std::string_view contentType) {
+  return contentType.substr(0, contentType.find(';'));
+}
+
 }  // namespace
 
-DataServices::DataServices(std::shared_ptr<const LineSnapshotSource> lines, ApiSettings settings)
-    : settings_(std::move(settings)),
-      brapi_(lines),
+DataServices::DataServices(std::shared_ptr<const LineSnapshotSource> lines,
+                           const ApiSettings& settings)
+    : lines_(lines),
+      brapi_(lines, publicBaseOf(settings)),
       csv_(lines),
       stats_(lines),
-      linePages_(brapi_.lines(), settings_),
+      linePages_(brapi_.lines(), settings),
       xlsx_(lines),
-      services_{&brapi_, &csv_, &stats_, &linePages_, &xlsx_} {}
+      services_{&brapi_, &csv_, &stats_, &linePages_, &xlsx_} {
+  std::random_device device;
+  process_ = hex((static_cast<std::uint64_t>(device()) << 32) ^ device()).substr(0, 8);
+}
 
 std::vector<std::string_view> DataServices::methodsAt(std::string_view path) const {
   for (const http::Service* service : services_) {
@@ -37,15 +57,93 @@ std::vector<std::string_view> DataServices::methodsAt(std::string_view path) con
   return {};
 }
 
-std::optional<http::Response> DataServices::handle(const http::Request& request) const {
-  std::optional<http::Response> answer;
-  if (request.method == "OPTIONS") {
-    if (auto methods = methodsAt(request.path); !methods.empty()) answer = preflight(methods);
+std::string DataServices::entityTag(const FileKey& k) const {
+  std::uint64_t h = 1469598103934665603ull;  // FNV-1a over the key's fields
+  for (std::uint64_t v : {static_cast<std::uint64_t>(k.regular), static_cast<std::uint64_t>(k.size),
+                          static_cast<std::uint64_t>(k.modifiedNs), k.inode, k.device}) {
+    h = (h ^ v) * 1099511628211ull;
   }
-  for (auto it = services_.begin(); !answer && it != services_.end(); ++it)
-    answer = (*it)->handle(request);
-  if (answer) answer->headers.emplace_back("Access-Control-Allow-Origin", "*");
-  return answer;
+  return process_ + hex(h);
+}
+
+std::optional<http::Response> DataServices::handle(const http::Request& request) const {
+  std::optional<http::Response> out = answer(request);
+  if (out) out->headers.emplace_back("Access-Control-Allow-Origin", "*");
+  return out;
+}
+
+std::optional<http::Response> DataServices::answer(const http::Request& request) const {
+  const std::vector<std::string_view> methods = methodsAt(request.path);
+  if (request.method == "OPTIONS" && !methods.empty()) return preflight(methods);
+  const bool get = (request.method == "GET" || request.method == "HEAD") && !methods.empty() &&
+                   methods.front() == "GET";
+  const bool gzip = http::acceptsGzip(request.acceptEncoding);
+  const std::string target = request.path + "?" + request.query;
+
+  // The tag of the snapshot as it is now; an answer is tagged only if it was built from it.
+  // The gzip form is another representation, so it has a tag of its own.
+  FileKey before;
+  std::string etag;
+  std::string gzipTag;
+  if (get) {
+    before = lines_->current()->key;
+    etag = "\"" + entityTag(before) + "\"";
+    gzipTag = "\"" + entityTag(before) + "-gz\"";
+    for (const std::string* tag : {&etag, &gzipTag}) {
+      if (request.ifNoneMatch.empty() || !http::matchesEntityTag(request.ifNoneMatch, *tag))
+        continue;
+      http::Response unchanged;
+      unchanged.status = 304;
+      unchanged.headers.emplace_back("ETag", *tag);
+      unchanged.headers.emplace_back("Vary", "Accept-Encoding");
+      return unchanged;
+    }
+  }
+
+  std::shared_ptr<const http::AnswerCache::Kept> kept = get ? cache_.find(before, target) : nullptr;
+  std::optional<http::Response> built;
+  if (!kept) {
+    for (auto it = services_.begin(); !built && it != services_.end(); ++it)
+      built = (*it)->handle(request);
+    if (!built) return std::nullopt;
+  }
+  const http::Response& plain = kept ? kept->identity : *built;
+  if (plain.status == 200 && !http::acceptsType(request.accept, mediaTypeOf(plain.contentType))) {
+    http::Response refused;
+    refused.status = 406;
+    refused.contentType = "text/plain; charset=utf-8";
+    refused.body = http::bodyOf("this address answers " + std::string(mediaTypeOf(plain.contentType)) +
+                                ", which the Accept header does not take\n");
+    return refused;
+  }
+  const bool tagged = get && plain.status == 200 && lines_->current()->key == before;
+  if (!kept && tagged && plain.body->size() >= http::AnswerCache::kSmallestKept) {
+    auto fresh = std::make_shared<http::AnswerCache::Kept>();
+    fresh->identity = *built;
+    if (auto z = http::gzipped(*built->body); z && z->size() < built->body->size())
+      fresh->gzip = http::bodyOf(std::move(*z));
+    cache_.keep(before, target, fresh);
+    kept = fresh;
+  }
+
+  http::Response out = kept ? kept->identity : std::move(*built);
+  const bool compressible = out.body->size() > kSmallestGzipped;
+  bool encoded = false;
+  if (gzip && compressible) {
+    http::Body z = kept ? kept->gzip : nullptr;
+    if (!kept) {
+      if (auto made = http::gzipped(*out.body); made && made->size() < out.body->size())
+        z = http::bodyOf(std::move(*made));
+    }
+    if (z) {
+      out.body = z;
+      out.headers.emplace_back("Content-Encoding", "gzip");
+      encoded = true;
+    }
+  }
+  if (compressible) out.headers.emplace_back("Vary", "Accept-Encoding");
+  if (tagged) out.headers.emplace_back("ETag", encoded ? gzipTag : etag);
+  return out;
 }
 
 }  // namespace ventrask

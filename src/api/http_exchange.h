@@ -23,7 +23,9 @@ struct Request {
   std::string accept;          // the Accept header, as sent; empty when none
   std::string acceptEncoding;  // the Accept-Encoding header, as sent
   std::string ifNoneMatch;     // the If-None-Match header, as sent
-  std::string origin;       // the scheme and authority clients reach this server at: "http://127.0.0.1:8080"
+  // The scheme and authority from the request's Host header ("http://127.0.0.1:8080"); a
+  // client may send any, so no address the services write is made of it (ApiSettings is).
+  std::string origin;
   std::string basePath;     // the sub-path the server is mounted under ("" or "/ventrask")
 };
 

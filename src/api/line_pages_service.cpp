@@ -26,12 +26,10 @@ bool servesPath(std::string_view path) {
 
 }  // namespace
 
-std::string germplasmPuiOf(const ApiSettings& settings, const http::Request& request,
+std::string germplasmPuiOf(const ApiSettings& settings, const http::Request&,
                            std::string_view id) {
-  std::string root = settings.publicUrl;
-  if (root.empty()) root = request.origin + request.basePath + "/";
-  if (root.back() != '/') root += '/';
-  return root + "brapi/v2/germplasm/" + web::urlEncoded(id);
+  // The web API's own PUI: from the settings, never from the request.
+  return brapi::brapiRoot(publicBaseOf(settings)) + "germplasm/" + web::urlEncoded(id);
 }
 
 LinePagesService::LinePagesService(const BrapiLinesCache& lines, ApiSettings settings)
@@ -83,7 +81,7 @@ http::Response LinePagesService::linePage(const http::Request& request, std::str
     return answer;
   }
   web::LinePageFacts facts = web::lineFactsOf(position, record, payne, lines_.refs());
-  facts.id = brapi::germplasmId(position);
+  facts.id = brapi::germplasmId(*lines, position);
   if (auto code = lines_.countries().of(record.origin)) facts.countryCode = std::string(*code);
   web::LinePageLinks links;
   links.basePath = request.basePath;
@@ -119,7 +117,7 @@ http::Response LinePagesService::listPage(const http::Request& request) const {
     if (index < first || index >= first + web::kLinesPerPage) continue;
     web::LineListEntry& entry = view.entries.emplace_back();
     entry.position = position;
-    entry.id = brapi::germplasmId(position);
+    entry.id = brapi::germplasmId(*lines, position);
     entry.name = lines->names[position - 1];
     entry.origin = windows1252ToUtf8(record.origin);
     for (int locus = 1; locus <= kLocusCount; ++locus)

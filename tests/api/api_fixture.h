@@ -4,7 +4,9 @@
 // pass reads empty records. And the few calls the tests make of a service.
 #pragma once
 
+#include <cctype>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -33,6 +35,37 @@ inline constexpr const char* kApiFixture =
 // The positions of the fixture's lines (record 3 is empty).
 inline const std::vector<int> kFixtureLines = {1, 2, 4, 5, 6, 7, 8, 9, 10, 11};
 
+// The germplasmDbId of each fixture line, by position: its name, the second KRAKA ranked.
+inline std::string fixtureId(int position) {
+  static const std::map<int, std::string> ids = {
+      {1, "KRAKA"},     {2, "KRAKA~~2"},  {4, "DURUM_LINE"}, {5, "RYE_LINE"},
+      {6, "ALT_LINE"},  {7, "~C1RP~C1D"}, {8, "KR~2C_SEL"},  {9, "D_LINE"},
+      {10, "NO_ORIGIN"}, {11, "SAY_~22HI~22~5C"}};
+  return ids.at(position);
+}
+
+// A text with each "#N" replaced by the germplasmDbId of the fixture's record N, so that
+// tables of cases name lines by their place in the fixture.
+inline std::string withIds(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '#' && i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1]))) {
+      std::size_t end = i + 1;
+      while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+      out += fixtureId(std::stoi(text.substr(i + 1, end - i - 1)));
+      i = end - 1;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+inline std::vector<std::string> withIds(const std::vector<std::string>& texts) {
+  std::vector<std::string> out;
+  for (const std::string& t : texts) out.push_back(withIds(t));
+  return out;
+}
+
 inline void writeBytes(const std::filesystem::path& file, const std::string& bytes) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out << bytes;
@@ -40,10 +73,13 @@ inline void writeBytes(const std::filesystem::path& file, const std::string& byt
 
 struct Services {
   explicit Services(const std::filesystem::path& dir)
-      : source(std::make_shared<LineSnapshotSource>(dir)), data(source) {}
+      : source(std::make_shared<LineSnapshotSource>(dir)),
+        data(source, ApiSettings{"http://127.0.0.1:8080/ventrask/"}) {}
 
   http::Response call(const std::string& method, const std::string& target,
-                      const std::string& body = "") const {
+                      const std::string& body = "", const std::string& accept = "",
+                      const std::string& acceptEncoding = "",
+                      const std::string& ifNoneMatch = "") const {
     http::Request request;
     request.method = method;
     const std::size_t question = target.find('?');
@@ -53,6 +89,9 @@ struct Services {
     request.contentType = "application/json";
     request.origin = "http://127.0.0.1:8080";
     request.basePath = "/ventrask";
+    request.accept = accept;
+    request.acceptEncoding = acceptEncoding;
+    request.ifNoneMatch = ifNoneMatch;
     std::optional<http::Response> answer = data.handle(request);
     if (!answer) return http::Response{0, "", {}, http::bodyOf("")};
     return *answer;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -46,7 +47,7 @@ std::vector<std::string> idsOf(const json& answer, const char* key = "germplasmD
 
 std::string valueOf(const Services& s, int position, const char* attribute) {
   const http::Response r =
-      s.get("/brapi/v2/attributevalues/" + std::to_string(position) + "." + attribute);
+      s.get("/brapi/v2/attributevalues/" + fixtureId(position) + "." + attribute);
   if (r.status == 404) return "(none)";
   return json::parse(*r.body)["result"]["value"].get<std::string>();
 }
@@ -61,7 +62,7 @@ TEST_F(Fixture, GermplasmOfEachLine) {
   } cases[] = {
       {1, "KRAKA", "aestivum", "HUN", "Hungary"},
       {2, "KRAKA", "aestivum", "ITA", "Italy"},
-      {4, "DURUM LINE", "durum", "ITA", "Italy"},
+      {4, "DURUM LINE", "turgidum", "ITA", "Italy"},
       {5, "RYE LINE", "aestivum", "TUN", "Tunesia"},   // the file's spelling, mapped
       {6, "ALT LINE", "aestivum", nullptr, "CIMMYT"},  // no country
       {7,
@@ -74,9 +75,9 @@ TEST_F(Fixture, GermplasmOfEachLine) {
       {11, "SAY \"HI\"\\", "aestivum", "HUN", "Hungary"},
   };
   for (const auto& c : cases) {
-    const json g = s().getJson("/brapi/v2/germplasm/" + std::to_string(c.position))["result"];
+    const json g = s().getJson("/brapi/v2/germplasm/" + fixtureId(c.position))["result"];
     SCOPED_TRACE(c.position);
-    EXPECT_EQ(g["germplasmDbId"], std::to_string(c.position));
+    EXPECT_EQ(g["germplasmDbId"], fixtureId(c.position));
     EXPECT_EQ(g["germplasmName"], c.name);
     EXPECT_EQ(g["defaultDisplayName"], c.name);
     EXPECT_EQ(g["commonCropName"], "Wheat");
@@ -84,7 +85,9 @@ TEST_F(Fixture, GermplasmOfEachLine) {
     EXPECT_EQ(g["species"], c.species);
     EXPECT_EQ(g["countryOfOriginCode"], c.country);
     EXPECT_EQ(g["germplasmPUI"],
-              "http://127.0.0.1:8080/ventrask/brapi/v2/germplasm/" + std::to_string(c.position));
+              "http://127.0.0.1:8080/ventrask/brapi/v2/germplasm/" + fixtureId(c.position));
+    EXPECT_EQ(g["documentationURL"], "http://127.0.0.1:8080/ventrask/lines/" + fixtureId(c.position));
+    EXPECT_EQ(g["additionalInfo"]["position"], std::to_string(c.position));
     if (*c.origin) {
       EXPECT_EQ(g["additionalInfo"]["origin"], c.origin);
     } else {
@@ -94,7 +97,7 @@ TEST_F(Fixture, GermplasmOfEachLine) {
     EXPECT_EQ(g["synonyms"], json::array());
   }
   // The sources with their full citations and the PSS figures, all as texts.
-  const json info = s().getJson("/brapi/v2/germplasm/4")["result"]["additionalInfo"];
+  const json info = s().getJson("/brapi/v2/germplasm/DURUM_LINE")["result"]["additionalInfo"];
   ReferenceData refs;
   refs.load();
   EXPECT_EQ(info["sources"], "1 141 32");
@@ -103,6 +106,17 @@ TEST_F(Fixture, GermplasmOfEachLine) {
   EXPECT_EQ(info["pssRmax"], "7.5");
   EXPECT_EQ(info["pssExt"], "3.25");
   for (const auto& [key, value] : info.items()) EXPECT_TRUE(value.is_string()) << key;
+  // The taxonomy by the record view's rule, with NCBI's taxon ids.
+  const json durum = s().getJson("/brapi/v2/germplasm/DURUM_LINE")["result"];
+  EXPECT_EQ(durum["speciesAuthority"], "L.");
+  EXPECT_EQ(durum["subtaxa"], "subsp. durum");
+  EXPECT_EQ(durum["subtaxaAuthority"], "(Desf.) Husn.");
+  EXPECT_EQ(durum["taxonIds"], json::parse(R"([{"sourceName":"NCBI","taxonId":"4567"}])"));
+  const json bread = s().getJson("/brapi/v2/germplasm/KRAKA")["result"];
+  EXPECT_EQ(bread["species"], "aestivum");
+  EXPECT_EQ(bread["speciesAuthority"], "L.");
+  EXPECT_TRUE(bread["subtaxa"].is_null());
+  EXPECT_EQ(bread["taxonIds"], json::parse(R"([{"sourceName":"NCBI","taxonId":"4565"}])"));
 }
 
 TEST_F(Fixture, AttributeValuesFollowTheScreensRules) {
@@ -121,7 +135,7 @@ TEST_F(Fixture, AttributeValuesFollowTheScreensRules) {
       {2, "b/c", "c", "a", "c", "absent", "7", "(none)", "(none)"},  // alternatives averaged
       {4, "a", "b", "-", "j", "present", "(none)", "7.5", "3.25"},   // no Glu-D1 row
       {5, "a", "c", "d", "j", "present", "10", "(none)", "(none)"},
-      {6, "a", "b/g", "d", "j/b", "absent", "(none)", "(none)", "(none)"},  // g has no score
+      {6, "a", "b/g", "d", "j/b", "possible", "(none)", "(none)", "(none)"},  // g has no score
       {7, "zz", "b", "d", "b", "absent", "(none)", "(none)", "(none)"},     // zz not listed
       {8, "a", "b", "d", "(none)", "(none)", "10", "(none)", "(none)"},
       {9, "d", "b", "d", "b", "absent", "(none)", "(none)", "12"},  // d scores -1
@@ -138,18 +152,18 @@ TEST_F(Fixture, AttributeValuesFollowTheScreensRules) {
     EXPECT_EQ(valueOf(s(), c.position, "ext"), c.ext);
   }
   // The subunits of the HMW values, as the record view joins them.
-  const json v = s().getJson("/brapi/v2/attributevalues/2.glu-a1")["result"];
+  const json v = s().getJson(withIds("/brapi/v2/attributevalues/#2.glu-a1"))["result"];
   EXPECT_EQ(v["additionalInfo"]["subunits"], "2*/null");
   EXPECT_EQ(v["germplasmName"], "KRAKA");
   EXPECT_EQ(v["attributeName"], "Glu-A1");
   EXPECT_EQ(
-      s().getJson("/brapi/v2/attributevalues/6.glu-b1")["result"]["additionalInfo"]["subunits"],
+      s().getJson(withIds("/brapi/v2/attributevalues/#6.glu-b1"))["result"]["additionalInfo"]["subunits"],
       "7+8/13+19");
-  EXPECT_EQ(s().getJson("/brapi/v2/attributevalues/4.glu-d1")["result"]["additionalInfo"],
+  EXPECT_EQ(s().getJson(withIds("/brapi/v2/attributevalues/#4.glu-d1"))["result"]["additionalInfo"],
             json::object());
-  EXPECT_EQ(s().getJson("/brapi/v2/attributevalues/4.glu-a3")["result"]["additionalInfo"],
+  EXPECT_EQ(s().getJson(withIds("/brapi/v2/attributevalues/#4.glu-a3"))["result"]["additionalInfo"],
             json::object());
-  EXPECT_EQ(s().getJson("/brapi/v2/attributevalues/11.glu-a1")["result"]["germplasmName"],
+  EXPECT_EQ(s().getJson(withIds("/brapi/v2/attributevalues/#11.glu-a1"))["result"]["germplasmName"],
             "SAY \"HI\"\\");
 }
 
@@ -168,7 +182,13 @@ TEST_F(Fixture, AttributesCarryTheCatalogue) {
   EXPECT_EQ(categories[0]["label"], "subunits 7; standard line HOBBIT (U.K.)");
   std::set<std::string> codes;
   for (int row = 1; row <= refs.rowCount(kGluB1); ++row) codes.insert(refs.allele(kGluB1, row, 1));
-  EXPECT_EQ(categories.size(), codes.size());
+  // Each code once (a code the catalogue lists twice holds both meanings), and the one value
+  // of the fixture the catalogue does not list, the alternative "b/g".
+  EXPECT_EQ(categories.size(), codes.size() + 1);
+  std::map<std::string, std::string> labels;
+  for (const json& c : categories) labels[c["value"]] = c["label"];
+  EXPECT_EQ(labels.at("b/g"), "b or g");
+  EXPECT_NE(labels.at("ag").find(" | "), std::string::npos) << labels.at("ag");
   EXPECT_EQ(s().getJson("/brapi/v2/attributes/payne-score")["result"]["scale"]["dataType"],
             "Numerical");
   EXPECT_EQ(s().getJson("/brapi/v2/attributes/categories")["result"]["data"],
@@ -187,17 +207,22 @@ TEST_F(Fixture, ServerInfoListsEveryCall) {
   }
   EXPECT_EQ(services,
             (std::set<std::string>{"serverinfo", "commoncropnames", "germplasm",
-                                   "germplasm/{germplasmDbId}", "search/germplasm", "attributes",
-                                   "attributes/categories", "attributes/{attributeDbId}",
-                                   "attributevalues", "attributevalues/{attributeValueDbId}",
-                                   "search/attributes", "search/attributevalues"}));
+                                   "germplasm/{germplasmDbId}", "germplasm/{germplasmDbId}/mcpd",
+                                   "search/germplasm", "search/germplasm/{searchResultsDbId}",
+                                   "attributes", "attributes/categories",
+                                   "attributes/{attributeDbId}", "attributevalues",
+                                   "attributevalues/{attributeValueDbId}", "search/attributes",
+                                   "search/attributes/{searchResultsDbId}",
+                                   "search/attributevalues",
+                                   "search/attributevalues/{searchResultsDbId}"}));
 }
 
 TEST(ApiPaging, EveryRecordOnceAtSeveralPageSizes) {
   const Services s(kSample);
   const auto snapshot = s.source->current();
   std::vector<std::string> expected;
-  for (int p : snapshot->lines) expected.push_back(std::to_string(p));
+  const auto lines = BrapiLinesCache(s.source, "http://127.0.0.1:8080/ventrask/").current();
+  for (int p : snapshot->lines) expected.push_back(lines->ids[p - 1]);
   ASSERT_GT(expected.size(), 8000u);
   for (int size : {1000, 777, 8479, 10000, 3000}) {
     std::vector<std::string> seen;
@@ -209,7 +234,8 @@ TEST(ApiPaging, EveryRecordOnceAtSeveralPageSizes) {
       EXPECT_EQ(pagination["currentPage"], page);
       EXPECT_EQ(pagination["totalCount"], expected.size());
       EXPECT_EQ(pagination["totalPages"], pages);
-      EXPECT_EQ(pagination["pageSize"], answer["result"]["data"].size());
+      // The items on the page; an empty page past the end reports the size asked.
+      EXPECT_EQ(pagination["pageSize"], page < pages ? answer["result"]["data"].size() : size);
       for (const std::string& id : idsOf(answer)) seen.push_back(id);
     }
     EXPECT_EQ(seen, expected) << size;
@@ -220,7 +246,7 @@ TEST(ApiPaging, EveryRecordOnceAtSeveralPageSizes) {
 
 TEST(ApiPaging, AttributeValuesOverAllPages) {
   const Services s(kSample);
-  const auto snapshot = BrapiLinesCache(s.source).current();
+  const auto snapshot = BrapiLinesCache(s.source, "http://127.0.0.1:8080/ventrask/").current();
   std::size_t expected = 0;
   for (int p : snapshot->lines) expected += std::popcount(snapshot->valueMask[p - 1]);
   std::set<std::string> seen;
@@ -258,28 +284,31 @@ TEST_F(Fixture, GermplasmFilters) {
     const char* query;
     Ids ids;
   } cases[] = {
-      {"germplasmName=KRAKA", {"1", "2"}},  // repeated names, two germplasm
-      {"germplasmName=KR%2C+SEL", {"8"}},
-      {"germplasmName=%C3%81RP%C3%81D", {"7"}},  // UTF-8, as the answers write it
+      {"germplasmName=KRAKA", {"#1", "#2"}},  // repeated names, two germplasm
+      {"germplasmName=KR%2C+SEL", {"#8"}},
+      {"germplasmName=%C3%81RP%C3%81D", {"#7"}},  // UTF-8, as the answers write it
       {"germplasmName=kraka", {}},
-      {"germplasmDbId=4", {"4"}},
+      {"germplasmDbId=#4", {"#4"}},
       {"germplasmDbId=3", {}},  // the empty record is no germplasm
       {"germplasmDbId=04", {}},
-      {"species=durum", {"4"}},
-      {"species=aestivum&germplasmName=KRAKA", {"1", "2"}},
-      {"genus=Triticum&species=durum", {"4"}},
+      {"species=turgidum", {"#4"}},
+      {"species=aestivum&germplasmName=KRAKA", {"#1", "#2"}},
+      {"genus=Triticum&species=turgidum", {"#4"}},
       {"genus=Secale", {}},
-      {"commonCropName=Wheat&germplasmDbId=9", {"9"}},
+      {"commonCropName=Wheat&germplasmDbId=#9", {"#9"}},
       {"commonCropName=Rice", {}},
-      {"binomialName=Triticum+durum", {"4"}},
-      {"germplasmPUI=http%3A%2F%2F127.0.0.1%3A8080%2Fventrask%2Fbrapi%2Fv2%2Fgermplasm%2F5", {"5"}},
+      {"binomialName=Triticum+turgidum", {"#4"}},
+      {"germplasmPUI=http%3A%2F%2F127.0.0.1%3A8080%2Fventrask%2Fbrapi%2Fv2%2Fgermplasm%2F#5", {"#5"}},
       {"accessionNumber=KRAKA", {}},  // the database holds none
       {"synonym=KRAKA", {}},
       {"programDbId=1", {}},
-      {"germplasmDbId=1&germplasmDbId=5", {"1", "5"}},  // a repeated filter: either
-      {"unknownFilter=1&pageSize=2", {"1", "2"}},       // not a filter: ignored
+      {"germplasmDbId=#1&germplasmDbId=#5", {"#1", "#5"}},  // a repeated filter: either
+      {"germplasmDbId=#1%2C#5", {"#1", "#5"}},              // a comma list: the same
+      {"germplasmDbId=#9,#2,nothing", {"#2", "#9"}},
+      {"germplasmDbId=1", {}},  // a position is no id
+      {"unknownFilter=1&pageSize=2", {"#1", "#2"}},       // not a filter: ignored
   };
-  for (const auto& c : cases) EXPECT_EQ(germplasmFound(s(), c.query), c.ids) << c.query;
+  for (const auto& c : cases) EXPECT_EQ(germplasmFound(s(), withIds(c.query)), withIds(c.ids)) << c.query;
 }
 
 TEST_F(Fixture, SearchesOrWithinAndBetweenFields) {
@@ -289,22 +318,22 @@ TEST_F(Fixture, SearchesOrWithinAndBetweenFields) {
     const char* key;
     Ids ids;
   } cases[] = {
-      {"germplasm", R"({"germplasmNames":["KRAKA","D LINE"]})", "germplasmDbId", {"1", "2", "9"}},
+      {"germplasm", R"({"germplasmNames":["KRAKA","D LINE"]})", "germplasmDbId", {"#1", "#2", "#9"}},
       {"germplasm",
-       R"({"germplasmNames":["KRAKA","D LINE"],"germplasmDbIds":["2","9","10"]})",
+       R"({"germplasmNames":["KRAKA","D LINE"],"germplasmDbIds":["#2","#9","#10"]})",
        "germplasmDbId",
-       {"2", "9"}},
-      {"germplasm", R"({"species":["durum"],"commonCropNames":["Wheat"]})", "germplasmDbId", {"4"}},
+       {"#2", "#9"}},
+      {"germplasm", R"({"species":["turgidum"],"commonCropNames":["Wheat"]})", "germplasmDbId", {"#4"}},
       {"germplasm",
        R"({"germplasmNames":[]})",
        "germplasmDbId",
-       {"1", "2", "4", "5", "6", "7", "8", "9", "10", "11"}},
+       {"#1", "#2", "#4", "#5", "#6", "#7", "#8", "#9", "#10", "#11"}},
       {"germplasm", R"({"programDbIds":["p1"]})", "germplasmDbId", {}},
       {"germplasm",
-       R"({"germplasmDbIds":["1","2","4"],"page":1,"pageSize":2})",
+       R"({"germplasmDbIds":["#1","#2","#4"],"page":1,"pageSize":2})",
        "germplasmDbId",
-       {"4"}},
-      {"germplasm", "", "germplasmDbId", {"1", "2", "4", "5", "6", "7", "8", "9", "10", "11"}},
+       {"#4"}},
+      {"germplasm", "", "germplasmDbId", {"#1", "#2", "#4", "#5", "#6", "#7", "#8", "#9", "#10", "#11"}},
       {"attributes",
        R"({"dataTypes":["Numerical"]})",
        "attributeDbId",
@@ -314,23 +343,23 @@ TEST_F(Fixture, SearchesOrWithinAndBetweenFields) {
        "attributeDbId",
        {"rmax"}},
       {"attributes",
-       R"({"germplasmDbIds":["9"],"attributeCategories":["Quality score"]})",
+       R"({"germplasmDbIds":["#9"],"attributeCategories":["Quality score"]})",
        "attributeDbId",
        {"ext"}},
       {"attributevalues",
-       R"({"germplasmDbIds":["4","5"],"attributeDbIds":["1b1r","rmax"]})",
+       R"({"germplasmDbIds":["#4","#5"],"attributeDbIds":["1b1r","rmax"]})",
        "attributeValueDbId",
-       {"4.1b1r", "4.rmax", "5.1b1r"}},
+       {"#4.1b1r", "#4.rmax", "#5.1b1r"}},
       {"attributevalues",
        R"({"germplasmNames":["KRAKA"],"attributeNames":["Payne score"]})",
        "attributeValueDbId",
-       {"1.payne-score", "2.payne-score"}},
+       {"#1.payne-score", "#2.payne-score"}},
       {"attributevalues",
-       R"({"attributeValueDbIds":["8.glu-a1","8.glu-b3","1.ext","x"]})",
+       R"({"attributeValueDbIds":["#8.glu-a1","#8.glu-b3","#1.ext","x"]})",
        "attributeValueDbId",
-       {"1.ext", "8.glu-a1"}},
+       {"#1.ext", "#8.glu-a1"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(searched(s(), c.what, c.body, c.key), c.ids) << c.body;
+  for (const auto& c : cases) EXPECT_EQ(searched(s(), c.what, withIds(c.body), c.key), withIds(c.ids)) << c.body;
 }
 
 TEST_F(Fixture, AttributeValueFilters) {
@@ -338,22 +367,22 @@ TEST_F(Fixture, AttributeValueFilters) {
     const char* query;
     Ids ids;
   } cases[] = {
-      {"germplasmDbId=8", {"8.glu-a1", "8.glu-b1", "8.glu-d1", "8.payne-score"}},
-      {"germplasmDbId=9&attributeDbId=ext", {"9.ext"}},
-      {"attributeName=RMAX", {"1.rmax", "4.rmax"}},
-      {"germplasmName=KRAKA&attributeDbId=glu-a1", {"1.glu-a1", "2.glu-a1"}},
-      {"attributeValueDbId=5.1b1r", {"5.1b1r"}},
-      {"attributeValueDbId=5.rmax", {}},  // line 5 has no RMAX
+      {"germplasmDbId=#8", {"#8.glu-a1", "#8.glu-b1", "#8.glu-d1", "#8.payne-score"}},
+      {"germplasmDbId=#9&attributeDbId=ext", {"#9.ext"}},
+      {"attributeName=RMAX", {"#1.rmax", "#4.rmax"}},
+      {"germplasmName=KRAKA&attributeDbId=glu-a1", {"#1.glu-a1", "#2.glu-a1"}},
+      {"attributeValueDbId=#5.1b1r", {"#5.1b1r"}},
+      {"attributeValueDbId=#5.rmax", {}},  // line 5 has no RMAX
       {"germplasmDbId=3", {}},
       {"programDbId=x", {}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(idsOf(s().getJson("/brapi/v2/attributevalues?" + std::string(c.query)),
+    EXPECT_EQ(idsOf(s().getJson("/brapi/v2/attributevalues?" + withIds(c.query)),
                     "attributeValueDbId"),
-              c.ids)
+              withIds(c.ids))
         << c.query;
   }
-  EXPECT_EQ(idsOf(s().getJson("/brapi/v2/attributes?germplasmDbId=8"), "attributeDbId"),
+  EXPECT_EQ(idsOf(s().getJson(withIds("/brapi/v2/attributes?germplasmDbId=#8")), "attributeDbId"),
             (Ids{"glu-a1", "glu-b1", "glu-d1", "payne-score"}));
 }
 
@@ -366,8 +395,7 @@ TEST_F(Fixture, BadRequestsAnswer400WithAMessage) {
     const char* message;
   } cases[] = {
       {"GET", "/brapi/v2/germplasm?page=-1", "", "page must be 0 or more"},
-      {"GET", "/brapi/v2/germplasm?pageSize=0", "", "pageSize must be from 1 to 10000"},
-      {"GET", "/brapi/v2/germplasm?pageSize=10001", "", "pageSize must be from 1 to 10000"},
+      {"GET", "/brapi/v2/germplasm?pageSize=0", "", "pageSize must be 1 or more"},
       {"GET", "/brapi/v2/germplasm?page=abc", "", "page must be a whole number"},
       {"GET", "/brapi/v2/attributevalues?pageSize=1.5", "", "pageSize must be a whole number"},
       {"GET", "/brapi/v2/attributes?pageSize=", "", "pageSize must be a whole number"},
@@ -385,7 +413,7 @@ TEST_F(Fixture, BadRequestsAnswer400WithAMessage) {
        "germplasmDbIds must be a list of texts"},
       {"POST", "/brapi/v2/search/attributes", R"({"pageSize":"ten"})",
        "pageSize must be a whole number"},
-      {"POST", "/brapi/v2/search/germplasm", R"({"pageSize":0})", "pageSize must be from 1"},
+      {"POST", "/brapi/v2/search/germplasm", R"({"pageSize":0})", "pageSize must be 1 or more"},
       {"POST", "/brapi/v2/search/germplasm", R"({"page":-5})", "page must be 0 or more"},
       {"POST", "/brapi/v2/search/germplasm", "{\"a\":" + deep + "}", "nests deeper than 16"},
       {"POST", "/brapi/v2/search/germplasm", std::string(70000, ' '), "longer than 65536 bytes"},
@@ -419,9 +447,10 @@ TEST_F(Fixture, UnknownPathsAnswer404AndWritesAnswer405) {
       {"GET", "/brapi/v2/germplasm/1/pedigree", 404, ""},
       {"GET", "/brapi/v2/germplasm/", 404, ""},
       {"GET", "/brapi/v2/germplasm/99999", 404, ""},
-      {"GET", "/brapi/v2/germplasm/%31", 200, ""},  // an id segment is %-decoded
+      {"GET", "/brapi/v2/germplasm/%4BRAKA", 200, ""},  // an id segment is %-decoded
+      {"GET", "/brapi/v2/germplasm/1", 404, ""},       // a position is no id
       {"GET", "/brapi/v2/attributes/none", 404, ""},
-      {"GET", "/brapi/v2/attributevalues/2.rmax", 404, ""},
+      {"GET", "/brapi/v2/attributevalues/KRAKA~~2.rmax", 404, ""},
       {"GET", "/brapi/v2/search/germplasm/123", 404, ""},  // no stored searches
       {"DELETE", "/brapi/v2/nothing", 404, ""},
       {"POST", "/brapi/v2/germplasm", 405, "GET, OPTIONS"},
@@ -450,8 +479,8 @@ TEST_F(Fixture, UnknownPathsAnswer404AndWritesAnswer405) {
 
 TEST_F(Fixture, CorsOnEveryAnswerAndThePreflight) {
   // Every answer that leaves the services, errors included, for the API and the download.
-  for (const char* target : {"/brapi/v2/serverinfo", "/brapi/v2/germplasm", "/brapi/v2/germplasm/1",
-                             "/brapi/v2/attributevalues?germplasmDbId=1", "/brapi/v2/nothing",
+  for (const char* target : {"/brapi/v2/serverinfo", "/brapi/v2/germplasm", "/brapi/v2/germplasm/KRAKA",
+                             "/brapi/v2/attributevalues?germplasmDbId=KRAKA", "/brapi/v2/nothing",
                              "/brapi/v2/germplasm?page=-1", "/export/lines.csv",
                              "/export/lines.csv?colour=red"}) {
     EXPECT_EQ(headerOf(s().get(target), "Access-Control-Allow-Origin"), "*") << target;
@@ -490,7 +519,7 @@ TEST_F(Fixture, IdsAreStableAndAChangedFileIsReadAgain) {
   std::string changed = kApiFixture;
   changed.replace(0, 5, "ZRAKA");
   writeBytes(dir_ / "kincs.csv", changed);
-  EXPECT_EQ(s().getJson("/brapi/v2/germplasm/1")["result"]["germplasmName"], "ZRAKA");
+  EXPECT_EQ(s().getJson("/brapi/v2/germplasm/ZRAKA")["result"]["additionalInfo"]["position"], "1");
 
   std::filesystem::remove(dir_ / "kincs.csv");
   const http::Response missing = s().get("/brapi/v2/germplasm");
@@ -506,7 +535,7 @@ TEST_F(Fixture, ManyThreadsWhileTheFileChanges) {
   for (int t = 0; t < 6; ++t) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < 150; ++i) {
-        const std::string target = t % 2 ? "/brapi/v2/germplasm/1" : "/brapi/v2/attributevalues";
+        const std::string target = t % 2 ? "/brapi/v2/germplasm/D_LINE" : "/brapi/v2/attributevalues";
         const http::Response r = s().get(target);
         if (r.status != 200 || !json::accept(*r.body)) ++bad;
       }

@@ -31,14 +31,14 @@ std::string trimmed(std::string text) {
 // The value text of a line's attribute, "" when the line has none.
 std::string apiValue(const Services& s, int position, const std::string& attribute) {
   const http::Response r =
-      s.get("/brapi/v2/attributevalues/" + std::to_string(position) + "." + attribute);
+      s.get("/brapi/v2/attributevalues/" + fixtureId(position) + "." + attribute);
   if (r.status != 200) return "";
   return json::parse(*r.body)["result"]["value"].get<std::string>();
 }
 
 std::string apiSubunits(const Services& s, int position, int locus) {
   const http::Response r =
-      s.get("/brapi/v2/attributevalues/" + std::to_string(position) + "." + kLocusIds[locus]);
+      s.get("/brapi/v2/attributevalues/" + fixtureId(position) + "." + kLocusIds[locus]);
   if (r.status != 200) return "";
   const json info = json::parse(*r.body)["result"]["additionalInfo"];
   return info.contains("subunits") ? info["subunits"].get<std::string>() : "";
@@ -95,8 +95,8 @@ TEST(ApiAgreesWithTheRecordView, ForEachFixtureLine) {
               apiValue(services, line.position, "1b1r") == "present");
     const DumpText* durum = lastTextAt(*record, 690, 8);
     const json germplasm =
-        services.getJson("/brapi/v2/germplasm/" + std::to_string(line.position))["result"];
-    EXPECT_EQ(durum != nullptr && durum->text == "T.Durum", germplasm["species"] == "durum");
+        services.getJson("/brapi/v2/germplasm/" + fixtureId(line.position))["result"];
+    EXPECT_EQ(durum != nullptr && durum->text == "T.Durum", germplasm["species"] == "turgidum");
 
     const DumpPanel* scores = r.dumps[1].panelWithCaption("Quality scores");
     ASSERT_NE(scores, nullptr);

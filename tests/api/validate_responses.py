@@ -123,7 +123,12 @@ def main():
             body = load(os.path.join(folder, name))
             problems = [f"{'/'.join(map(str, e.absolute_path))}: {e.message[:300]}"
                         for e in validator.iter_errors(body)]
-            problems += shape_errors(body, schema, "$")
+            # A search's first page also names the kept search (the 202 answer's
+            # searchResultsDbId), so that clients which always read the results again can.
+            extension = set()
+            if method == "POST" and path.startswith("/search/"):
+                extension = {"$.result: property 'searchResultsDbId' is not in the schema"}
+            problems += [p for p in shape_errors(body, schema, "$") if p not in extension]
             checked += 1
             if problems:
                 failures += 1

@@ -26,10 +26,12 @@ std::vector<Call> callsFor(const test::Services& s) {
       {"GET", "/brapi/v2/germplasm", "", "/germplasm"},
       {"GET", "/brapi/v2/germplasm?pageSize=3&page=1", "", "/germplasm"},
       {"GET", "/brapi/v2/germplasm?germplasmName=KRAKA", "", "/germplasm"},
-      {"GET", "/brapi/v2/germplasm?species=durum&genus=Triticum", "", "/germplasm"},
+      {"GET", "/brapi/v2/germplasm?species=turgidum&genus=Triticum", "", "/germplasm"},
+      {"GET", "/brapi/v2/germplasm?germplasmName=NONE&pageSize=7", "", "/germplasm"},
+      {"GET", "/brapi/v2/germplasm?pageSize=20000&page=5", "", "/germplasm"},
       {"GET", "/brapi/v2/germplasm?programDbId=1", "", "/germplasm"},
       {"POST", "/brapi/v2/search/germplasm",
-       R"({"germplasmDbIds":["1","2","4","8","9999"],"species":["aestivum"],"pageSize":2})",
+       R"({"germplasmDbIds":["KRAKA","KRAKA~~2","DURUM_LINE","KR~2C_SEL","9999"],"species":["aestivum"],"pageSize":2})",
        "/search/germplasm"},
       {"POST", "/brapi/v2/search/germplasm", "{}", "/search/germplasm"},
       {"GET", "/brapi/v2/attributes", "", "/attributes"},
@@ -41,7 +43,7 @@ std::vector<Call> callsFor(const test::Services& s) {
       {"POST", "/brapi/v2/search/attributes", R"({"dataTypes":["Numerical"]})",
        "/search/attributes"},
       {"POST", "/brapi/v2/search/attributevalues",
-       R"({"attributeDbIds":["glu-a1","1b1r"],"germplasmDbIds":["1","4","5","6"]})",
+       R"({"attributeDbIds":["glu-a1","1b1r"],"germplasmDbIds":["KRAKA","DURUM_LINE","RYE_LINE","ALT_LINE"]})",
        "/search/attributevalues"},
       // Error answers.
       {"GET", "/brapi/v2/germplasm/99999", "", "/germplasm/{germplasmDbId}"},
@@ -53,17 +55,22 @@ std::vector<Call> callsFor(const test::Services& s) {
       {"PUT", "/brapi/v2/germplasm/1", "{}", "/germplasm/{germplasmDbId}"},
       {"POST", "/brapi/v2/germplasm", "[]", "/germplasm"},
       {"GET", "/brapi/v2/locations", "", "/germplasm/{germplasmDbId}"},
+      {"GET", "/brapi/v2/germplasm/NOTHING/mcpd", "", "/germplasm/{germplasmDbId}/mcpd"},
+      {"GET", "/brapi/v2/search/germplasm/0123456789abcdef", "",
+       "/search/germplasm/{searchResultsDbId}"},
   };
-  const auto snapshot = BrapiLinesCache(s.source).current();
+  const auto snapshot = BrapiLinesCache(s.source, "http://127.0.0.1:8080/ventrask/").current();
   for (int position : snapshot->lines) {
     if (position > 12 && position % 1000 != 0) continue;
-    const std::string id = brapi::germplasmId(position);
+    const std::string id = brapi::germplasmId(*snapshot, position);
     calls.push_back({"GET", "/brapi/v2/germplasm/" + id, "", "/germplasm/{germplasmDbId}"});
+    calls.push_back(
+        {"GET", "/brapi/v2/germplasm/" + id + "/mcpd", "", "/germplasm/{germplasmDbId}/mcpd"});
     calls.push_back(
         {"GET", "/brapi/v2/attributevalues?germplasmDbId=" + id, "", "/attributevalues"});
     for (int a = 0; a < brapi::kAttributeCount; ++a) {
       if (snapshot->valueMask[position - 1] & (1u << a)) {
-        calls.push_back({"GET", "/brapi/v2/attributevalues/" + brapi::attributeValueId(a, position),
+        calls.push_back({"GET", "/brapi/v2/attributevalues/" + brapi::attributeValueId(*snapshot, a, position),
                          "", "/attributevalues/{attributeValueDbId}"});
       }
     }
@@ -92,8 +99,17 @@ int main(int argc, char** argv) {
   for (const auto& [label, dir] : {std::pair{"sample", sample}, std::pair{"fixture", scratch}}) {
     const test::Services services(dir);
     int n = 0;
-    for (const Call& c : callsFor(services)) {
+    std::vector<Call> calls = callsFor(services);
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      const Call c = calls[i];
       const http::Response r = services.call(c.method, c.target, c.body);
+      // A search's first page names the search: read it again, as clients do.
+      if (c.method == "POST" && r.status == 200) {
+        const std::string entity = c.target.substr(std::string("/brapi/v2/search/").size());
+        const std::string id = nlohmann::json::parse(*r.body)["result"]["searchResultsDbId"];
+        calls.push_back({"GET", c.target + "/" + id + "?pageSize=2", "",
+                         "/search/" + entity + "/{searchResultsDbId}"});
+      }
       if (r.status == 0 || r.contentType != "application/json") {
         std::cerr << c.method << " " << c.target << ": no JSON answer (" << r.status << ")\n";
         return 1;

@@ -37,7 +37,11 @@ struct Pages : ::testing::Test {
     dir = fs::path(VENTRASK_SCRATCH_DIR) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
     test::writeFixture(dir, kFixture);
     source = std::make_shared<const LineSnapshotSource>(dir);
-    services = std::make_unique<DataServices>(source);
+    services = std::make_unique<DataServices>(source, ApiSettings{"http://127.0.0.1:8080/ventrask/"});
+  }
+  // The germplasmDbId of the record at that position.
+  std::string idAt(int position) const {
+    return BrapiLinesCache(source, "http://127.0.0.1:8080/ventrask/").current()->ids[position - 1];
   }
   Answer get(const std::string& target) const {
     http::Request request;
@@ -72,7 +76,7 @@ bool has(const std::string& page, const std::string& text) {
 TEST_F(Pages, ALinePageSaysWhatTheRecordViewComputes) {
   // L2: Glu-A1 a/b, Glu-B3 j, a Payne score from an alternative.
   const int position = 2;
-  const std::string id = brapi::germplasmId(position);
+  const std::string id = idAt(position);
   const Answer page = get("/lines/" + id);
   ASSERT_EQ(page.status, 200);
   EXPECT_EQ(page.contentType, "text/html; charset=utf-8");
@@ -98,7 +102,7 @@ TEST_F(Pages, ALinePageSaysWhatTheRecordViewComputes) {
   EXPECT_FALSE(has(page.body, "<script"));
 
   // L1 has source 77 with its full citation; RMAX 11.5, EXT 3.
-  const Answer first = get("/lines/" + brapi::germplasmId(1));
+  const Answer first = get("/lines/" + idAt(1));
   const std::string citation(fullCitation(source->refs(), 77));
   ASSERT_FALSE(citation.empty());
   EXPECT_TRUE(has(first.body, "<li>[77] " + citation)) << first.body;
@@ -106,17 +110,17 @@ TEST_F(Pages, ALinePageSaysWhatTheRecordViewComputes) {
   EXPECT_TRUE(has(first.body, "<th scope=\"row\">EXT</th><td>3</td>"));
 
   // Durum (L4): the species, and the record view's "insufficient data".
-  const Answer durum = get("/lines/" + brapi::germplasmId(4));
+  const Answer durum = get("/lines/" + idAt(4));
   EXPECT_TRUE(has(durum.body, "Triticum turgidum subsp. durum (durum wheat)"));
   EXPECT_TRUE(has(durum.body, "<th scope=\"row\">Payne score</th><td>insufficient data</td>"));
   // L3: Glu-B3 g/j is "possible", as the statistics and the API say.
-  EXPECT_TRUE(has(get("/lines/" + brapi::germplasmId(3)).body, "<dd>possible"));
+  EXPECT_TRUE(has(get("/lines/" + idAt(3)).body, "<dd>possible"));
   // A name that is markup elsewhere is only text here.
-  EXPECT_TRUE(has(get("/lines/" + brapi::germplasmId(12)).body, "<h1>@SUM(A1)</h1>"));
+  EXPECT_TRUE(has(get("/lines/" + idAt(12)).body, "<h1>@SUM(A1)</h1>"));
 }
 
 TEST_F(Pages, ALineRowAndTheIdsThatNameNoLine) {
-  const std::string id = brapi::germplasmId(6);
+  const std::string id = idAt(6);
   const Answer row = get("/lines/" + id + ".csv");
   EXPECT_EQ(row.status, 200);
   const std::string all = csvOf({"--country", "Italy"});

@@ -396,6 +396,12 @@ def desktop_cases(browser, driver_path, server, replay, data, work):
         if attributes != ["off", "off", "off", "send", "false"]:
             fail("the entry's attributes: %s" % attributes)
         page.driver.find_element(By.ID, "entry-close").click()
+        # An input method that starts composing on the frame goes on in the text entry.
+        page.driver.execute_cdp_cmd("Input.dispatchKeyEvent", {"type": "rawKeyDown", "key": "Process",
+                                                               "code": "KeyA", "windowsVirtualKeyCode": 229})
+        page.wait_for(lambda: page.js("return document.activeElement.id") == "entry-text",
+                      "the text entry for an input method")
+        page.driver.find_element(By.ID, "entry-close").click()
 
         # The downloads are there during a session.
         page.driver.find_element(By.ID, "open-downloads").click()

@@ -79,16 +79,20 @@ int main(int argc, char** argv) {
 
   // The web API and the downloads share one snapshot of kincs.csv, read again when it changes.
   auto lines = std::make_shared<const LineSnapshotSource>(c.options.dir);
-  DataServices data(lines);
+  std::string host = c.options.address.find(':') != std::string::npos
+                         ? "[" + c.options.address + "]"
+                         : c.options.address;
+  // The addresses the API writes (germplasmPUI, the line pages) name the listening address and
+  // base path, never a request's Host header.
+  ApiSettings api;
+  api.publicUrl = "http://" + host + ":" + std::to_string(c.options.port) + c.options.basePath + "/";
+  DataServices data(lines, api);
   Server server(c.options, {&data}, std::cerr);
   std::string error;
   if (!server.start(error)) {
     std::cerr << "ventrask-server: " << error << '\n';
     return 1;
   }
-  std::string host = c.options.address.find(':') != std::string::npos
-                         ? "[" + c.options.address + "]"
-                         : c.options.address;
   std::cerr << "ventrask-server: serving " << c.options.dir.string() << " at http://" << host
             << ":" << server.port() << c.options.basePath << "/" << std::endl;
   int sig = 0;

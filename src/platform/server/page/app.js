@@ -29,8 +29,7 @@
   let ws = null;
   let opened = false;
   let ended = false;
-  let moved = false;    // another socket took the session over
-  let leaving = false;  // the page itself closed the socket (pagehide)
+  let moved = false;  // another socket took the session over
   // Rectangles decode in parallel but are drawn strictly in the order they came.
   let drawing = Promise.resolve();
   // The scale the server draws the frame at, and the viewport last told to it.
@@ -172,8 +171,6 @@
     if (moved || event.code === 4003) {
       show('moved', 'This session moved to another tab or window, where it goes on. ' +
         'Start a new session to use Ventrask here too.');
-    } else if (leaving) {
-      status.state = 'left';
     } else if (opened && event.code === 4001) {
       show('stopped', 'The Ventrask server was stopped, and the session with it.');
     } else if (ended) {
@@ -229,7 +226,6 @@
     opened = false;
     ended = false;
     moved = false;
-    leaving = false;
     status.state = 'connecting';
     status.consumed = '';
     status.scale = '1';
@@ -269,10 +265,15 @@
   }
 
   window.addEventListener('keydown', (event) => {
-    if (!notice.hidden || event.isComposing) return;
+    if (!notice.hidden) return;
     // Keys in the page's own fields and buttons are theirs.
     const target = event.target;
     if (target !== canvas && target !== document.body && target !== document.documentElement) return;
+    // An input method composing on the frame: its text is written in the text entry.
+    if (event.isComposing || event.key === 'Process') {
+      typing.open();
+      return;
+    }
     const altGraph = event.getModifierState && event.getModifierState('AltGraph');
     if ((event.ctrlKey || event.metaKey || event.altKey) && !altGraph) return;
     // Shift+Tab leaves the frame for the controls.
@@ -338,7 +339,6 @@
     // Leaving the page: the socket goes, the session waits on the server.
     leave: () => {
       if (!ws) return;
-      leaving = true;
       const old = ws;
       ws = null;
       old.close(1000, 'page hidden');
