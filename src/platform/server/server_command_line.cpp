@@ -16,7 +16,7 @@
 namespace ventrask {
 
 const char* const kServerUsage =
-    "usage: ventrask-server [--dir DIR] [--listen ADDR:PORT] [--max-sessions N]\n"
+    "Usage: ventrask-server [--dir DIR] [--listen ADDR:PORT] [--max-sessions N]\n"
     "                       [--idle-timeout SECONDS] [--base-path PATH]\n"
     "                       [--allowed-origin URL]... [--ping-interval SECONDS]\n"
     "                       [--resume-timeout SECONDS] [--instance NAME]\n"
@@ -25,6 +25,7 @@ const char* const kServerUsage =
     "                       [--trusted-proxy ADDR]... [--data-threads N]\n"
     "  Serves Ventrask to web browsers: each browser tab that opens http://ADDR:PORT/ runs\n"
     "  its own session of the program.\n"
+    "Options:\n"
     "  --dir DIR             the data folder (kincs.csv, glu.txt); default: the installed\n"
     "                        one, else the sample\n"
     "  --listen ADDR:PORT    default 127.0.0.1:8080 (port 0: any free port)\n"
