@@ -119,7 +119,15 @@ std::optional<http::Response> DataServices::answer(const http::Request& request)
     }
   }
 
-  std::shared_ptr<const http::AnswerCache::Kept> kept = get ? cache_.find(before, target) : nullptr;
+  // A file that keeps changing is answered from the last good read, and says when that was;
+  // such answers are neither kept nor tagged (the warning is not the snapshot's).
+  std::string changing;
+  if (lines_->changing()) {
+    const auto snapshot = lines_->current();
+    if (snapshot->answerable()) changing = changingWarning(snapshot->readAt);
+  }
+  std::shared_ptr<const http::AnswerCache::Kept> kept =
+      get && changing.empty() ? cache_.find(before, target) : nullptr;
   std::optional<http::Response> built;
   if (!kept) {
     for (auto it = services_.begin(); !built && it != services_.end(); ++it)
@@ -130,6 +138,7 @@ std::optional<http::Response> DataServices::answer(const http::Request& request)
     const auto snapshot = lines_->current();
     if (built->status == 200 && snapshot->answerable() && !snapshot->warning.empty())
       addWarning(*built, snapshot->warning);
+    if (!changing.empty()) addWarning(*built, changing);
   }
   const http::Response& plain = kept ? kept->identity : *built;
   if (plain.status == 200 && !http::acceptsType(request.accept, mediaTypeOf(plain.contentType))) {
@@ -140,7 +149,8 @@ std::optional<http::Response> DataServices::answer(const http::Request& request)
                                 ", which the Accept header does not take\n");
     return refused;
   }
-  const bool tagged = get && plain.status == 200 && lines_->current()->key == before;
+  const bool tagged =
+      get && changing.empty() && plain.status == 200 && lines_->current()->key == before;
   if (!kept && tagged && plain.body->size() >= http::AnswerCache::kSmallestKept) {
     auto fresh = std::make_shared<http::AnswerCache::Kept>();
     fresh->identity = *built;

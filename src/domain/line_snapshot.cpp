@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 namespace ventrask {
 
@@ -49,6 +50,16 @@ std::string recordCountWarning(long records) {
          " the program reads";
 }
 
+std::string changingWarning(std::chrono::system_clock::time_point readAt) {
+  const std::time_t t = std::chrono::system_clock::to_time_t(readAt);
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  char clock[16];
+  std::strftime(clock, sizeof clock, "%H:%M:%S", &utc);
+  return std::string("kincs.csv is changing; these answers come from the copy read at ") + clock +
+         " UTC";
+}
+
 LineSnapshotSource::LineSnapshotSource(std::filesystem::path dataDir, Refresh refresh,
                                        std::chrono::milliseconds poll, OnNew onNew)
     : file_(std::move(dataDir) / "kincs.csv"), mode_(refresh), onNew_(std::move(onNew)) {
@@ -79,6 +90,11 @@ void LineSnapshotSource::watch(std::chrono::milliseconds poll) {
     const FileKey now = fileKeyOf(file_);
     if (now == seen) refresh(now);
     seen = now;
+    {
+      // A file that moves on every poll is never read: the snapshot is older than it.
+      std::lock_guard pointer(pointerMutex_);
+      changing_ = !snapshot_ || snapshot_->key != now;
+    }
     lock.lock();
   }
 }
@@ -87,7 +103,10 @@ void LineSnapshotSource::refresh(const FileKey& key) const {
   std::lock_guard reading(readMutex_);
   {
     std::lock_guard lock(pointerMutex_);
-    if (snapshot_ && snapshot_->key == key) return;
+    if (snapshot_ && snapshot_->key == key) {
+      changing_ = false;  // back to the file that was read (a rename undone)
+      return;
+    }
     // A file seen changing while read is tried again only once it changes again.
     if (snapshot_ && key == unsettled_) return;
   }
@@ -97,9 +116,11 @@ void LineSnapshotSource::refresh(const FileKey& key) const {
   if (now) {
     snapshot_ = now;
     unsettled_.reset();
+    changing_ = false;
     return;
   }
   unsettled_ = key;
+  changing_ = true;
   if (!snapshot_) {
     // Never read whole: no records to answer from, and the reason.
     auto none = std::make_shared<LineSnapshot>();
@@ -120,6 +141,11 @@ std::shared_ptr<const LineSnapshot> LineSnapshotSource::current() const {
   return snapshot_;
 }
 
+bool LineSnapshotSource::changing() const {
+  std::lock_guard lock(pointerMutex_);
+  return changing_;
+}
+
 std::shared_ptr<const LineSnapshot> LineSnapshotSource::readSettled() const {
   // A file being replaced gets a little while to settle: 5 tries, 20, 40, ... ms apart.
   for (int attempt = 0; attempt < 5; ++attempt) {
@@ -134,6 +160,7 @@ std::shared_ptr<const LineSnapshot> LineSnapshotSource::readSettled() const {
 std::shared_ptr<const LineSnapshot> LineSnapshotSource::read(const FileKey& key) const {
   auto s = std::make_shared<LineSnapshot>();
   s->key = key;
+  s->readAt = std::chrono::system_clock::now();
   if (!key.regular) return s;
   std::FILE* file = std::fopen(file_.c_str(), "rb");
   if (!file) return s;

@@ -48,8 +48,13 @@ long recordsInFile(const std::filesystem::path& file);
 // it holds exactly the kRecordCount records the program reads.
 std::string recordCountWarning(long records);
 
+// The line saying that answers come from an older read because the file keeps changing:
+// "kincs.csv is changing; these answers come from the copy read at HH:MM:SS UTC".
+std::string changingWarning(std::chrono::system_clock::time_point readAt);
+
 struct LineSnapshot {
   FileKey key;
+  std::chrono::system_clock::time_point readAt{};  // when the file was read
   bool readable = false;  // a regular file that could be opened
   // By position - 1, all RecordCount records as the screens read them (each a copy: a read
   // record is valid only until the next read).
@@ -89,6 +94,10 @@ class LineSnapshotSource {
   // The snapshot of the file as it is now, or the last good one (thread-safe).
   std::shared_ptr<const LineSnapshot> current() const;
 
+  // The file is not what the snapshot was read from and has not settled enough to be read
+  // again (answers then come from an older copy and say so).
+  bool changing() const;
+
   const ReferenceData& refs() const { return refs_; }
   const std::filesystem::path& file() const { return file_; }
 
@@ -106,6 +115,7 @@ class LineSnapshotSource {
   mutable std::mutex pointerMutex_;  // held to copy or replace snapshot_
   mutable std::shared_ptr<const LineSnapshot> snapshot_;
   mutable std::optional<FileKey> unsettled_;  // the key of a file that kept changing while read
+  mutable bool changing_ = false;             // under pointerMutex_
   const Refresh mode_;
   const OnNew onNew_;
   std::mutex stopMutex_;

@@ -75,6 +75,8 @@ struct Services {
   explicit Services(const std::filesystem::path& dir)
       : source(std::make_shared<LineSnapshotSource>(dir)),
         data(source, ApiSettings{"http://127.0.0.1:8080/ventrask/"}) {}
+  explicit Services(std::shared_ptr<LineSnapshotSource> lines)
+      : source(std::move(lines)), data(source, ApiSettings{"http://127.0.0.1:8080/ventrask/"}) {}
 
   http::Response call(const std::string& method, const std::string& target,
                       const std::string& body = "", const std::string& accept = "",

@@ -3,6 +3,8 @@
 // (503 with the reason; a WARNING in metadata.status).
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <regex>
 #include <thread>
 
 #include "api/api_fixture.h"
@@ -77,6 +79,65 @@ TEST(LineSnapshot, AnEmptyFileIsNoAnswerAndAShortOneSaysSo) {
   EXPECT_EQ(page["metadata"]["status"][0]["message"],
             "kincs.csv holds 11 records, fewer than the 8479 the program reads");
   EXPECT_EQ(page["metadata"]["pagination"]["totalCount"], int(kFixtureLines.size()));
+}
+
+// The WARNINGs of a BrAPI answer's metadata.status.
+std::vector<std::string> warningsOf(const http::Response& answer) {
+  std::vector<std::string> out;
+  const nlohmann::json page = nlohmann::json::parse(*answer.body);
+  for (const auto& m : page["metadata"]["status"])
+    if (m["messageType"] == "WARNING") out.push_back(m["message"]);
+  return out;
+}
+
+TEST(LineSnapshot, AFileThatKeepsChangingIsAnsweredFromTheLastReadAndSaysSo) {
+  EXPECT_EQ(changingWarning(std::chrono::system_clock::from_time_t(86400 + 3723)),
+            "kincs.csv is changing; these answers come from the copy read at 01:02:03 UTC");
+
+  const auto dir = scratchDir();
+  writeFile(dir / "kincs.csv", kApiFixture);
+  test::Services services(std::make_shared<LineSnapshotSource>(
+      dir, LineSnapshotSource::Refresh::InBackground, std::chrono::milliseconds(20)));
+  const std::string calm = *services.get("/brapi/v2/germplasm?pageSize=2").body;
+  EXPECT_FALSE(services.source->changing());
+  const std::regex changing("kincs\\.csv is changing; these answers come from the copy read at "
+                            "[0-2][0-9]:[0-5][0-9]:[0-6][0-9] UTC");
+
+  // Rewritten (a size of its own each time) faster than the reader polls: never read again.
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    for (int i = 0; !stop && i < 5000; ++i) {
+      writeFile(dir / "kincs.csv", std::string(kApiFixture) + std::string(i % 7, ' '));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  bool warned = false;
+  for (int i = 0; i < 400 && !warned; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const http::Response answer = services.get("/brapi/v2/germplasm?pageSize=2");
+    ASSERT_EQ(answer.status, 200) << *answer.body;
+    const auto warnings = warningsOf(answer);
+    for (const std::string& w : warnings) warned = warned || std::regex_match(w, changing);
+    if (warned) {
+      EXPECT_EQ(warnings.size(), 2u);  // beside the file's record count
+      EXPECT_TRUE(test::headerOf(answer, "ETag").empty());
+    }
+  }
+  stop = true;
+  writer.join();
+  EXPECT_TRUE(warned) << "no answer said the file is changing";
+
+  // Settled: read again, and the answers stop saying so.
+  writeFile(dir / "kincs.csv", kApiFixture);
+  bool settled = false;
+  for (int i = 0; i < 400 && !settled; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    settled = !services.source->changing();
+  }
+  ASSERT_TRUE(settled);
+  const http::Response after = services.get("/brapi/v2/germplasm?pageSize=2");
+  for (const std::string& w : warningsOf(after)) EXPECT_FALSE(std::regex_match(w, changing)) << w;
+  EXPECT_EQ(*after.body, calm);
 }
 
 }  // namespace
