@@ -397,11 +397,24 @@ def desktop_cases(browser, driver_path, server, replay, data, work):
             fail("the entry's attributes: %s" % attributes)
         page.driver.find_element(By.ID, "entry-close").click()
         # An input method that starts composing on the frame goes on in the text entry.
+        # From its first keystroke (a dead key, then the letter it accents), the composition
+        # arrives whole in the entry, which then has the focus.
+        page.js("document.getElementById('entry-text').value = ''")
+        page.js("document.getElementById('frame').focus()")
         page.driver.execute_cdp_cmd("Input.dispatchKeyEvent", {"type": "rawKeyDown", "key": "Process",
-                                                               "code": "KeyA", "windowsVirtualKeyCode": 229})
-        page.wait_for(lambda: page.js("return document.activeElement.id") == "entry-text",
-                      "the text entry for an input method")
-        page.driver.find_element(By.ID, "entry-close").click()
+                                                               "code": "Quote", "windowsVirtualKeyCode": 229})
+        page.driver.execute_cdp_cmd("Input.imeSetComposition", {"text": "´", "selectionStart": 1,
+                                                                "selectionEnd": 1})
+        page.driver.execute_cdp_cmd("Input.imeSetComposition", {"text": "á", "selectionStart": 1,
+                                                                "selectionEnd": 1})
+        page.driver.execute_cdp_cmd("Input.insertText", {"text": "á"})
+        page.wait_for(lambda: page.js("return [document.activeElement.id,"
+                                      " document.getElementById('entry-text').value]") == ["entry-text", "á"],
+                      "the composition in the text entry %r" % page.js(
+                          "return [document.activeElement.id, document.getElementById('entry-text').value]"))
+        if page.js("return document.getElementById('frame').childNodes.length") != 0:
+            fail("the composition was left in the frame")
+        page.js("document.getElementById('entry-close').click()")
 
         # The downloads are there during a session.
         page.driver.find_element(By.ID, "open-downloads").click()
@@ -415,6 +428,30 @@ def desktop_cases(browser, driver_path, server, replay, data, work):
     except Exception:
         page.quit()
         raise
+
+
+def paste_button(browser, driver_path, server, replay, data, work):
+    """The bar's Paste button types the clipboard's text as a paste on the frame does."""
+    from urllib.parse import urlsplit
+    page = Page(browser, driver_path, work)
+    try:
+        parts = urlsplit(server.url)
+        page.driver.execute_cdp_cmd("Browser.grantPermissions", {
+            "origin": "%s://%s" % (parts.scheme, parts.netloc),
+            "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+        page.driver.get(server.url)
+        page.open_lookup()
+        page.js("return navigator.clipboard.writeText(arguments[0]).then(() => true)", "ž\r\nit")
+        page.js("document.getElementById('paste').click()")
+        page.ready(5, "the keys the Paste button typed")
+        page.key("\ue007")  # Enter
+        page.ready(6, "the record of the name the Paste button typed")
+        expected = expected_shot(replay, data, work,
+                                 "key Space\nclick 50 16\ntype žit\nkey Enter\nshot paste.png\n",
+                                 "paste.png")
+        same_frame(expected, page.canvas(), "the record of a name the Paste button typed")
+    finally:
+        page.quit()
 
 
 def viewports(page):
@@ -603,6 +640,7 @@ def main():
             tokens(page, browser, driver_path, server, work)
         finally:
             page.quit()
+        paste_button(browser, driver_path, server, replay, data, work)
         cut_connection(browser, driver_path, server, work)
         no_upgrade(browser, driver_path, server, work)
         resume_memory(browser, driver_path, binary, data, work)

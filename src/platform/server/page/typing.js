@@ -2,7 +2,7 @@
 // keyboards, IMEs, dead keys, dictation, selection and correction all work) whose text goes
 // to the program as one key per character and then Enter; Continue sends Space; paste on
 // the frame types the clipboard's text (at most 200 characters, no line breaks or control
-// characters, no Enter). Only the characters of Windows-1252 (the database's names) can be
+// characters, no Enter), as does the Paste button through paste(text). Only the characters of Windows-1252 (the database's names) can be
 // typed; any other gets a short notice instead of being sent. window.VentraskTyping(page)
 // wires it to the page: page.sendKey(name), page.focusFrame().
 'use strict';
@@ -96,12 +96,39 @@ window.VentraskTyping = function (page) {
   // The entry's keys are its own, never the program's.
   text.addEventListener('keydown', (event) => event.stopPropagation());
 
-  // Paste on the frame (anywhere but in a form field): typed, without Enter.
-  document.addEventListener('paste', (event) => {
-    const target = event.target;
-    if (target && target.closest && target.closest('input, textarea, form')) return;
-    const data = event.clipboardData ? event.clipboardData.getData('text/plain') : '';
-    event.preventDefault();
+  // A composition (an input method, a dead key) starts only in an editable element, so the
+  // frame is one, with no soft keyboard of its own; what is composed there is moved whole
+  // into the text entry when the composition ends. Nothing else is ever written into it.
+  const frame = document.getElementById('frame');
+  frame.contentEditable = 'true';
+  frame.setAttribute('inputmode', 'none');
+  frame.setAttribute('autocorrect', 'off');
+  frame.setAttribute('autocapitalize', 'off');
+  frame.spellcheck = false;
+  frame.addEventListener('beforeinput', (event) => {
+    if (event.inputType !== 'insertCompositionText') event.preventDefault();
+  });
+  frame.addEventListener('compositionstart', () => {
+    if (bar.hidden) show(true);
+  });
+  frame.addEventListener('compositionend', (event) => {
+    const composed = event.data || '';
+    // After the browser has finished the composition: then the frame can be emptied and
+    // the focus moved without cutting it short.
+    setTimeout(() => {
+      frame.textContent = '';
+      if (composed === '') return;
+      pinned = true;
+      show(true);
+      text.value += composed;
+      text.focus();
+      text.setSelectionRange(text.value.length, text.value.length);
+    }, 0);
+  });
+
+  // Pasted text is typed, without Enter: line breaks and control characters dropped, at
+  // most MAX_PASTE characters; the first one Windows-1252 lacks gets the notice.
+  function paste(data) {
     const chars = Array.from(data).filter((ch) => {
       const c = ch.codePointAt(0);
       return c >= 0x20 && c !== 0x7f && !(c >= 0x80 && c < 0xa0);
@@ -109,7 +136,16 @@ window.VentraskTyping = function (page) {
     const bad = firstUntypable(chars);
     if (bad !== null) cannotType(bad);
     sendText(chars.filter(typeable));
+  }
+
+  // Paste on the frame (anywhere but in a form field).
+  document.addEventListener('paste', (event) => {
+    const target = event.target;
+    if (target && target.closest && target.closest('input, textarea, form')) return;
+    const data = event.clipboardData ? event.clipboardData.getData('text/plain') : '';
+    event.preventDefault();
+    paste(data);
   });
 
-  return { typeable, cannotType, setWaiting, open, close, touch, shown: () => !bar.hidden };
+  return { typeable, cannotType, notice, paste, setWaiting, open, close, touch, shown: () => !bar.hidden };
 };
