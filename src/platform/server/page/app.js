@@ -302,9 +302,11 @@
     // Keys in the page's own fields and buttons are theirs.
     const target = event.target;
     if (target !== canvas && target !== document.body && target !== document.documentElement) return;
-    // An input method composing on the frame: its keys are the composition's, and what it
-    // composes goes on in the text entry (typing.js).
-    if (event.isComposing || event.key === 'Process') return;
+    // An input method composing on the frame: its text is written in the text entry.
+    if (event.isComposing || event.key === 'Process') {
+      typing.open();
+      return;
+    }
     const altGraph = event.getModifierState && event.getModifierState('AltGraph');
     if ((event.ctrlKey || event.metaKey || event.altKey) && !altGraph) return;
     // Shift+Tab leaves the frame for the controls.

@@ -96,36 +96,6 @@ window.VentraskTyping = function (page) {
   // The entry's keys are its own, never the program's.
   text.addEventListener('keydown', (event) => event.stopPropagation());
 
-  // A composition (an input method, a dead key) starts only in an editable element, so the
-  // frame is one, with no soft keyboard of its own; what is composed there is moved whole
-  // into the text entry when the composition ends. Nothing else is ever written into it.
-  const frame = document.getElementById('frame');
-  frame.contentEditable = 'true';
-  frame.setAttribute('inputmode', 'none');
-  frame.setAttribute('autocorrect', 'off');
-  frame.setAttribute('autocapitalize', 'off');
-  frame.spellcheck = false;
-  frame.addEventListener('beforeinput', (event) => {
-    if (event.inputType !== 'insertCompositionText') event.preventDefault();
-  });
-  frame.addEventListener('compositionstart', () => {
-    if (bar.hidden) show(true);
-  });
-  frame.addEventListener('compositionend', (event) => {
-    const composed = event.data || '';
-    // After the browser has finished the composition: then the frame can be emptied and
-    // the focus moved without cutting it short.
-    setTimeout(() => {
-      frame.textContent = '';
-      if (composed === '') return;
-      pinned = true;
-      show(true);
-      text.value += composed;
-      text.focus();
-      text.setSelectionRange(text.value.length, text.value.length);
-    }, 0);
-  });
-
   // Pasted text is typed, without Enter: line breaks and control characters dropped, at
   // most MAX_PASTE characters; the first one Windows-1252 lacks gets the notice.
   function paste(data) {
