@@ -417,6 +417,30 @@ def desktop_cases(browser, driver_path, server, replay, data, work):
         raise
 
 
+def paste_button(browser, driver_path, server, replay, data, work):
+    """The bar's Paste button types the clipboard's text as a paste on the frame does."""
+    from urllib.parse import urlsplit
+    page = Page(browser, driver_path, work)
+    try:
+        parts = urlsplit(server.url)
+        page.driver.execute_cdp_cmd("Browser.grantPermissions", {
+            "origin": "%s://%s" % (parts.scheme, parts.netloc),
+            "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+        page.driver.get(server.url)
+        page.open_lookup()
+        page.js("return navigator.clipboard.writeText(arguments[0]).then(() => true)", "ž\r\nit")
+        page.js("document.getElementById('paste').click()")
+        page.ready(5, "the keys the Paste button typed")
+        page.key("\ue007")  # Enter
+        page.ready(6, "the record of the name the Paste button typed")
+        expected = expected_shot(replay, data, work,
+                                 "key Space\nclick 50 16\ntype žit\nkey Enter\nshot paste.png\n",
+                                 "paste.png")
+        same_frame(expected, page.canvas(), "the record of a name the Paste button typed")
+    finally:
+        page.quit()
+
+
 def viewports(page):
     """At any viewport from 320 x 480 up, portrait or landscape, nothing overflows: the frame
     fits, every control of the bar is inside the page, and the server is told the room."""
@@ -603,6 +627,7 @@ def main():
             tokens(page, browser, driver_path, server, work)
         finally:
             page.quit()
+        paste_button(browser, driver_path, server, replay, data, work)
         cut_connection(browser, driver_path, server, work)
         no_upgrade(browser, driver_path, server, work)
         resume_memory(browser, driver_path, binary, data, work)

@@ -1,4 +1,4 @@
-// The small bar of controls above the frame: the text entry, the downloads (the lines as
+// The small bar of controls above the frame: the text entry, paste, the downloads (the lines as
 // XLSX or CSV, all or those a filter keeps, and the lines' and statistics' pages), a short
 // help, full screen (the Fullscreen API) and a new session. The panels open over the frame
 // and close with their button or Esc. window.VentraskControls(page, typing) wires it.
@@ -31,6 +31,18 @@ window.VentraskControls = function (page, typing) {
   document.getElementById('open-entry').addEventListener('click', () => {
     if (typing.shown()) typing.close();
     else typing.open();
+  });
+  // Browsers offer no Paste for a canvas, and its right click is the program's: this
+  // button reads the clipboard and types it as a paste on the frame does.
+  document.getElementById('paste').addEventListener('click', () => {
+    const refused = () => typing.notice('The clipboard cannot be read here: paste into the ' +
+                                        'text entry (Type) instead.');
+    page.focusFrame();
+    if (!navigator.clipboard || !navigator.clipboard.readText) {
+      refused();
+      return;
+    }
+    navigator.clipboard.readText().then(typing.paste, refused);
   });
   document.getElementById('new-session').addEventListener('click', () => page.newSession());
 

@@ -2,7 +2,7 @@
 // keyboards, IMEs, dead keys, dictation, selection and correction all work) whose text goes
 // to the program as one key per character and then Enter; Continue sends Space; paste on
 // the frame types the clipboard's text (at most 200 characters, no line breaks or control
-// characters, no Enter). Only the characters of Windows-1252 (the database's names) can be
+// characters, no Enter), as does the Paste button through paste(text). Only the characters of Windows-1252 (the database's names) can be
 // typed; any other gets a short notice instead of being sent. window.VentraskTyping(page)
 // wires it to the page: page.sendKey(name), page.focusFrame().
 'use strict';
@@ -96,12 +96,9 @@ window.VentraskTyping = function (page) {
   // The entry's keys are its own, never the program's.
   text.addEventListener('keydown', (event) => event.stopPropagation());
 
-  // Paste on the frame (anywhere but in a form field): typed, without Enter.
-  document.addEventListener('paste', (event) => {
-    const target = event.target;
-    if (target && target.closest && target.closest('input, textarea, form')) return;
-    const data = event.clipboardData ? event.clipboardData.getData('text/plain') : '';
-    event.preventDefault();
+  // Pasted text is typed, without Enter: line breaks and control characters dropped, at
+  // most MAX_PASTE characters; the first one Windows-1252 lacks gets the notice.
+  function paste(data) {
     const chars = Array.from(data).filter((ch) => {
       const c = ch.codePointAt(0);
       return c >= 0x20 && c !== 0x7f && !(c >= 0x80 && c < 0xa0);
@@ -109,7 +106,16 @@ window.VentraskTyping = function (page) {
     const bad = firstUntypable(chars);
     if (bad !== null) cannotType(bad);
     sendText(chars.filter(typeable));
+  }
+
+  // Paste on the frame (anywhere but in a form field).
+  document.addEventListener('paste', (event) => {
+    const target = event.target;
+    if (target && target.closest && target.closest('input, textarea, form')) return;
+    const data = event.clipboardData ? event.clipboardData.getData('text/plain') : '';
+    event.preventDefault();
+    paste(data);
   });
 
-  return { typeable, cannotType, setWaiting, open, close, touch, shown: () => !bar.hidden };
+  return { typeable, cannotType, notice, paste, setWaiting, open, close, touch, shown: () => !bar.hidden };
 };
