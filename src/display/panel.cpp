@@ -59,10 +59,23 @@ void Panel::record(PanelOp op, Rect opaque) {
   // redrawn, and replaying the log paints what drawing painted.
   if (!opaque.empty()) {
     const Rect cover = clipTo(opaque, width(), height());
-    std::erase_if(ops_, [&](const PanelOp& o) {
-      return o.area.empty() || (!cover.empty() && cover.covers(o.area));
-    });
+    auto hidden = [&](const Rect& a) { return a.empty() || (!cover.empty() && cover.covers(a)); };
+    // Most operations hide nothing: the compact areas are looked through first, and the log
+    // itself is touched only when something goes.
+    auto first = std::find_if(areas_.begin(), areas_.end(), hidden);
+    if (first != areas_.end()) {
+      std::size_t out = static_cast<std::size_t>(first - areas_.begin());
+      for (std::size_t i = out + 1; i < areas_.size(); ++i) {
+        if (hidden(areas_[i])) continue;
+        areas_[out] = areas_[i];
+        ops_[out] = std::move(ops_[i]);
+        ++out;
+      }
+      areas_.resize(out);
+      ops_.erase(ops_.begin() + static_cast<std::ptrdiff_t>(out), ops_.end());
+    }
   }
+  areas_.push_back(op.area);
   op.serial = ++generation_;
   ops_.push_back(std::move(op));
 }

@@ -76,6 +76,7 @@ class Panel {
   int x_, y_;
   int width_, height_;
   std::vector<PanelOp> ops_;
+  std::vector<Rect> areas_;  // ops_'s areas, side by side: what a cover is checked against
   // The pixels as far as the log's operation paintedTo_ (operations dropped before they were
   // painted are hidden by later ones, so painting what stays gives the same pixels).
   Fonts* fonts_ = nullptr;  // the display's, from the first text

@@ -6,9 +6,9 @@
 namespace ventrask {
 
 namespace {
-// Level 6 takes about as long as 1 on updates of a few kB and finds the long repeats
-// between list pages that make most of the saving.
-constexpr int kLevel = 6;
+// Most of the saving is the long repeats between updates, which every level finds; over the
+// tour level 4 sends 4 % more than 6 in 60 % of the time.
+constexpr int kLevel = 4;
 }  // namespace
 
 UpdateDeflater::UpdateDeflater() {
