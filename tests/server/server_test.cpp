@@ -645,16 +645,23 @@ TEST(ServerHttp, OtherRequestsGoToTheServicesInTurnElseNotFound) {
   EXPECT_EQ(get(t.port(), "/api/x").status, 200);
 }
 
+// Busy as every slot in use, or as the memory for sessions spent: the page asks /session
+// to tell that from a proxy that drops upgrades (426).
 TEST(ServerHttp, ABusyServerSaysSoAtTheSessionDoor) {
-  ServerOptions o;
-  o.maxSessions = 1;
-  TestServer s(o);
-  auto c = WireClient::open(s.port());
-  ASSERT_TRUE(c);
-  c->readUntilReady();
-  Reply busy = get(s.port(), "/session");
-  EXPECT_EQ(busy.status, 503);
-  EXPECT_NE(busy.body.find("busy"), std::string::npos);
+  ServerOptions slotsTaken;
+  slotsTaken.maxSessions = 1;
+  ServerOptions memoryTaken;
+  memoryTaken.memoryLimit = 16 * 1024 * 1024;
+  for (const ServerOptions& o : {slotsTaken, memoryTaken}) {
+    TestServer s(o);
+    EXPECT_EQ(get(s.port(), "/session").status, 426);
+    auto c = WireClient::open(s.port());
+    ASSERT_TRUE(c);
+    c->readUntilReady();
+    Reply busy = get(s.port(), "/session");
+    EXPECT_EQ(busy.status, 503);
+    EXPECT_NE(busy.body.find("busy"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ struct Server::Impl final : HttpRequests {
         budget(kWriteBudget),
         memory(options.memoryLimit > 0 ? options.memoryLimit : defaultMemoryLimit()),
         door(options, slots, limits, memory, log),
-        answers(options, std::move(services), door, slots, budget, log),
+        answers(options, std::move(services), door, budget, log),
         programs(options.dir, slots, log, hooks.beforeProgramThread),
         listener(io, [this](tcp::socket socket) { admit(std::move(socket)); },
                  [this] {

@@ -42,6 +42,10 @@ class SessionDoor {
                                         ConnectionHold* hold);
   // The token a session request carries ("" for none).
   static std::string_view tokenOf(const Request& req);
+  // Whether a new session could start now: a free slot, and its memory.
+  bool roomForSession() const {
+    return !slots_.full() && memory_.left() >= newSessionCost();
+  }
   // What a new session takes from the memory budget at the door.
   static std::uint64_t newSessionCost() { return sessionCost(2, 1.0); }
   // The answers that do not depend on the base path's contents.
