@@ -152,7 +152,14 @@ void ServerPlatform::applyDueScale() {
   }
   const auto now = std::chrono::steady_clock::now();
   if (now - lastScaleChange_ < kScaleInterval) return;
-  scale_ = affordableScale(*pendingScale_);
+  const double s = affordableScale(*pendingScale_);
+  // The frames of a larger scale are let go, not kept for a smaller one: the memory the
+  // budget takes back must be free. The next frame is whole anyway.
+  if (s < scale_) {
+    renderer_.reset();
+    sent_ = SentFrame{};
+  }
+  scale_ = s;
   pendingScale_.reset();
   lastScaleChange_ = now;
 }
