@@ -149,6 +149,8 @@ void Server::Impl::startSession(beast::tcp_stream stream, Request req, std::stri
     }
     // It ended between the door and here: a new session, when there is room for one.
     int running = 0;
+    if (ticket && !ticket->takeSession(limits.clientOf(ticket->address(), req["X-Forwarded-For"])))
+      return;
     if (!slots.take(running)) return;
     if (!memory.take(SessionDoor::newSessionCost())) {
       slots.giveBack();
