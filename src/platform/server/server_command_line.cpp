@@ -166,12 +166,17 @@ int defaultMaxConnections(int maxSessions) {
 
 std::uint64_t defaultMemoryLimit() {
   static const std::uint64_t limit = [] {
+    std::uint64_t total = 0;
     std::ifstream meminfo("/proc/meminfo");
     std::string name, unit;
     std::uint64_t kib = 0;
-    while (meminfo >> name >> kib >> unit)
-      if (name == "MemTotal:") return kib * 1024 / 4;
-    return std::uint64_t(1) << 30;
+    while (total == 0 && meminfo >> name >> kib >> unit)
+      if (name == "MemTotal:") total = kib * 1024;
+    // A service manager's limit on this process's group (MemoryMax=) is its machine.
+    std::ifstream groupMax("/sys/fs/cgroup/memory.max");
+    std::uint64_t most = 0;
+    if (groupMax >> most && most > 0 && (total == 0 || most < total)) total = most;
+    return total > 0 ? total / 4 : std::uint64_t(1) << 30;
   }();
   return limit;
 }

@@ -57,8 +57,8 @@ struct ServerOptions {
   std::uint64_t memoryLimit = 0;
 };
 
-// A quarter of the machine's memory (MemTotal in /proc/meminfo, read once), or 1 GiB when
-// it cannot be read.
+// A quarter of the machine's memory (MemTotal in /proc/meminfo, or the cgroup's memory.max
+// when that is smaller; read once), or 1 GiB when neither can be read.
 std::uint64_t defaultMemoryLimit();
 
 // A number of bytes with an optional K, M, G or T suffix (powers of 1024; "KiB", "MB" and
