@@ -11,9 +11,7 @@ namespace {
 constexpr int kLevel = 4;
 }  // namespace
 
-UpdateDeflater::UpdateDeflater() {
-  open_ = deflateInit2(&z_, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
-}
+UpdateDeflater::UpdateDeflater() = default;
 
 UpdateDeflater::~UpdateDeflater() {
   if (open_) deflateEnd(&z_);
@@ -21,7 +19,13 @@ UpdateDeflater::~UpdateDeflater() {
 
 void UpdateDeflater::encode(std::string_view update, std::string& out) {
   out.assign(update);
-  if (update.size() <= 4 || !open_) return;
+  if (update.size() <= 4) return;
+  // Its 256 KiB of state only for a session that gets updates (version 2 gets none).
+  if (!tried_) {
+    tried_ = true;
+    open_ = deflateInit2(&z_, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+  }
+  if (!open_) return;
   const bool reset = static_cast<std::uint8_t>(update[3]) & update::kReset;
   if (reset) usable_ = deflateReset(&z_) == Z_OK;
   if (!usable_) return;

@@ -28,6 +28,7 @@ class UpdateDeflater {
 
  private:
   z_stream z_{};
+  bool tried_ = false;   // the stream was set up (at the first update)
   bool open_ = false;    // z_ holds a stream
   bool usable_ = false;  // the page's inflater follows this stream
 };
