@@ -3,8 +3,11 @@
 // the page holds (the console cells it sent, the panels in their order and each panel's
 // operations, the fonts and glyphs it sent at the present scale) and finds what changed from
 // the display's own change counters: a console row whose counter moved is compared cell by
-// cell, a panel whose generation moved has its operation log compared with the one sent
-// (the log only ever drops covered operations and appends new ones). Glyphs go out once per
+// cell, a panel whose generation moved has its operations' serials compared with those sent
+// (the log only ever drops covered operations and appends new ones). New operations are
+// written each against the one before and their texts after them all, so that a page drawn
+// again in the same places repeats the last one's bytes but for its texts (which the
+// session's kept deflate stream then sends as references). Glyphs go out once per
 // scale, in the update that first uses them, as the session's Fonts renders them: text glyphs
 // at the scale (8-bit coverage, box, scale-1 advance), console glyphs at each cell size.
 // The layout is documented in docs/server.md ("Wire version 3").
