@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <map>
+#include <thread>
 
 #include "api/gzip_body.h"
 #include "api_fixture.h"
@@ -270,6 +272,47 @@ TEST_F(Clients, EntityTagsAnd304) {
   // Errors and searches carry no tag.
   EXPECT_EQ(headerOf(s().get("/brapi/v2/germplasm/NOTHING"), "ETag"), "");
   EXPECT_EQ(headerOf(s().call("POST", "/brapi/v2/search/germplasm", "{}"), "ETag"), "");
+}
+
+// Many clients asking at once for a large answer nobody asked for yet: it is built once, and
+// every one of them gets the same bytes; a small answer (never kept) is built by each.
+TEST(ClientsOverTheSample, ManyFirstAskersOfAKeptAnswerWaitForOneBuild) {
+  const Services s(std::filesystem::path(VENTRASK_SOURCE_DIR) / "data/sample");
+  const struct {
+    const char* target;
+    const char* acceptEncoding;
+    bool kept;
+  } cases[] = {
+      {"/export/lines.csv", "gzip", true},
+      {"/brapi/v2/germplasm?pageSize=10000", "", true},
+      {"/brapi/v2/serverinfo", "gzip", false},
+  };
+  constexpr int kAskers = 12;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    const std::size_t buildsBefore = s.data.keptAnswerBuilds();
+    std::vector<http::Response> answers(kAskers);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> askers;
+    for (int i = 0; i < kAskers; ++i) {
+      askers.emplace_back([&, i] {
+        // All start together, so that they ask while the first one builds.
+        ready.fetch_add(1);
+        while (ready.load() < kAskers) std::this_thread::yield();
+        answers[i] = s.call("GET", c.target, "", "", c.acceptEncoding);
+      });
+    }
+    for (std::thread& t : askers) t.join();
+    for (const http::Response& a : answers) {
+      EXPECT_EQ(a.status, 200);
+      EXPECT_EQ(*a.body, *answers[0].body);
+      EXPECT_EQ(headerOf(a, "ETag"), headerOf(answers[0], "ETag"));
+    }
+    EXPECT_GT(answers[0].body->size(), c.kept ? http::AnswerCache::kSmallestKept : 0u);
+    if (c.kept) {
+      EXPECT_EQ(s.data.keptAnswerBuilds() - buildsBefore, 1u);
+    }
+  }
 }
 
 TEST_F(Clients, AcceptChoosesTheAnswerOr406) {
