@@ -10,32 +10,14 @@
 #include <thread>
 
 #include "api/gzip_body.h"
-#include "api_fixture.h"
-#include "tools/scratch_dir.h"
+#include "services_fixture.h"
 
 namespace ventrask::test {
 namespace {
 
 using nlohmann::json;
 
-class Clients : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = scratchDir();
-    writeBytes(dir_ / "kincs.csv", kApiFixture);
-    services_ = std::make_unique<Services>(dir_);
-  }
-  const Services& s() const { return *services_; }
-
-  std::filesystem::path dir_;
-  std::unique_ptr<Services> services_;
-};
-
-std::vector<std::string> dataIds(const json& answer, const char* key = "germplasmDbId") {
-  std::vector<std::string> ids;
-  for (const json& item : answer["result"]["data"]) ids.push_back(item[key].get<std::string>());
-  return ids;
-}
+class Clients : public ServicesOnFixture {};
 
 // What an id says of its line, without the fields an edit elsewhere changes.
 json lineOf(const Services& s, const std::string& id) {
@@ -84,18 +66,18 @@ TEST_F(Clients, ASearchIsReadAgainByItsId) {
                                          R"({"germplasmNames":["KRAKA","D LINE"],"pageSize":2})");
   ASSERT_EQ(posted.status, 200);
   const json first = json::parse(*posted.body);
-  EXPECT_EQ(dataIds(first), (std::vector<std::string>{"KRAKA", "KRAKA~~2"}));
+  EXPECT_EQ(idsOf(first), (std::vector<std::string>{"KRAKA", "KRAKA~~2"}));
   const std::string id = first["result"]["searchResultsDbId"];
   ASSERT_FALSE(id.empty());
   const json page1 = s().getJson("/brapi/v2/search/germplasm/" + id + "?pageSize=2&page=1");
-  EXPECT_EQ(dataIds(page1), (std::vector<std::string>{"D_LINE"}));
+  EXPECT_EQ(idsOf(page1), (std::vector<std::string>{"D_LINE"}));
   EXPECT_EQ(page1["metadata"]["pagination"]["totalCount"], 3);
 
   const json values = json::parse(*s().call("POST", "/brapi/v2/search/attributevalues",
                                            R"({"germplasmDbIds":["RYE_LINE"],"attributeDbIds":["1b1r"]})")
                                        .body);
   const std::string valuesId = values["result"]["searchResultsDbId"];
-  EXPECT_EQ(dataIds(s().getJson("/brapi/v2/search/attributevalues/" + valuesId), "attributeValueDbId"),
+  EXPECT_EQ(idsOf(s().getJson("/brapi/v2/search/attributevalues/" + valuesId), "attributeValueDbId"),
             (std::vector<std::string>{"RYE_LINE.1b1r"}));
   // An id is the search's own: not another entity's, not made up.
   for (const std::string& target : {"/brapi/v2/search/germplasm/" + valuesId,
