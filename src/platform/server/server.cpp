@@ -48,7 +48,7 @@ void runNicer() {
   (void)done;
 }
 
-// The same connection on the sessions' io_context.
+// The same connection on the sessions' io_context (the stream as it was if it cannot move).
 beast::tcp_stream onSessionsIo(beast::tcp_stream stream, net::io_context& sessionsIo) {
   beast::error_code ec;
   tcp::socket& socket = stream.socket();
@@ -56,7 +56,14 @@ beast::tcp_stream onSessionsIo(beast::tcp_stream stream, net::io_context& sessio
   if (ec) return stream;
   const auto handle = socket.release(ec);
   if (ec) return stream;
-  return beast::tcp_stream(tcp::socket(sessionsIo, protocol, handle));
+  // On a strand of its own, as every connection is: a session's handlers never run at once.
+  beast::tcp_stream moved(net::make_strand(sessionsIo));
+  moved.socket().assign(protocol, handle, ec);
+  if (ec) {
+    ::close(handle);
+    return stream;
+  }
+  return moved;
 }
 
 ConnectionLimits::Caps capsOf(const ServerOptions& o) {
