@@ -46,6 +46,10 @@ struct Fonts::Impl {
   std::map<std::tuple<std::string, int, int>, FontEntry> pixelEntries;
   FontSpec lastSpec;
   FontEntry* lastEntry = nullptr;
+  // The same for scaled frames, whose texts also come in runs of one font.
+  FontSpec lastPixelSpec;
+  int lastPixelPpem = -1;
+  FontEntry* lastPixelEntry = nullptr;
 
   explicit Impl(std::shared_ptr<const FontCatalogue> c)
       : catalogue(std::move(c)), console(faces, catalogue->console()) {}
@@ -78,15 +82,19 @@ struct Fonts::Impl {
   }
 
   FontEntry* entryAtPixels(const FontSpec& spec, int ppem) {
-    std::string lowered = lower(spec.face);
     ppem = std::clamp(ppem, kMinPixels, kMaxPixels);
+    if (lastPixelEntry && ppem == lastPixelPpem && spec == lastPixelSpec) return lastPixelEntry;
+    std::string lowered = lower(spec.face);
     auto key = std::make_tuple(lowered, ppem, spec.style);
     auto it = pixelEntries.find(key);
     if (it == pixelEntries.end()) {
       it = pixelEntries.emplace(key, FontEntry{}).first;
       build(it->second, lowered, spec, ppem);
     }
-    return &it->second;
+    lastPixelSpec = spec;
+    lastPixelPpem = ppem;
+    lastPixelEntry = &it->second;
+    return lastPixelEntry;
   }
 };
 
@@ -271,14 +279,17 @@ void Fonts::drawTextScaled(Image& frame, double s, Rect clip, int x, int y, cons
       if (at > (1 << 28) || at * s > area.x + area.w + e->metrics.cellHeight) break;
       const Glyph& g = glyph(*e, byte);
       const int gx = scaledEdge(static_cast<int>(at), s) + g.left, gy = baseline - g.top;
-      for (int row = 0; row < g.height; ++row) {
-        const int py = gy + row;
-        if (py < area.y || py >= area.y + area.h) continue;
+      // The glyph's rows and columns inside the area (which lies inside the frame).
+      const int r0 = std::max(0, area.y - gy), r1 = std::min(g.height, area.y + area.h - gy);
+      const int c0 = std::max(0, area.x - gx), c1 = std::min(g.width, area.x + area.w - gx);
+      for (int row = r0; row < r1; ++row) {
         const std::uint8_t* cov = g.coverage.data() + std::size_t(row) * g.width;
-        for (int col = 0; col < g.width; ++col) {
-          const int px = gx + col;
-          if (cov[col] == 0 || px < area.x || px >= area.x + area.w) continue;
-          frame.set(px, py, cov[col] == 255 ? fg : blend(fg, frame.at(px, py), cov[col]));
+        Rgb* out = frame.data() + std::size_t(gy + row) * frame.width();
+        for (int col = c0; col < c1; ++col) {
+          const int a = cov[col];
+          if (a == 0) continue;
+          Rgb& px = out[gx + col];
+          px = a == 255 ? fg : blend(fg, px, a);
         }
       }
     }
@@ -287,6 +298,55 @@ void Fonts::drawTextScaled(Image& frame, double s, Rect clip, int x, int y, cons
     frame.fill(inside(line({x, y + underlineTop, width, underlineThickness})), fg);
   if (font.style & kStrikeOut)
     frame.fill(inside(line({x, y + strikeTop, width, strikeThickness})), fg);
+}
+
+Rect Fonts::textCellsScaled(double s, int x, int y, const FontSpec& font, std::string_view text,
+                            int width) {
+  if (text.empty()) return {};
+  return scaledRect({x, y, std::clamp(width, 0, kMaxTextWidth), impl_->entry(font)->metrics.cellHeight},
+                    s);
+}
+
+Rect Fonts::textBoundsScaled(double s, int x, int y, const FontSpec& font, std::string_view text,
+                             int width, int maxX) {
+  if (text.empty()) return {};
+  FontEntry* one = impl_->entry(font);
+  const FontMetrics m1 = one->metrics;
+  const int underlineTop = one->underlineTop, underlineThickness = one->underlineThickness;
+  const int strikeTop = one->strikeTop, strikeThickness = one->strikeThickness;
+  FontEntry* e = impl_->entryAtPixels(font, roundHalfUp(pixelsFor(font) * s));
+  width = std::clamp(width, 0, kMaxTextWidth);
+  long long x0 = 1LL << 40, y0 = 1LL << 40, x1 = -(1LL << 40), y1 = -(1LL << 40);
+  auto add = [&](Rect r) {
+    if (r.empty()) return;
+    x0 = std::min<long long>(x0, r.x);
+    y0 = std::min<long long>(y0, r.y);
+    x1 = std::max<long long>(x1, static_cast<long long>(r.x) + r.w);
+    y1 = std::max<long long>(y1, static_cast<long long>(r.y) + r.h);
+  };
+  auto line = [&](Rect r) {
+    Rect q = scaledRect(r, s);
+    q.w = std::max(q.w, 1);
+    q.h = std::max(q.h, 1);
+    return q;
+  };
+  add(scaledRect({x, y, width, m1.cellHeight}, s));
+  const int baseline = scaledEdge(y + m1.ascent, s);
+  long long pen = 0;
+  for (char c : text) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    const long long at = static_cast<long long>(x) + pen;
+    pen += glyph(*one, byte).advance;
+    if (at > (1 << 28) || at * s > static_cast<double>(maxX) + e->metrics.cellHeight) break;
+    const Glyph& g = glyph(*e, byte);
+    if (g.width <= 0 || g.height <= 0) continue;
+    add({scaledEdge(static_cast<int>(at), s) + g.left, baseline - g.top, g.width, g.height});
+  }
+  if (font.style & kUnderline) add(line({x, y + underlineTop, width, underlineThickness}));
+  if (font.style & kStrikeOut) add(line({x, y + strikeTop, width, strikeThickness}));
+  if (x1 <= x0 || y1 <= y0) return {};
+  auto held = [](long long v) { return static_cast<int>(std::clamp<long long>(v, -(1 << 30), 1 << 30)); };
+  return {held(x0), held(y0), held(x1) - held(x0), held(y1) - held(y0)};
 }
 
 void Fonts::drawConsoleGlyph(Image& image, int x, int y, int cw, int ch, unsigned char cp437,
