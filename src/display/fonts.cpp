@@ -6,6 +6,7 @@
 #include "display/fonts.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <map>
@@ -24,6 +25,11 @@ std::string lower(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
+}
+
+Rgb blend(Rgb fg, Rgb under, int a) {
+  auto mix = [a](int f, int b) { return static_cast<std::uint8_t>(b + ((f - b) * a + 127) / 255); };
+  return {mix(fg.r, under.r), mix(fg.g, under.g), mix(fg.b, under.b)};
 }
 
 int pixelsFor(const FontSpec& spec) {
@@ -50,6 +56,9 @@ struct Fonts::Impl {
   FontSpec lastPixelSpec;
   int lastPixelPpem = -1;
   FontEntry* lastPixelEntry = nullptr;
+  // A glyph's pixel over its text's own background, by coverage, per colour pair: a glyph
+  // drawn where only that background lies is a look-up a pixel. Few pairs are in use.
+  std::map<std::uint64_t, std::array<Rgb, 256>> overBackground;
 
   explicit Impl(std::shared_ptr<const FontCatalogue> c)
       : catalogue(std::move(c)), console(faces, catalogue->console()) {}
@@ -81,6 +90,18 @@ struct Fonts::Impl {
     return lastEntry;
   }
 
+  const std::array<Rgb, 256>& blendsOver(Rgb fg, Rgb bg) {
+    const std::uint64_t key = (std::uint64_t(fg.r) << 40) | (std::uint64_t(fg.g) << 32) |
+                              (std::uint64_t(fg.b) << 24) | (std::uint64_t(bg.r) << 16) |
+                              (std::uint64_t(bg.g) << 8) | bg.b;
+    auto it = overBackground.find(key);
+    if (it != overBackground.end()) return it->second;
+    if (overBackground.size() >= 64) overBackground.clear();  // bounded, however many pairs
+    std::array<Rgb, 256> t;
+    for (int a = 0; a < 256; ++a) t[std::size_t(a)] = a == 0 ? bg : a == 255 ? fg : blend(fg, bg, a);
+    return overBackground.emplace(key, t).first->second;
+  }
+
   FontEntry* entryAtPixels(const FontSpec& spec, int ppem) {
     ppem = std::clamp(ppem, kMinPixels, kMaxPixels);
     if (lastPixelEntry && ppem == lastPixelPpem && spec == lastPixelSpec) return lastPixelEntry;
@@ -98,14 +119,6 @@ struct Fonts::Impl {
   }
 };
 
-namespace {
-
-Rgb blend(Rgb fg, Rgb under, int a) {
-  auto mix = [a](int f, int b) { return static_cast<std::uint8_t>(b + ((f - b) * a + 127) / 255); };
-  return {mix(fg.r, under.r), mix(fg.g, under.g), mix(fg.b, under.b)};
-}
-
-}  // namespace
 
 Fonts::Fonts(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Fonts::~Fonts() = default;
@@ -270,6 +283,9 @@ void Fonts::drawTextScaled(Image& frame, double s, Rect clip, int x, int y, cons
   // too), as drawText draws them at scale 1.
   const Rect area = inside(clip);
   if (!area.empty()) {
+    const Rect cells = scaledRect({x, y, width, m1.cellHeight}, s);
+    const std::array<Rgb, 256>& over = impl_->blendsOver(fg, bg);
+    int drawnRight = -(1 << 30);  // right of every glyph box so far
     const int baseline = scaledEdge(y + m1.ascent, s);
     long long pen = 0;
     for (char c : text) {
@@ -282,6 +298,19 @@ void Fonts::drawTextScaled(Image& frame, double s, Rect clip, int x, int y, cons
       // The glyph's rows and columns inside the area (which lies inside the frame).
       const int r0 = std::max(0, area.y - gy), r1 = std::min(g.height, area.y + area.h - gy);
       const int c0 = std::max(0, area.x - gx), c1 = std::min(g.width, area.x + area.w - gx);
+      // Inside the text's cells (just filled) and right of the glyphs before it, the glyph
+      // lies over its background only.
+      const bool overCells = gx >= drawnRight && cells.covers({gx, gy, g.width, g.height});
+      drawnRight = std::max(drawnRight, gx + g.width);
+      if (overCells) {
+        for (int row = r0; row < r1; ++row) {
+          const std::uint8_t* cov = g.coverage.data() + std::size_t(row) * g.width;
+          Rgb* out = frame.data() + std::size_t(gy + row) * frame.width();
+          for (int col = c0; col < c1; ++col)
+            if (cov[col] != 0) out[gx + col] = over[cov[col]];
+        }
+        continue;
+      }
       for (int row = r0; row < r1; ++row) {
         const std::uint8_t* cov = g.coverage.data() + std::size_t(row) * g.width;
         Rgb* out = frame.data() + std::size_t(gy + row) * frame.width();

@@ -207,7 +207,9 @@ struct Renderer::State {
   std::vector<int> scaledRowWidth = std::vector<int>(kShownRows + 1, -2);
   std::vector<ScaledPanel> scaledPanels;
   bool scaledDrawn = false;
-  std::vector<std::uint8_t> dirtyTiles;  // scratch: the tiles a compose draws again
+  // Scratch: the box of the changes in each tile, and the tiles that hold one.
+  std::vector<Rect> dirtyBoxes;
+  std::vector<int> dirtyTouched;
   // The last compose's damage; with closeDamage, the scale-1 logs of the panels drawn.
   std::vector<Rect> damage;
   bool closeDamage = false;
@@ -546,7 +548,7 @@ namespace {
 // Rows of the scaled frame per band of a panel's operation index.
 constexpr int kBand = 32;
 // Side of the tiles the changed regions are gathered in before they are drawn.
-constexpr int kTile = 8;
+constexpr int kTile = 16;
 
 // Where a panel lies in a frame at scale s: its outer rectangle, the part the border leaves
 // (at scales below 1 the border keeps a pixel on every side), its title bar and its client
@@ -730,7 +732,9 @@ struct ScaledPainter {
         continue;
       }
       const Rect r{left + op.x1, top + op.y1, op.x2 - op.x1, op.y2 - op.y1};
-      if (op.fill) fill(intersect(client, scaledRect({r.x + 1, r.y + 1, r.w - 2, r.h - 2}, s)), *op.fill);
+      if (op.fill)
+        fillBelow(intersect(client, scaledRect({r.x + 1, r.y + 1, r.w - 2, r.h - 2}, s)), *op.fill,
+                  sp, ops, k + 1);
       const Rect edges[4] = {{r.x, r.y, r.w, 1},
                              {r.x, r.y + r.h - 1, r.w, 1},
                              {r.x, r.y, 1, r.h},
@@ -738,6 +742,37 @@ struct ScaledPainter {
       for (const Rect& e : edges) fill(intersect(client, scaledLine(e, s)), op.outline);
     }
   }
+
+  // A box's fill, left out where a later operation paints opaquely anyway (a list's texts
+  // over its box): what lies between only blends into pixels that operation then replaces.
+  void fillBelow(Rect r, Rgb c, const Renderer::State::ScaledPanel& sp, const std::vector<int>& ops,
+                 std::size_t later) {
+    r = intersect(r, region);
+    if (r.empty()) return;
+    pieces.assign(1, r);
+    for (std::size_t k = later; k < ops.size() && pieces.size() <= 32; ++k) {
+      const Rect cover = sp.covers[std::size_t(ops[k])];
+      if (intersect(cover, r).empty()) continue;
+      split.clear();
+      for (const Rect& p : pieces) {
+        const Rect o = intersect(p, cover);
+        if (o.empty()) {
+          split.push_back(p);
+          continue;
+        }
+        // What of p lies above, below, left and right of the cover.
+        const Rect parts[4] = {{p.x, p.y, p.w, o.y - p.y},
+                               {p.x, o.y + o.h, p.w, p.y + p.h - o.y - o.h},
+                               {p.x, o.y, o.x - p.x, o.h},
+                               {o.x + o.w, o.y, p.x + p.w - o.x - o.w, o.h}};
+        for (const Rect& q : parts)
+          if (!q.empty()) split.push_back(q);
+      }
+      std::swap(pieces, split);
+    }
+    for (const Rect& p : pieces) frame.fill(p, c);
+  }
+  std::vector<Rect> pieces, split;  // scratch
 };
 
 // The boxes of the operations, and the bands that index them, for a frame of this height.
@@ -753,53 +788,59 @@ void indexOps(Renderer::State::ScaledPanel& sp, int frameHeight) {
 }
 
 // The changed regions as a few rectangles: the kTile tiles they touch, runs of them in a tile
-// row, runs of the same columns in consecutive tile rows merged (a region may so hold
-// pixels that did not change, never the other way round).
+// row, runs of the same columns in consecutive tile rows merged, each shrunk to the box of
+// the changes in its tiles (a region may so hold pixels that did not change, never the
+// other way round). boxes is scratch, left empty.
 std::vector<Rect> gatherRegions(const std::vector<Rect>& dirty, int w, int h,
-                                std::vector<std::uint8_t>& tiles) {
+                                std::vector<Rect>& boxes, std::vector<int>& touched) {
   const int across = (w + kTile - 1) / kTile, down = (h + kTile - 1) / kTile;
-  tiles.assign(std::size_t(across) * down, 0);
-  bool any = false;
+  boxes.resize(std::size_t(across) * down);
+  touched.clear();
+  int top = down, bottom = -1;
   for (const Rect& d : dirty) {
     const Rect r = intersect(d, {0, 0, w, h});
     if (r.empty()) continue;
-    any = true;
-    const int tx0 = r.x / kTile, tx1 = (r.x + r.w - 1) / kTile;
+    top = std::min(top, r.y / kTile);
+    bottom = std::max(bottom, (r.y + r.h - 1) / kTile);
     for (int ty = r.y / kTile; ty <= (r.y + r.h - 1) / kTile; ++ty)
-      std::memset(tiles.data() + std::size_t(ty) * across + tx0, 1, std::size_t(tx1 - tx0 + 1));
+      for (int tx = r.x / kTile; tx <= (r.x + r.w - 1) / kTile; ++tx) {
+        Rect& b = boxes[std::size_t(ty) * across + tx];
+        if (b.empty()) touched.push_back(ty * across + tx);
+        b = unite(b, intersect(r, {tx * kTile, ty * kTile, kTile, kTile}));
+      }
   }
   std::vector<Rect> out;
-  if (!any) return out;
-  std::vector<Rect> open, next;
-  for (int ty = 0; ty <= down; ++ty) {
+  // Open runs: their tile columns and the box of their changes.
+  struct Run {
+    int tx0, tx1;
+    Rect box;
+  };
+  std::vector<Run> open, next;
+  for (int ty = top; ty <= bottom + 1 && bottom >= 0; ++ty) {
     next.clear();
-    if (ty < down) {
-      const std::uint8_t* row = tiles.data() + std::size_t(ty) * across;
+    if (ty <= bottom) {
+      const Rect* row = boxes.data() + std::size_t(ty) * across;
       for (int tx = 0; tx < across;) {
-        if (!row[tx]) {
+        if (row[tx].empty()) {
           ++tx;
           continue;
         }
-        int end = tx;
-        while (end < across && row[end]) ++end;
-        const Rect run{tx * kTile, ty * kTile, std::min(end * kTile, w) - tx * kTile,
-                       std::min((ty + 1) * kTile, h) - ty * kTile};
+        Run run{tx, tx, {}};
+        for (; run.tx1 < across && !row[run.tx1].empty(); ++run.tx1) run.box = unite(run.box, row[run.tx1]);
         auto same = std::find_if(open.begin(), open.end(),
-                                 [&](const Rect& o) { return o.x == run.x && o.w == run.w; });
+                                 [&](const Run& o) { return o.tx0 == run.tx0 && o.tx1 == run.tx1; });
         if (same != open.end()) {
-          Rect grown = *same;
-          grown.h += run.h;
+          run.box = unite(run.box, same->box);
           open.erase(same);
-          next.push_back(grown);
-        } else {
-          next.push_back(run);
         }
-        tx = end;
+        tx = run.tx1;
+        next.push_back(run);
       }
     }
-    out.insert(out.end(), open.begin(), open.end());
+    for (const Run& o : open) out.push_back(o.box);
     std::swap(open, next);
   }
+  for (int t : touched) boxes[std::size_t(t)] = {};
   return out;
 }
 
@@ -932,8 +973,8 @@ const Image& Renderer::compose(const Display& display, double scale) {
   st.scaledPanels = std::move(next);
   st.scaledDisplay = &display;
   st.scaledDrawn = true;
-  st.damage = whole ? std::vector<Rect>{frameRect} : gatherRegions(dirty, w, h, st.dirtyTiles);
-  ScaledPainter paint{fonts_, st.scaledFrame, s, st.scaledCells, frameRect, {}};
+  st.damage = whole ? std::vector<Rect>{frameRect} : gatherRegions(dirty, w, h, st.dirtyBoxes, st.dirtyTouched);
+  ScaledPainter paint{fonts_, st.scaledFrame, s, st.scaledCells, frameRect, {}, {}, {}};
   for (const Rect& d : st.damage) {
     paint.region = intersect(d, frameRect);
     if (paint.region.empty()) continue;
