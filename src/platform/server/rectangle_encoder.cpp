@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace ventrask {
@@ -20,7 +22,13 @@ struct RectangleEncoder::Impl {
   std::vector<std::uint8_t> slots = std::vector<std::uint8_t>(1024, 0);
   std::vector<std::uint8_t> palette;  // 3 bytes a colour
   std::vector<std::uint8_t> rows;     // each row: its filter byte (0), then its pixels
+  // What deflate writes, left uninitialised (a string or vector would clear it first).
+  std::unique_ptr<Bytef[]> deflated;
+  std::size_t deflatedSize = 0;
   std::string message;
+  // Updates in a row whose rectangles all fitted kKeptBytes.
+  int smallUpdates = 0;
+  std::size_t largest = 0;  // the largest buffer this update needed
 
   ~Impl() {
     if (deflating) deflateEnd(&z);
@@ -100,16 +108,20 @@ struct RectangleEncoder::Impl {
     } else if (deflateReset(&z) != Z_OK) {
       return false;
     }
-    const std::size_t start = message.size();
     const uLong bound = deflateBound(&z, uLong(rows.size()));
-    message.resize(start + bound);
+    if (deflatedSize < bound) {
+      deflated.reset(new (std::nothrow) Bytef[bound]);
+      deflatedSize = deflated ? bound : 0;
+      if (!deflated) return false;
+    }
+    largest = std::max({largest, std::size_t(bound), rows.size()});
     z.next_in = rows.data();
     z.avail_in = uInt(rows.size());
-    z.next_out = reinterpret_cast<Bytef*>(message.data() + start);
+    z.next_out = deflated.get();
     z.avail_out = uInt(bound);
-    const bool done = deflate(&z, Z_FINISH) == Z_STREAM_END;
-    message.resize(start + (done ? bound - z.avail_out : 0));
-    return done;
+    if (deflate(&z, Z_FINISH) != Z_STREAM_END) return false;
+    message.append(reinterpret_cast<const char*>(deflated.get()), bound - z.avail_out);
+    return true;
   }
 };
 
@@ -159,8 +171,17 @@ const std::string& RectangleEncoder::encode(const Image& frame, Rect region) {
 
 void RectangleEncoder::trim() {
   Impl& m = *impl_;
+  // Sessions that keep sending large rectangles (a large scale) keep their buffers; one
+  // huge frame's are given back after a few updates that did not need them.
+  m.smallUpdates = m.largest > kKeptBytes ? 0 : m.smallUpdates + 1;
+  m.largest = 0;
+  if (m.smallUpdates < kUpdatesBeforeTrim) return;
   if (m.rows.capacity() > kKeptBytes) std::vector<std::uint8_t>().swap(m.rows);
   if (m.message.capacity() > kKeptBytes) std::string().swap(m.message);
+  if (m.deflatedSize > kKeptBytes) {
+    m.deflated.reset();
+    m.deflatedSize = 0;
+  }
 }
 
 }  // namespace ventrask

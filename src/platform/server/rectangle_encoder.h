@@ -2,7 +2,8 @@
 // h as unsigned 16-bit little-endian, then a PNG of exactly w x h pixels) goes into a buffer
 // it reuses, as do the palette's table, the rows and zlib's deflate state (reset, not made
 // again, per rectangle), so that a session's updates allocate nothing once warm. A buffer
-// that one huge rectangle grew past kKeptBytes is given back after it.
+// that one huge rectangle grew past kKeptBytes is given back after kUpdatesBeforeTrim
+// updates that did not need it.
 #pragma once
 
 #include <memory>
@@ -16,6 +17,7 @@ namespace ventrask {
 class RectangleEncoder {
  public:
   static constexpr std::size_t kKeptBytes = 2 * 1024 * 1024;
+  static constexpr int kUpdatesBeforeTrim = 8;
 
   RectangleEncoder();
   ~RectangleEncoder();
@@ -25,7 +27,8 @@ class RectangleEncoder {
   // The message for region of frame, valid until the next call; empty when the region holds
   // no pixel of the frame or cannot be encoded.
   const std::string& encode(const Image& frame, Rect region);
-  // Gives back the buffers grown past kKeptBytes.
+  // Called after each update: gives back the buffers grown past kKeptBytes once that many
+  // updates in a row did not need them.
   void trim();
 
  private:
