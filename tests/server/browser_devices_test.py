@@ -396,12 +396,6 @@ def desktop_cases(browser, driver_path, server, replay, data, work):
         if attributes != ["off", "off", "off", "send", "false"]:
             fail("the entry's attributes: %s" % attributes)
         page.driver.find_element(By.ID, "entry-close").click()
-        # An input method that starts composing on the frame goes on in the text entry.
-        page.driver.execute_cdp_cmd("Input.dispatchKeyEvent", {"type": "rawKeyDown", "key": "Process",
-                                                               "code": "KeyA", "windowsVirtualKeyCode": 229})
-        page.wait_for(lambda: page.js("return document.activeElement.id") == "entry-text",
-                      "the text entry for an input method")
-        page.driver.find_element(By.ID, "entry-close").click()
 
         # The downloads are there during a session.
         page.driver.find_element(By.ID, "open-downloads").click()
@@ -437,6 +431,145 @@ def paste_button(browser, driver_path, server, replay, data, work):
                                  "key Space\nclick 50 16\ntype žit\nkey Enter\nshot paste.png\n",
                                  "paste.png")
         same_frame(expected, page.canvas(), "the record of a name the Paste button typed")
+    finally:
+        page.quit()
+
+
+# Keys the page sends, recorded from the start of each document: every key message in order.
+RECORD_KEYS = """(() => {
+  const send = WebSocket.prototype.send;
+  window.sentKeys = [];
+  WebSocket.prototype.send = function (message) {
+    try {
+      const m = JSON.parse(message);
+      if (m.type === 'key') window.sentKeys.push(m.key);
+    } catch (e) {}
+    return send.call(this, message);
+  };
+})();"""
+
+
+def cdp_key(page, kind, key, code, vk, text=None):
+    event = {"type": kind, "key": key, "code": code, "windowsVirtualKeyCode": vk}
+    if text is not None:
+        event.update(text=text, unmodifiedText=text)
+    page.driver.execute_cdp_cmd("Input.dispatchKeyEvent", event)
+
+
+def dead_key(page, letter, composed, composes):
+    """A dead key (the acute accent's key), then the letter: as Chromium gives it on Linux and
+    Windows (the second key's text is the composed character), or with the browser composing
+    from the dead key on (as on a Mac), where the letter's key belongs to the composition."""
+    cdp_key(page, "rawKeyDown", "Dead", "Quote", 222)
+    if composes:
+        page.driver.execute_cdp_cmd("Input.imeSetComposition", {"text": "\u00b4", "selectionStart": 1,
+                                                                "selectionEnd": 1})
+    cdp_key(page, "keyUp", "Dead", "Quote", 222)
+    code = "Key" + letter.upper()
+    if composes:
+        cdp_key(page, "rawKeyDown", composed, code, 229)
+        page.driver.execute_cdp_cmd("Input.insertText", {"text": composed})
+    else:
+        cdp_key(page, "keyDown", composed, code, ord(letter.upper()), composed)
+    cdp_key(page, "keyUp", letter, code, ord(letter.upper()))
+
+
+def input_method(page, steps):
+    """An input method composing on the frame: its first key (Process), the composition's
+    steps, then the last one committed."""
+    cdp_key(page, "rawKeyDown", "Process", "KeyS", 229)
+    for step in steps:
+        page.driver.execute_cdp_cmd("Input.imeSetComposition", {"text": step, "selectionStart": len(step),
+                                                                "selectionEnd": len(step)})
+    page.driver.execute_cdp_cmd("Input.insertText", {"text": steps[-1]})
+
+
+def composition(browser, driver_path, server, replay, data, work):
+    """Dead keys and an input method on the frame: the whole composed text reaches the
+    program, each key once; plain keys are as before; Shift+Tab leaves the frame and a click
+    brings the keyboard back to it."""
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
+    page = Page(browser, driver_path, work)
+
+    def sent():
+        return page.js("const k = window.sentKeys; window.sentKeys = []; return k")
+
+    def expect_sent(keys, what):
+        got = sent()
+        if got != keys:
+            fail("%s: the page sent %s, not %s" % (what, got, keys))
+
+    try:
+        page.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": RECORD_KEYS})
+        page.driver.get(server.url)
+        page.open_lookup()
+        if page.js("return document.activeElement.id") != "keys":
+            fail("the frame's keyboard field has not the focus: %r" % page.js("return document.activeElement.id"))
+        sent()
+        # Both forms of a dead key, between plain keys: "bánkúti 1201", then Enter.
+        page.key("b")
+        dead_key(page, "a", "\u00e1", composes=False)
+        page.key("nk")
+        dead_key(page, "u", "\u00fa", composes=True)
+        page.key("ti 1201" + Keys.ENTER)
+        page.ready(2 + 13, "the record of a name typed with dead keys")
+        expect_sent(["b", "\u00e1", "n", "k", "\u00fa", "t", "i", "Space", "1", "2", "0", "1", "Enter"],
+                    "dead keys")
+        expected = expected_shot(replay, data, work, "key Space\nclick 50 16\ntype b\u00e1nk\u00fati 1201\n"
+                                 "key Enter\nshot dead.png\n", "dead.png")
+        same_frame(expected, page.canvas(), "the record of a name typed with dead keys")
+        if page.js("return document.getElementById('keys').value") != "":
+            fail("the composition was left in the frame's field")
+        # The record's plain keys: Esc, the arrows, each sent once and taken once.
+        page.key(Keys.ESCAPE)
+        page.ready(16, "Esc at the record")
+        page.key(Keys.UP + Keys.DOWN + Keys.LEFT + Keys.RIGHT)
+        page.ready(20, "the arrows")
+        expect_sent(["Esc", "Up", "Down", "Left", "Right"], "Esc and the arrows")
+
+        # A composition holding a character Windows-1252 lacks goes whole into the text
+        # entry, with the notice; nothing is typed.
+        input_method(page, ["ka", "\u304b\u306a"])
+        page.wait_for(lambda: page.js("return [document.activeElement.id,"
+                                      " document.getElementById('entry-text').value]")
+                      == ["entry-text", "\u304b\u306a"], "the composition in the text entry")
+        page.wait_for(lambda: page.toast().startswith("\u304b cannot be typed"), "the notice for \u304b")
+        expect_sent([], "an untypable composition")
+        page.js("document.getElementById('entry-text').value = ''")
+        page.driver.find_element(By.ID, "entry-close").click()
+
+        # An input method started on the frame, from its first keystroke: "\u0161i" in one
+        # composition, then plain keys: the record of \u0160IROK\u00c1.
+        page.driver.find_element(By.ID, "new-session").click()
+        page.open_lookup()
+        sent()
+        input_method(page, ["s", "\u0161", "\u0161i"])
+        page.key("rok")
+        input_method(page, ["a", "\u00e1"])
+        page.key(Keys.ENTER)
+        page.ready(2 + 7, "the record of a name typed with an input method")
+        expect_sent(["\u0161", "i", "r", "o", "k", "\u00e1", "Enter"], "an input method")
+        expected = expected_shot(replay, data, work, "key Space\nclick 50 16\ntype \u0161irok\u00e1\n"
+                                 "key Enter\nshot composed.png\n", "composed.png")
+        same_frame(expected, page.canvas(), "the record of a name typed with an input method")
+
+        # Shift+Tab leaves the frame for the controls; a click on the frame brings the keys back.
+        from selenium.webdriver.common.action_chains import ActionChains
+        ActionChains(page.driver).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
+        if page.js("return document.activeElement.id") == "keys":
+            fail("Shift+Tab did not leave the frame")
+        page.click_cell(1, 60)
+        page.wait_for(lambda: page.js("return document.activeElement.id") == "keys",
+                      "the keyboard back on the frame after a click")
+        expect_sent([], "Shift+Tab and a click")
+        # "/" at the start prompt ends the program, sent once.
+        page.driver.find_element(By.ID, "new-session").click()
+        page.ready(0, "the start prompt")
+        sent()
+        page.key("/")
+        page.wait_for(lambda: page.state()[0] == "ended", "the end after /")
+        expect_sent(["/"], "/")
     finally:
         page.quit()
 
@@ -628,6 +761,7 @@ def main():
         finally:
             page.quit()
         paste_button(browser, driver_path, server, replay, data, work)
+        composition(browser, driver_path, server, replay, data, work)
         cut_connection(browser, driver_path, server, work)
         no_upgrade(browser, driver_path, server, work)
         resume_memory(browser, driver_path, binary, data, work)

@@ -13,6 +13,12 @@
   const W = 1600;
   const H = 814;
   const canvas = document.getElementById('frame');
+  // The frame's keyboard focus: a hidden text field at the frame (typing.js), so that input
+  // methods and dead keys can compose there; a canvas cannot hold a composition.
+  const keys = document.getElementById('keys');
+  function focusFrame() {
+    keys.focus({ preventScroll: true });
+  }
   const ctx = canvas.getContext('2d', { alpha: false });
   const notice = document.getElementById('notice');
   const noticeText = document.getElementById('notice-text');
@@ -62,6 +68,8 @@
     canvas.style.height = h + 'px';
     canvas.style.left = Math.floor((vw - w) / 2) + 'px';
     canvas.style.top = '0px';
+    // An input method's candidates open beside the field, so it sits at the frame.
+    keys.style.left = canvas.style.left;
   }
 
   // As the server places edges: frame coordinate v lands on pixel floor(v * s + 0.5); this is
@@ -167,7 +175,7 @@
         restart.onclick = () => {
           restart.onclick = null;
           notice.hidden = true;
-          canvas.focus();
+          focusFrame();
         };
       }
     } else if (message.type === 'moved') {
@@ -275,7 +283,7 @@
       opened = true;
       status.state = 'open';
       tellViewport(true);
-      canvas.focus();
+      focusFrame();
     };
     socket.onmessage = (event) => {
       if (socket !== ws) return;
@@ -301,10 +309,13 @@
     if (!notice.hidden) return;
     // Keys in the page's own fields and buttons are theirs.
     const target = event.target;
-    if (target !== canvas && target !== document.body && target !== document.documentElement) return;
-    // An input method composing on the frame: its text is written in the text entry.
-    if (event.isComposing || event.key === 'Process') {
-      typing.open();
+    if (target !== keys && target !== canvas && target !== document.body &&
+        target !== document.documentElement) return;
+    // An input method or a dead key composing: its keys are the composition's, and what it
+    // commits in the frame's field is typed from there (typing.js). From elsewhere (the page
+    // itself, after a text selection) the field takes the focus for the next keystroke.
+    if (event.isComposing || event.key === 'Process' || event.keyCode === 229 || event.key === 'Dead') {
+      if (target !== keys) focusFrame();
       return;
     }
     const altGraph = event.getModifierState && event.getModifierState('AltGraph');
@@ -320,7 +331,7 @@
 
   canvas.addEventListener('mousedown', (event) => {
     event.preventDefault();
-    canvas.focus();
+    focusFrame();
     const button = event.button === 0 ? 1 : event.button === 2 ? 2 : 0;
     if (button === 0) return;
     const r = canvas.getBoundingClientRect();
@@ -364,7 +375,7 @@
 
   const page = {
     sendKey: (key) => send({ type: 'key', key: key }),
-    focusFrame: () => canvas.focus({ preventScroll: true }),
+    focusFrame: focusFrame,
     relayout: relayout,
     connect: connect,
     newSession: newSession,
@@ -384,6 +395,6 @@
 
   layout();
   watchRatio();
-  canvas.focus();
+  focusFrame();
   connect();
 })();
