@@ -574,6 +574,46 @@ def composition(browser, driver_path, server, replay, data, work):
         page.quit()
 
 
+def refused_clipboard(browser, driver_path, server, replay, data, work):
+    """With the clipboard's reading refused, the Paste button says so in plain words and
+    types nothing; Ctrl+V on the frame needs no permission and types the clipboard's text."""
+    from urllib.parse import urlsplit
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.keys import Keys
+    page = Page(browser, driver_path, work)
+    try:
+        parts = urlsplit(server.url)
+        origin = "%s://%s" % (parts.scheme, parts.netloc)
+        for name, setting in (("clipboard-read", "denied"), ("clipboard-write", "granted")):
+            page.driver.execute_cdp_cmd("Browser.setPermission", {
+                "origin": origin, "permission": {"name": name}, "setting": setting})
+        page.driver.get(server.url)
+        page.open_lookup()
+        refusal = page.js("return navigator.clipboard.readText().then(() => 'read', e => e.name)")
+        if refusal != "NotAllowedError":
+            fail("the clipboard's reading was not refused: %r" % refusal)
+        page.js("return navigator.clipboard.writeText(arguments[0]).then(() => true)", "\u017eit")
+        page.driver.find_element("id", "paste").click()
+        page.wait_for(lambda: "refused to let this page read the clipboard" in page.toast(),
+                      "the words for a refused clipboard")
+        said = page.toast()
+        if "Ctrl+V" not in said:
+            fail("the refusal does not say what to do instead: %r" % said)
+        time.sleep(0.3)
+        if page.state()[1] != "2":
+            fail("a refused Paste typed something: %s" % page.state())
+        ActionChains(page.driver).key_down(Keys.CONTROL).send_keys("v").key_up(Keys.CONTROL).perform()
+        page.ready(5, "the keys Ctrl+V typed")
+        page.key(Keys.ENTER)
+        page.ready(6, "the record of the name Ctrl+V typed")
+        expected = expected_shot(replay, data, work,
+                                 "key Space\nclick 50 16\ntype \u017eit\nkey Enter\nshot paste.png\n",
+                                 "paste.png")
+        same_frame(expected, page.canvas(), "the record of a name Ctrl+V typed")
+    finally:
+        page.quit()
+
+
 def viewports(page):
     """At any viewport from 320 x 480 up, portrait or landscape, nothing overflows: the frame
     fits, every control of the bar is inside the page, and the server is told the room."""
@@ -762,6 +802,7 @@ def main():
             page.quit()
         paste_button(browser, driver_path, server, replay, data, work)
         composition(browser, driver_path, server, replay, data, work)
+        refused_clipboard(browser, driver_path, server, replay, data, work)
         cut_connection(browser, driver_path, server, work)
         no_upgrade(browser, driver_path, server, work)
         resume_memory(browser, driver_path, binary, data, work)

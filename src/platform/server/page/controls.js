@@ -34,12 +34,24 @@ window.VentraskControls = function (page, typing) {
   });
   // Browsers offer no Paste for a canvas, and its right click is the program's: this
   // button reads the clipboard and types it as a paste on the frame does.
+  // Ctrl+V needs no permission (the browser hands its paste the text), so the words for a
+  // refusal point there.
   document.getElementById('paste').addEventListener('click', () => {
-    const refused = () => typing.notice('The clipboard cannot be read here: paste into the ' +
-                                        'text entry (Type) instead.');
+    const unavailable = () => typing.notice('This browser does not let the page read the ' +
+      'clipboard here (it needs an https address). Press Ctrl+V (\u2318V on a Mac) on the ' +
+      'frame instead, or paste into the text entry (Type).');
+    const refused = (error) => {
+      if (!error || error.name !== 'NotAllowedError') {
+        unavailable();
+        return;
+      }
+      typing.notice('The browser refused to let this page read the clipboard, so Paste ' +
+        'cannot type it. Press Ctrl+V (\u2318V on a Mac) on the frame instead, or allow the ' +
+        'clipboard for this site in the browser\'s settings.');
+    };
     page.focusFrame();
     if (!navigator.clipboard || !navigator.clipboard.readText) {
-      refused();
+      unavailable();
       return;
     }
     navigator.clipboard.readText().then(typing.paste, refused);
