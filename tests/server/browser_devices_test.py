@@ -234,6 +234,36 @@ class Page:
         actions.pointer_action.pointer_up()
         actions.perform()
 
+    def pinch(self, x, y):
+        """Two fingers on (x, y) move apart, as a user zooms in; the visual viewport's scale
+        and offset once it has settled."""
+        def touch(kind, spread):
+            points = [] if kind == "touchEnd" else [{"x": max(1, x - spread), "y": y, "id": 0},
+                                                    {"x": x + spread, "y": y, "id": 1}]
+            self.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
+        touch("touchStart", 20)
+        for step in range(1, 13):
+            touch("touchMove", 20 + 5 * step)
+            time.sleep(0.02)
+        touch("touchEnd", 0)
+        last = None
+        for _ in range(50):
+            now = self.js("return [visualViewport.scale, visualViewport.offsetLeft, visualViewport.offsetTop]")
+            if now == last:
+                break
+            last = now
+            time.sleep(0.1)
+        return last
+
+    def touch_at(self, x, y, zoom):
+        """A tap at the page's client point (x, y) in a zoomed page: the browser takes a touch
+        relative to the visual viewport's corner. Where it lands is kept in lastTouch."""
+        self.js("window.lastTouch = null; document.addEventListener('pointerdown',"
+                " (e) => { window.lastTouch = [e.clientX, e.clientY]; }, {capture: true, once: true})")
+        point = [{"x": x - zoom[1], "y": y - zoom[2], "id": 0}]
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": point})
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
     def frame_point(self, column, row):
         """The CSS pixel of a cell's centre on the page."""
         x, y = cell_pixel(column, row)
@@ -292,14 +322,17 @@ def phone_walk(browser, driver_path, server, replay, data, work):
                         "return [r.left + r.width / 2, r.top + r.height / 2]")
         phone.tap(*cont)
         phone.ready(1, "the menu after Continue")
-        # Zoomed in (as by a pinch), a tap on the lookup's marker still lands on its cell, and
-        # the page is not laid out again.
+        # Zoomed in by a pinch of two fingers, a tap on the lookup's marker still lands on its
+        # cell, and the page is not laid out again.
         x, y = phone.frame_point(50, 16)
-        phone.driver.execute_cdp_cmd("Emulation.setPageScaleFactor", {"pageScaleFactor": 2.5})
-        phone.wait_for(lambda: phone.js("return visualViewport.scale") > 2, "the pinch-zoom")
-        # Touch points are the page's client coordinates, zoomed or not.
-        phone.tap(x, y)
+        zoom = phone.pinch(x, y)
+        if zoom[0] < 1.5:
+            fail("the pinch did not zoom the page: %s" % zoom)
+        phone.touch_at(x, y, zoom)
         phone.ready(2, "the lookup's search screen after a tap in the zoomed page")
+        landed = phone.js("return window.lastTouch")
+        if not landed or abs(landed[0] - x) > 1 or abs(landed[1] - y) > 1:
+            fail("the tap in the zoomed page landed at %s, not at the marker (%.1f, %.1f)" % (landed, x, y))
         if phone.js("return document.documentElement.scrollWidth") > 390:
             fail("the zoomed page laid itself out wider")
         phone.driver.execute_cdp_cmd("Emulation.setPageScaleFactor", {"pageScaleFactor": 1})
