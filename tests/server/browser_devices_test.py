@@ -2,7 +2,9 @@
 """The page on other devices and habits, in headless Chromium (Debian's, through chromedriver):
 a phone (390 x 844, ratio 3, touch) that continues through the start prompt, opens the
 lookup, types a name with a typo in the text entry, corrects it and sends it; paste on the
-frame; accented names; the notice for a character outside Windows-1252; a reload, Back and
+frame; the bar's Zoom on the phone; dead keys and an input method on the frame; a clipboard
+whose reading is refused; accented names; the notice for a character outside Windows-1252;
+a reload, Back and
 Forward in the middle of a record view; a connection cut for 3 s by a proxy on loopback; a
 made-up token; two tabs with one token; a resume time that passes (the memory comes back);
 a proxy that drops the WebSocket upgrade. The expected frames are the replay's shots.
@@ -276,6 +278,13 @@ class Page:
                 "document.getElementById('frame').dispatchEvent(new ClipboardEvent('paste',"
                 " {clipboardData: dt, bubbles: true, cancelable: true}));", text)
 
+    def record_shown(self, name, what):
+        """The record view found for the name typed (the view shows it in capitals), as the
+        text layer holds it: what a user reads, and a screen reader too."""
+        text = "return (document.getElementById('text-layer') || {}).textContent || ''"
+        self.wait_for(lambda: "Origin: Hungary" in self.js(text) and name in self.js(text),
+                      "%s: the record of %s" % (what, name), 10)
+
     def toast(self):
         return self.js("const t = document.getElementById('toast'); return t.hidden ? '' : t.textContent")
 
@@ -353,6 +362,7 @@ def phone_walk(browser, driver_path, server, replay, data, work):
                                  "key Space\nclick 50 16\ntype bánkúti 1201\nkey Enter\n"
                                  "shot phone.png %s\n" % scale, "phone.png")
         same_frame(expected, phone.canvas(), "the phone's record view")
+        phone.record_shown("B\u00c1NK\u00daTI 1201", "the phone walk")
         # The record waits for a click: the soft keyboard and the bar have made room for it.
         phone.wait_for(lambda: phone.js("return document.getElementById('entry').hidden"),
                        "the text entry gone at the record's wait for a click (waiting %r)"
@@ -381,6 +391,85 @@ def phone_walk(browser, driver_path, server, replay, data, work):
         phone.quit()
 
 
+def phone_zoom(browser, driver_path, server, replay, data, work):
+    """The bar's Zoom on a phone: the frame at a frame pixel a CSS pixel, drawn at the device's
+    pixels, in a stage that scrolls and follows the panel that changed last; the page itself
+    never overflows; a tap on a marker of the zoomed, scrolled frame lands on its cell."""
+    from selenium.webdriver.common.by import By
+    phone = Page(browser, driver_path, work, phone=True)
+
+    def centre(element_id):
+        return phone.js("const r = document.getElementById(arguments[0]).getBoundingClientRect();"
+                        "return [r.left + r.width / 2, r.top + r.height / 2]", element_id)
+
+    def measure():
+        return phone.js(
+            "const c = document.getElementById('frame').getBoundingClientRect();"
+            "const s = document.getElementById('stage'), d = document.documentElement;"
+            "const bar = Array.from(document.querySelectorAll('#controls button'))"
+            "  .filter(b => !b.hidden).map(b => b.getBoundingClientRect().right);"
+            "return {width: innerWidth, height: innerHeight, page: [d.scrollWidth, d.scrollHeight,"
+            " document.body.scrollWidth, document.body.scrollHeight], bar: Math.max(...bar),"
+            " frame: [c.width, c.height], stage: [s.clientWidth, s.clientHeight, s.scrollWidth,"
+            " s.scrollHeight, s.scrollLeft, s.scrollTop], scale: d.dataset.scale,"
+            " follow: d.dataset.follow || ''}")
+
+    def page_fits(m, what):
+        if (max(m["page"][0], m["page"][2], m["bar"]) > m["width"]
+                or max(m["page"][1], m["page"][3]) > m["height"]):
+            fail("%s: the page overflows: %s" % (what, m))
+
+    try:
+        phone.driver.get(server.url)
+        phone.ready(0, "the phone's first frame")
+        phone.tap(*centre("zoom"))
+        phone.wait_for(lambda: measure()["scale"] == "3" and measure()["frame"] == [1600, 814],
+                       "the zoomed frame at scale 3 (%s)" % measure())
+        m = measure()
+        page_fits(m, "zoomed")
+        if m["stage"][2] <= m["stage"][0] or m["stage"][3] <= m["stage"][1]:
+            fail("the zoomed stage does not scroll: %s" % m)
+        if phone.js("return document.getElementById('zoom').getAttribute('aria-pressed')") != "true":
+            fail("Zoom is not shown pressed")
+        phone.tap(*centre("entry-continue"))
+        phone.ready(1, "the menu, zoomed")
+        # The menu's panel opened last: the stage shows its left edge.
+        phone.wait_for(lambda: measure()["follow"] != "", "the stage following the menu's panel")
+        m = measure()
+        x = int(m["follow"].split(",")[0])
+        if not m["stage"][4] <= x < m["stage"][4] + m["stage"][0]:
+            fail("the stage does not show the panel that opened: %s" % m)
+        # The user pans to the lookup's marker, left of the panel, and taps it.
+        marker_x, marker_y = cell_pixel(50, 16)
+        phone.js("const s = document.getElementById('stage'); s.scrollLeft = arguments[0];"
+                 " s.scrollTop = arguments[1];", marker_x - 150, marker_y - 200)
+        m = measure()
+        if m["stage"][4] != marker_x - 150:
+            fail("the stage did not scroll to the marker: %s" % m)
+        phone.tap(*phone.frame_point(50, 16))
+        phone.ready(2, "the lookup after a tap in the zoomed, scrolled frame")
+        if phone.state()[2] != "key":
+            fail("the tap in the zoomed frame chose something else: %s" % (phone.state(),))
+        phone.wait_for(lambda: not phone.js("return document.getElementById('entry').hidden"),
+                       "the text entry at the name prompt")
+        field = phone.driver.find_element(By.ID, "entry-text")
+        field.send_keys("\u017eit")
+        phone.driver.find_element(By.ID, "entry-send").click()
+        phone.ready(6, "the record, zoomed")
+        phone.record_shown("\u017dIT", "zoomed")
+        page_fits(measure(), "the zoomed record")
+        # Fit: the whole frame in the stage's width again, nothing to scroll.
+        phone.tap(*centre("zoom"))
+        phone.wait_for(lambda: measure()["frame"][0] == 390 and measure()["scale"] != "3",
+                       "the frame fitted again (%s)" % measure())
+        m = measure()
+        page_fits(m, "fitted again")
+        if m["stage"][2] > m["stage"][0] or m["stage"][4] != 0:
+            fail("the fitted stage still scrolls: %s" % m)
+    finally:
+        phone.quit()
+
+
 def desktop_cases(browser, driver_path, server, replay, data, work):
     from selenium.webdriver.common.by import By
     page = Page(browser, driver_path, work)
@@ -400,6 +489,7 @@ def desktop_cases(browser, driver_path, server, replay, data, work):
                                  "key Space\nclick 50 16\ntype žit\nkey Enter\nshot paste.png\n",
                                  "paste.png")
         same_frame(expected, page.canvas(), "the record of a pasted name")
+        page.record_shown("\u017dIT", "paste")
         record = page.canvas()
 
         # A reload in the middle of the record view: the same record.
@@ -552,6 +642,7 @@ def composition(browser, driver_path, server, replay, data, work):
         expected = expected_shot(replay, data, work, "key Space\nclick 50 16\ntype b\u00e1nk\u00fati 1201\n"
                                  "key Enter\nshot dead.png\n", "dead.png")
         same_frame(expected, page.canvas(), "the record of a name typed with dead keys")
+        page.record_shown("B\u00c1NK\u00daTI 1201", "dead keys")
         if page.js("return document.getElementById('keys').value") != "":
             fail("the composition was left in the frame's field")
         # The record's plain keys: Esc, the arrows, each sent once and taken once.
@@ -586,6 +677,7 @@ def composition(browser, driver_path, server, replay, data, work):
         expected = expected_shot(replay, data, work, "key Space\nclick 50 16\ntype \u0161irok\u00e1\n"
                                  "key Enter\nshot composed.png\n", "composed.png")
         same_frame(expected, page.canvas(), "the record of a name typed with an input method")
+        page.record_shown("\u0160IROK\u00c1", "an input method")
 
         # Shift+Tab leaves the frame for the controls; a click on the frame brings the keys back.
         from selenium.webdriver.common.action_chains import ActionChains
@@ -643,6 +735,7 @@ def refused_clipboard(browser, driver_path, server, replay, data, work):
                                  "key Space\nclick 50 16\ntype \u017eit\nkey Enter\nshot paste.png\n",
                                  "paste.png")
         same_frame(expected, page.canvas(), "the record of a name Ctrl+V typed")
+        page.record_shown("\u017dIT", "Ctrl+V")
     finally:
         page.quit()
 
@@ -807,9 +900,12 @@ def fixture(sample, work):
     os.mkdir(data)
     shutil.copy(os.path.join(sample, "glu.txt"), data)
     with open(os.path.join(sample, "kincs.csv"), "rb") as f:
-        lines = f.read()
-    for name in ACCENTED:
-        lines += (name + ",Hungary,a,b,d,a,b,a,0,0,0,0,0,0,0,0,0,0\r\n").encode("cp1252")
+        records = f.read().split(b"\r\n")[:-1]
+    # In place of the last records, not after them: the program reads the file's first 8479
+    # records and no more, so a name past them could never be found.
+    records[-len(ACCENTED):] = [(name + ",Hungary,a,b,d,a,b,a,0,0,0,0,0,0,0,0,0,0").encode("cp1252")
+                                for name in ACCENTED]
+    lines = b"\r\n".join(records) + b"\r\n"
     with open(os.path.join(data, "kincs.csv"), "wb") as f:
         f.write(lines)
     return data
@@ -828,6 +924,7 @@ def main():
         data = fixture(sample, work)
         server = Server(binary, data, work, "--max-sessions", "8", "--resume-timeout", "60")
         phone_walk(browser, driver_path, server, replay, data, work)
+        phone_zoom(browser, driver_path, server, replay, data, work)
         page = desktop_cases(browser, driver_path, server, replay, data, work)
         try:
             tokens(page, browser, driver_path, server, work)

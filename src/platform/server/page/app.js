@@ -51,25 +51,35 @@
   // The room the frame has: the stage's, in CSS pixels, as the layout gave it.
   let room = { width: W, height: H };
 
+  // Zoomed (the bar's Zoom), the frame is shown larger than the stage, which scrolls.
+  let zoomed = false;
+
   // The page is as tall as the visual viewport (a soft keyboard makes it shorter) at the
   // zoom the page was laid out at, so pinch-zoom does not lay it out again; the frame fits
   // the stage's width, and its height where that is smaller, at the top, centred across.
+  // Zoomed, a frame pixel is a CSS pixel (the size of a desktop's frame, so the console's
+  // text is 12 pixels high), or twice the fit where that is larger; the server is told that
+  // room, so it draws at the zoomed size.
   function layout() {
     const vv = window.visualViewport;
     const height = vv ? Math.round(vv.height * vv.scale) : window.innerHeight;
     document.body.style.height = height + 'px';
-    const vw = stage.clientWidth;
-    const vh = stage.clientHeight;
-    room = { width: Math.max(1, vw), height: Math.max(1, vh) };
+    stage.classList.toggle('zoomed', zoomed);
+    // The stage's box without its scroll bars' say.
+    const vw = stage.offsetWidth;
+    const vh = stage.offsetHeight;
     const fit = Math.min(vw / W, vh / H);
-    const w = Math.max(1, Math.round(W * fit));
-    const h = Math.max(1, Math.round(H * fit));
+    const z = zoomed ? Math.max(1, 2 * fit) : fit;
+    const w = Math.max(1, Math.round(W * z));
+    const h = Math.max(1, Math.round(H * z));
+    room = zoomed ? { width: w, height: h } : { width: Math.max(1, vw), height: Math.max(1, vh) };
     canvas.style.width = w + 'px';
     canvas.style.height = h + 'px';
-    canvas.style.left = Math.floor((vw - w) / 2) + 'px';
+    canvas.style.left = Math.max(0, Math.floor((vw - w) / 2)) + 'px';
     canvas.style.top = '0px';
     // An input method's candidates open beside the field, so it sits at the frame.
     keys.style.left = canvas.style.left;
+    if (textLayer) textLayer.place();
   }
 
   // As the server places edges: frame coordinate v lands on pixel floor(v * s + 0.5); this is
@@ -275,6 +285,12 @@
         if (!textLayer) textLayer = new window.VentraskTextLayer.TextLayer(canvas);
         compositor.onUpdate = (c) => textLayer.update(c);
       }
+      // Zoomed, the stage follows the panel that changed last (controls.js).
+      const drawn = compositor.onUpdate;
+      compositor.onUpdate = (c) => {
+        if (drawn) drawn(c);
+        controls.panelsChanged(c.panels);
+      };
     }
     const socket = new WebSocket(link.url());
     socket.binaryType = 'arraybuffer';
@@ -377,6 +393,14 @@
     sendKey: (key) => send({ type: 'key', key: key }),
     focusFrame: focusFrame,
     relayout: relayout,
+    stage: stage,
+    frame: canvas,
+    // The bar's Zoom: the frame larger than the stage, which then scrolls; told at once.
+    setZoom: (on) => {
+      zoomed = on;
+      layout();
+      tellViewport(false);
+    },
     connect: connect,
     newSession: newSession,
     isOpen: () => ws !== null,
@@ -391,7 +415,7 @@
   };
   const typing = window.VentraskTyping(page);
   const link = window.VentraskSessionLink(page);
-  window.VentraskControls(page, typing);
+  const controls = window.VentraskControls(page, typing);
 
   layout();
   watchRatio();
