@@ -446,6 +446,18 @@ def phone_zoom(browser, driver_path, server, replay, data, work):
         m = measure()
         if m["stage"][4] != marker_x - 150:
             fail("the stage did not scroll to the marker: %s" % m)
+        # A composition begun there leaves the stage where it is, and one given up types nothing.
+        cdp_key(phone, "rawKeyDown", "Process", "KeyS", 229)
+        phone.driver.execute_cdp_cmd("Input.imeSetComposition", {"text": "s", "selectionStart": 1,
+                                                                 "selectionEnd": 1})
+        time.sleep(0.2)
+        if measure()["stage"][4:] != m["stage"][4:]:
+            fail("a composition scrolled the zoomed stage: %s, was %s" % (measure()["stage"], m["stage"]))
+        phone.driver.execute_cdp_cmd("Input.imeSetComposition", {"text": "", "selectionStart": 0,
+                                                                 "selectionEnd": 0})
+        time.sleep(0.2)
+        if phone.state()[1] != "1":
+            fail("a composition given up typed something: %s" % (phone.state(),))
         phone.tap(*phone.frame_point(50, 16))
         phone.ready(2, "the lookup after a tap in the zoomed, scrolled frame")
         if phone.state()[2] != "key":

@@ -77,10 +77,18 @@
     canvas.style.height = h + 'px';
     canvas.style.left = Math.max(0, Math.floor((vw - w) / 2)) + 'px';
     canvas.style.top = '0px';
-    // An input method's candidates open beside the field, so it sits at the frame.
-    keys.style.left = canvas.style.left;
+    placeKeys();
     if (textLayer) textLayer.place();
   }
+
+  // An input method's candidates open beside the field, so it sits at the frame's visible
+  // corner: a zoomed stage scrolled elsewhere would otherwise be scrolled back to it while
+  // the browser shows what is being composed.
+  function placeKeys() {
+    keys.style.left = Math.max(canvas.offsetLeft, stage.scrollLeft) + 'px';
+    keys.style.top = stage.scrollTop + 'px';
+  }
+  stage.addEventListener('scroll', placeKeys, { passive: true });
 
   // As the server places edges: frame coordinate v lands on pixel floor(v * s + 0.5); this is
   // the frame coordinate whose pixels hold canvas pixel p.
