@@ -482,6 +482,31 @@ def phone_zoom(browser, driver_path, server, replay, data, work):
         phone.quit()
 
 
+def desktop_zoom(page):
+    """Zoom on a desktop (1600 x 846, ratio 1): the frame at twice its fit, drawn at scale 2,
+    the stage scrolled; a mouse click on the about page's marker lands on its cell."""
+    page.driver.find_element("id", "new-session").click()
+    page.ready(0, "a new session for the zoom")
+    page.key(" ")
+    page.ready(1, "the menu")
+    page.driver.find_element("id", "zoom").click()
+    page.wait_for(lambda: page.js("return [document.documentElement.dataset.scale,"
+                                  " document.getElementById('frame').getBoundingClientRect().width]")
+                  == ["2", 3200], "the frame zoomed to scale 2")
+    x, y = cell_pixel(50, 12)
+    page.js("document.getElementById('stage').scrollTo(arguments[0], arguments[1])", 2 * x - 700, 2 * y - 300)
+    scrolled = page.js("const s = document.getElementById('stage'); return [s.scrollLeft, s.scrollTop]")
+    if scrolled != [2 * x - 700, 2 * y - 300]:
+        fail("the zoomed stage did not scroll: %s" % scrolled)
+    page.click_cell(50, 12)
+    page.ready(2, "the about page after a click in the zoomed, scrolled frame")
+    sizes = page.js("const d = document.documentElement; return [d.scrollWidth, d.scrollHeight, innerWidth, innerHeight]")
+    if sizes[0] > sizes[2] or sizes[1] > sizes[3]:
+        fail("the zoomed desktop page overflows: %s" % sizes)
+    page.driver.find_element("id", "zoom").click()
+    page.wait_for(lambda: page.js("return document.documentElement.dataset.scale") == "1", "the frame fitted again")
+
+
 def desktop_cases(browser, driver_path, server, replay, data, work):
     from selenium.webdriver.common.by import By
     page = Page(browser, driver_path, work)
@@ -540,6 +565,7 @@ def desktop_cases(browser, driver_path, server, replay, data, work):
             fail("the downloads' links: %s" % links)
         page.js("document.querySelector('#downloads .close-panel').click()")
         viewports(page)
+        desktop_zoom(page)
         return page
     except Exception:
         page.quit()
