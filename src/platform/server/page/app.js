@@ -65,7 +65,7 @@
     const height = vv ? Math.round(vv.height * vv.scale) : window.innerHeight;
     document.body.style.height = height + 'px';
     stage.classList.toggle('zoomed', zoomed);
-    // The stage's box without its scroll bars' say.
+    // The stage's whole box: a zoomed stage's scroll bars do not change the fit.
     const vw = stage.offsetWidth;
     const vh = stage.offsetHeight;
     const fit = Math.min(vw / W, vh / H);

@@ -3,7 +3,8 @@
 // help, full screen (the Fullscreen API), zoom and a new session. The panels open over the
 // frame and close with their button or Esc. Zoom shows the frame larger in the stage, which
 // scrolls and follows the program's panel that changed last (a new one, or one whose
-// contents changed), topmost first. window.VentraskControls(page, typing) wires it.
+// contents changed), topmost first; the root's data-zoom and data-follow (the followed
+// panel's box in frame pixels) say so. window.VentraskControls(page, typing) wires it.
 'use strict';
 
 window.VentraskControls = function (page, typing) {

@@ -48,6 +48,12 @@ window.VentraskTyping = function (page) {
     return null;
   }
 
+  // Not a control character (C0, DEL or C1): line breaks and the like are dropped.
+  function printable(ch) {
+    const c = ch.codePointAt(0);
+    return c >= 0x20 && c !== 0x7f && !(c >= 0x80 && c < 0xa0);
+  }
+
   function sendText(chars) {
     for (const ch of chars) page.sendKey(ch === ' ' ? 'Space' : ch);
   }
@@ -107,7 +113,7 @@ window.VentraskTyping = function (page) {
   let composing = false;
   function typeFromField() {
     if (composing || keys.value === '') return;
-    const chars = Array.from(keys.value).filter((ch) => ch.codePointAt(0) >= 0x20 && ch !== '\u007f');
+    const chars = Array.from(keys.value).filter(printable);
     keys.value = '';
     const bad = firstUntypable(chars);
     if (bad === null) {
@@ -139,10 +145,7 @@ window.VentraskTyping = function (page) {
   // Pasted text is typed, without Enter: line breaks and control characters dropped, at
   // most MAX_PASTE characters; the first one Windows-1252 lacks gets the notice.
   function paste(data) {
-    const chars = Array.from(data).filter((ch) => {
-      const c = ch.codePointAt(0);
-      return c >= 0x20 && c !== 0x7f && !(c >= 0x80 && c < 0xa0);
-    }).slice(0, MAX_PASTE);
+    const chars = Array.from(data).filter(printable).slice(0, MAX_PASTE);
     const bad = firstUntypable(chars);
     if (bad !== null) cannotType(bad);
     sendText(chars.filter(typeable));
