@@ -665,8 +665,12 @@ def composition(browser, driver_path, server, replay, data, work):
         page.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": RECORD_KEYS})
         page.driver.get(server.url)
         page.open_lookup()
-        if page.js("return document.activeElement.id") != "keys":
-            fail("the frame's keyboard field has not the focus: %r" % page.js("return document.activeElement.id"))
+        field = page.js("const k = document.getElementById('keys'), r = k.getBoundingClientRect(),"
+                        " f = document.getElementById('frame').getBoundingClientRect();"
+                        "return [document.activeElement.id, getComputedStyle(k).opacity, r.width, r.height,"
+                        " r.left >= f.left && r.top >= f.top && r.right <= f.right && r.bottom <= f.bottom]")
+        if field != ["keys", "0", 1, 1, True]:
+            fail("the frame's keyboard field (focus, opacity, size, inside the frame): %s" % field)
         sent()
         # Both forms of a dead key, between plain keys: "bánkúti 1201", then Enter.
         page.key("b")
