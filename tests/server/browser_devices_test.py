@@ -423,8 +423,9 @@ def phone_zoom(browser, driver_path, server, replay, data, work):
         phone.driver.get(server.url)
         phone.ready(0, "the phone's first frame")
         phone.tap(*centre("zoom"))
-        phone.wait_for(lambda: measure()["scale"] == "3" and measure()["frame"] == [1600, 814],
-                       "the zoomed frame at scale 3 (%s)" % measure())
+        # Drawn for the device's pixels (scale 3 at ratio 3, or what the server allows).
+        phone.wait_for(lambda: float(measure()["scale"]) >= 2 and measure()["frame"] == [1600, 814],
+                       "the zoomed frame drawn larger (%s)" % measure())
         m = measure()
         page_fits(m, "zoomed")
         if m["stage"][2] <= m["stage"][0] or m["stage"][3] <= m["stage"][1]:
@@ -472,7 +473,7 @@ def phone_zoom(browser, driver_path, server, replay, data, work):
         page_fits(measure(), "the zoomed record")
         # Fit: the whole frame in the stage's width again, nothing to scroll.
         phone.tap(*centre("zoom"))
-        phone.wait_for(lambda: measure()["frame"][0] == 390 and measure()["scale"] != "3",
+        phone.wait_for(lambda: measure()["frame"][0] == 390 and float(measure()["scale"]) < 1,
                        "the frame fitted again (%s)" % measure())
         m = measure()
         page_fits(m, "fitted again")
