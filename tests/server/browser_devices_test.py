@@ -306,6 +306,16 @@ def same_frame(expected, actual, what):
         fail("%s: %d pixels differ, %s" % (what, count, first))
 
 
+def found_record(page, replay, data, work, typed, what, scale=None):
+    """The lookup's record for the name typed (from the start prompt: Space, the lookup's
+    marker, the name, Enter) as the replay draws it, and its name as the text layer shows it."""
+    shot = "found.png" + ("" if scale is None else " %s" % scale)
+    expected = expected_shot(replay, data, work, "key Space\nclick 50 16\ntype %s\nkey Enter\nshot %s\n"
+                             % (typed, shot), "found.png")
+    same_frame(expected, page.canvas(), what)
+    page.record_shown(typed.upper(), what)
+
+
 def phone_walk(browser, driver_path, server, replay, data, work):
     """Continue, the lookup, a name typed with a typo in the text entry, corrected, sent."""
     phone = Page(browser, driver_path, work, phone=True)
@@ -358,11 +368,7 @@ def phone_walk(browser, driver_path, server, replay, data, work):
         phone.ready(n, "the record after Send")
         elapsed = time.time() - started
         scale = phone.js("return document.documentElement.dataset.scale")
-        expected = expected_shot(replay, data, work,
-                                 "key Space\nclick 50 16\ntype bánkúti 1201\nkey Enter\n"
-                                 "shot phone.png %s\n" % scale, "phone.png")
-        same_frame(expected, phone.canvas(), "the phone's record view")
-        phone.record_shown("B\u00c1NK\u00daTI 1201", "the phone walk")
+        found_record(phone, replay, data, work, "bánkúti 1201", "the phone's record view", scale)
         # The record waits for a click: the soft keyboard and the bar have made room for it.
         phone.wait_for(lambda: phone.js("return document.getElementById('entry').hidden"),
                        "the text entry gone at the record's wait for a click (waiting %r)"
@@ -523,11 +529,7 @@ def desktop_cases(browser, driver_path, server, replay, data, work):
                       "the notice for Ő")
         page.key("\ue007")  # Enter
         page.ready(6, "the record of the pasted name")
-        expected = expected_shot(replay, data, work,
-                                 "key Space\nclick 50 16\ntype žit\nkey Enter\nshot paste.png\n",
-                                 "paste.png")
-        same_frame(expected, page.canvas(), "the record of a pasted name")
-        page.record_shown("\u017dIT", "paste")
+        found_record(page, replay, data, work, "žit", "the record of a pasted name")
         record = page.canvas()
 
         # A reload in the middle of the record view: the same record.
@@ -589,10 +591,7 @@ def paste_button(browser, driver_path, server, replay, data, work):
         page.ready(5, "the keys the Paste button typed")
         page.key("\ue007")  # Enter
         page.ready(6, "the record of the name the Paste button typed")
-        expected = expected_shot(replay, data, work,
-                                 "key Space\nclick 50 16\ntype žit\nkey Enter\nshot paste.png\n",
-                                 "paste.png")
-        same_frame(expected, page.canvas(), "the record of a name the Paste button typed")
+        found_record(page, replay, data, work, "žit", "the record of a name the Paste button typed")
     finally:
         page.quit()
 
@@ -682,10 +681,8 @@ def composition(browser, driver_path, server, replay, data, work):
         page.ready(2 + 13, "the record of a name typed with dead keys")
         expect_sent(["b", "\u00e1", "n", "k", "\u00fa", "t", "i", "Space", "1", "2", "0", "1", "Enter"],
                     "dead keys")
-        expected = expected_shot(replay, data, work, "key Space\nclick 50 16\ntype b\u00e1nk\u00fati 1201\n"
-                                 "key Enter\nshot dead.png\n", "dead.png")
-        same_frame(expected, page.canvas(), "the record of a name typed with dead keys")
-        page.record_shown("B\u00c1NK\u00daTI 1201", "dead keys")
+        found_record(page, replay, data, work, "b\u00e1nk\u00fati 1201",
+                     "the record of a name typed with dead keys")
         if page.js("return document.getElementById('keys').value") != "":
             fail("the composition was left in the frame's field")
         # The record's plain keys: Esc, the arrows, each sent once and taken once.
@@ -717,10 +714,8 @@ def composition(browser, driver_path, server, replay, data, work):
         page.key(Keys.ENTER)
         page.ready(2 + 7, "the record of a name typed with an input method")
         expect_sent(["\u0161", "i", "r", "o", "k", "\u00e1", "Enter"], "an input method")
-        expected = expected_shot(replay, data, work, "key Space\nclick 50 16\ntype \u0161irok\u00e1\n"
-                                 "key Enter\nshot composed.png\n", "composed.png")
-        same_frame(expected, page.canvas(), "the record of a name typed with an input method")
-        page.record_shown("\u0160IROK\u00c1", "an input method")
+        found_record(page, replay, data, work, "\u0161irok\u00e1",
+                     "the record of a name typed with an input method")
 
         # Shift+Tab leaves the frame for the controls; a click on the frame brings the keys back.
         from selenium.webdriver.common.action_chains import ActionChains
@@ -774,11 +769,7 @@ def refused_clipboard(browser, driver_path, server, replay, data, work):
         page.ready(5, "the keys Ctrl+V typed")
         page.key(Keys.ENTER)
         page.ready(6, "the record of the name Ctrl+V typed")
-        expected = expected_shot(replay, data, work,
-                                 "key Space\nclick 50 16\ntype \u017eit\nkey Enter\nshot paste.png\n",
-                                 "paste.png")
-        same_frame(expected, page.canvas(), "the record of a name Ctrl+V typed")
-        page.record_shown("\u017dIT", "Ctrl+V")
+        found_record(page, replay, data, work, "\u017eit", "the record of a name Ctrl+V typed")
     finally:
         page.quit()
 
