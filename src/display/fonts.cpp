@@ -146,13 +146,67 @@ int Fonts::textWidth(const FontSpec& font, std::string_view text) {
 
 namespace {
 
-// r clipped to the image, computed without overflow for any position and size.
-Rect clipped(long long x, long long y, long long w, long long h, const Image& image) {
+// r clipped to a w x h image, computed without overflow for any position and size.
+Rect clipped(long long x, long long y, long long w, long long h, int iw, int ih) {
   long long x0 = std::max(0LL, x), y0 = std::max(0LL, y);
-  long long x1 = std::min<long long>(image.width(), x + w);
-  long long y1 = std::min<long long>(image.height(), y + h);
+  long long x1 = std::min<long long>(iw, x + w);
+  long long y1 = std::min<long long>(ih, y + h);
   if (x1 <= x0 || y1 <= y0) return {};
   return {int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
+}
+
+// One pass of drawText over a w x h image: paints when image is given, and finds the box
+// of what it paints either way, so that measuring and drawing cannot disagree.
+void textPass(Image* image, int iw, int ih, FontEntry& e, int x, int y, int width,
+              std::string_view text, int style, Rgb fg, Rgb bg, Rect* painted) {
+  const FontMetrics& m = e.metrics;
+  const Rect cell = clipped(x, y, width, m.cellHeight, iw, ih);
+  if (image) image->fill(cell, bg);
+  // The box of what is painted: the cells, and every glyph's bitmap that shows.
+  long long px0 = cell.x, py0 = cell.y, px1 = cell.x + cell.w, py1 = cell.y + cell.h;
+  if (cell.empty()) px0 = py0 = 1LL << 40, px1 = py1 = -(1LL << 40);
+  const long long baseline = static_cast<long long>(y) + m.ascent;
+  long long pen = x;
+  // Glyphs reach at most a cell's height beyond their cell: a line of text further above or
+  // below the image has none to rasterise.
+  const bool rowShows =
+      y < static_cast<long long>(ih) + m.cellHeight && static_cast<long long>(y) + 2LL * m.cellHeight > 0;
+  for (char c : rowShows ? text : std::string_view()) {
+    // Glyphs reach at most a cell's height beyond their advance (italics); none further
+    // right can show.
+    if (pen >= iw + m.cellHeight) break;
+    const Glyph& g = glyph(e, static_cast<std::uint8_t>(c));
+    long long gx = pen + g.left, gy = baseline - g.top;
+    pen += g.advance;
+    if (gx >= iw || gy >= ih || gx + g.width <= 0 || gy + g.height <= 0) continue;
+    if (painted && g.width > 0 && g.height > 0) {
+      px0 = std::min(px0, std::max(gx, 0LL));
+      py0 = std::min(py0, std::max(gy, 0LL));
+      px1 = std::max(px1, std::min<long long>(gx + g.width, iw));
+      py1 = std::max(py1, std::min<long long>(gy + g.height, ih));
+    }
+    if (!image) continue;
+    for (int row = 0; row < g.height; ++row) {
+      long long py = gy + row;
+      if (py < 0 || py >= ih) continue;
+      const std::uint8_t* cov = g.coverage.data() + std::size_t(row) * g.width;
+      for (int col = 0; col < g.width; ++col) {
+        long long px = gx + col;
+        if (cov[col] == 0 || px < 0 || px >= iw) continue;
+        int ix = int(px), iy = int(py);
+        image->set(ix, iy, cov[col] == 255 ? fg : blend(fg, image->at(ix, iy), cov[col]));
+      }
+    }
+  }
+  if (image && (style & kUnderline))
+    image->fill(clipped(x, static_cast<long long>(y) + e.underlineTop, width, e.underlineThickness,
+                        iw, ih),
+                fg);
+  if (image && (style & kStrikeOut))
+    image->fill(
+        clipped(x, static_cast<long long>(y) + e.strikeTop, width, e.strikeThickness, iw, ih), fg);
+  if (painted && px1 > px0 && py1 > py0)
+    *painted = {int(px0), int(py0), int(px1 - px0), int(py1 - py0)};
 }
 
 }  // namespace
@@ -163,54 +217,18 @@ int Fonts::drawText(Image& image, int x, int y, const FontSpec& font, std::strin
   if (text.empty()) return 0;
   FontEntry* e = impl_->entry(font);
   const int width = knownWidth >= 0 ? knownWidth : textWidth(font, text);
-  const FontMetrics& m = e->metrics;
-  const Rect cell = clipped(x, y, width, m.cellHeight, image);
-  image.fill(cell, bg);
-  // The box of what is painted: the cells, and every glyph's bitmap that shows.
-  long long px0 = cell.x, py0 = cell.y, px1 = cell.x + cell.w, py1 = cell.y + cell.h;
-  if (cell.empty()) px0 = py0 = 1LL << 40, px1 = py1 = -(1LL << 40);
-  const long long baseline = static_cast<long long>(y) + m.ascent;
-  long long pen = x;
-  // Glyphs reach at most a cell's height beyond their cell: a line of text further above or
-  // below the image has none to rasterise.
-  const bool rowShows = y<static_cast<long long>(image.height()) +
-                          m.cellHeight&& static_cast<long long>(y) + 2LL * m.cellHeight> 0;
-  for (char c : rowShows ? text : std::string_view()) {
-    // Glyphs reach at most a cell's height beyond their advance (italics); none further
-    // right can show.
-    if (pen >= image.width() + m.cellHeight) break;
-    const Glyph& g = glyph(*e, static_cast<std::uint8_t>(c));
-    long long gx = pen + g.left, gy = baseline - g.top;
-    pen += g.advance;
-    if (gx >= image.width() || gy >= image.height() || gx + g.width <= 0 || gy + g.height <= 0)
-      continue;
-    if (painted && g.width > 0 && g.height > 0) {
-      px0 = std::min(px0, std::max(gx, 0LL));
-      py0 = std::min(py0, std::max(gy, 0LL));
-      px1 = std::max(px1, std::min<long long>(gx + g.width, image.width()));
-      py1 = std::max(py1, std::min<long long>(gy + g.height, image.height()));
-    }
-    for (int row = 0; row < g.height; ++row) {
-      long long py = gy + row;
-      if (py < 0 || py >= image.height()) continue;
-      const std::uint8_t* cov = g.coverage.data() + std::size_t(row) * g.width;
-      for (int col = 0; col < g.width; ++col) {
-        long long px = gx + col;
-        if (cov[col] == 0 || px < 0 || px >= image.width()) continue;
-        int ix = int(px), iy = int(py);
-        image.set(ix, iy, cov[col] == 255 ? fg : blend(fg, image.at(ix, iy), cov[col]));
-      }
-    }
-  }
-  if (font.style & kUnderline)
-    image.fill(clipped(x, static_cast<long long>(y) + e->underlineTop, width, e->underlineThickness,
-                       image),
-               fg);
-  if (font.style & kStrikeOut)
-    image.fill(
-        clipped(x, static_cast<long long>(y) + e->strikeTop, width, e->strikeThickness, image), fg);
-  if (painted && px1 > px0 && py1 > py0)
-    *painted = {int(px0), int(py0), int(px1 - px0), int(py1 - py0)};
+  textPass(&image, image.width(), image.height(), *e, x, y, width, text, font.style, fg, bg,
+           painted);
+  return width;
+}
+
+int Fonts::measureText(int imageWidth, int imageHeight, int x, int y, const FontSpec& font,
+                       std::string_view text, int knownWidth, Rect* painted) {
+  if (painted) *painted = {};
+  if (text.empty()) return 0;
+  FontEntry* e = impl_->entry(font);
+  const int width = knownWidth >= 0 ? knownWidth : textWidth(font, text);
+  textPass(nullptr, imageWidth, imageHeight, *e, x, y, width, text, font.style, {}, {}, painted);
   return width;
 }
 

@@ -67,6 +67,9 @@ class Fonts {
   // the box of the image's pixels it may have changed (glyphs reach outside their cells).
   int drawText(Image& image, int x, int y, const FontSpec& font, std::string_view text, Rgb fg,
                Rgb bg, int knownWidth = -1, Rect* painted = nullptr);
+  // What drawText returns and reports as painted on an image of that size, painting nothing.
+  int measureText(int imageWidth, int imageHeight, int x, int y, const FontSpec& font,
+                  std::string_view text, int knownWidth = -1, Rect* painted = nullptr);
   // A console character (code page 437) in the 8 x 12 cell whose top-left is (x, y).
   void drawConsoleGlyph(Image& image, int x, int y, unsigned char cp437, Rgb fg, Rgb bg);
 

@@ -47,7 +47,7 @@ bool ServerPlatform::present() {
 bool ServerPlatform::presentUpdate() {
   const std::string update = encoder_.encode(display_, scale_);
   if (update.empty()) return true;
-  wire::updateMessage(update, message_);
+  deflater_.encode(update, message_);
   return channel_.send(message_, true);
 }
 

@@ -30,6 +30,7 @@
 #include "platform/server/frame_diff.h"
 #include "platform/server/memory_budget.h"
 #include "platform/server/session_channel.h"
+#include "platform/server/update_deflater.h"
 
 namespace ventrask {
 
@@ -69,6 +70,7 @@ class ServerPlatform : public Platform {
   // Version 3 pages.
   int wireVersion_ = 2;
   DisplayUpdateEncoder encoder_;
+  UpdateDeflater deflater_;
   std::string message_;
   std::deque<InputEvent> pending_;
   long consumed_ = 0;

@@ -148,24 +148,6 @@ double viewportScale(const Viewport& v, double most) {
   return std::clamp(s, kMinFrameScale, std::max(kMinFrameScale, most));
 }
 
-void updateMessage(std::string_view update, std::string& out) {
-  out.assign(update.substr(0, 4));
-  if (update.size() <= 4) return;
-  const std::string_view records = update.substr(4);
-  uLongf size = compressBound(records.size());
-  out.resize(4 + size);
-  if (records.size() > 64 &&
-      compress2(reinterpret_cast<Bytef*>(out.data() + 4), &size,
-                reinterpret_cast<const Bytef*>(records.data()), records.size(), 6) == Z_OK &&
-      size < records.size()) {
-    out.resize(4 + size);
-    out[3] = static_cast<char>(out[3] | kDeflated);
-    return;
-  }
-  out.resize(4);
-  out.append(records);
-}
-
 std::string scaleMessage(double scale, int width, int height) {
   nlohmann::ordered_json m{{"type", "scale"}, {"scale", scale}, {"width", width}, {"height", height}};
   return m.dump();

@@ -59,10 +59,8 @@ Message parseMessage(std::string_view text);
 // cannot be encoded.
 std::string rectangleMessage(const Image& frame, Rect region);
 
-// A version-3 update (display_update.h's message) as sent: past its 4-byte header the records
-// deflated (zlib) when that makes it smaller, said by header flag 2. out's buffer is reused.
+// A version-3 update's header flag: its records are deflated (update_deflater.h).
 inline constexpr unsigned kDeflated = 2;
-void updateMessage(std::string_view update, std::string& out);
 
 // What the program waits for when it announces ready: the page shows its text entry for
 // the waits that take a key.
