@@ -28,8 +28,12 @@ const Image& Panel::image() const {
     hasImage_ = true;
     paintedTo_ = 0;
   }
-  for (const PanelOp& op : ops_) {
-    if (op.serial <= paintedTo_) continue;
+  // The log is in serial order, so what is not yet painted is its tail: finding it does not
+  // walk the whole log.
+  const auto unpainted = std::partition_point(
+      ops_.begin(), ops_.end(), [&](const PanelOp& op) { return op.serial <= paintedTo_; });
+  for (auto it = unpainted; it != ops_.end(); ++it) {
+    const PanelOp& op = *it;
     if (op.kind == PanelOp::Kind::Text) {
       if (fonts_) fonts_->drawText(image_, op.x, op.y, op.font, op.text, op.fg, op.bg, op.width);
       continue;

@@ -10,7 +10,7 @@
 #include <zlib.h>
 
 #include "display/keys.h"
-#include "display/png_writer.h"
+#include "platform/server/rectangle_encoder.h"
 
 namespace ventrask::wire {
 
@@ -81,11 +81,6 @@ Message parseViewport(const json& m) {
   return Viewport{int(width), int(height), r->get<double>(), int(version)};
 }
 
-void put16(std::string& out, int v) {
-  out.push_back(static_cast<char>(v & 0xFF));
-  out.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-
 }  // namespace
 
 Message parseMessage(std::string_view text) {
@@ -103,16 +98,8 @@ Message parseMessage(std::string_view text) {
 }
 
 std::string rectangleMessage(const Image& frame, Rect region) {
-  std::string png = encodePng(frame, region);
-  if (png.empty()) return {};
-  std::string out;
-  out.reserve(8 + png.size());
-  put16(out, region.x);
-  put16(out, region.y);
-  put16(out, region.w);
-  put16(out, region.h);
-  out += png;
-  return out;
+  RectangleEncoder encoder;
+  return encoder.encode(frame, region);
 }
 
 std::string readyMessage(long consumed, Waiting waiting) {

@@ -56,7 +56,7 @@ using Message = std::variant<Key, Click, Viewport, Refusal>;
 Message parseMessage(std::string_view text);
 
 // A binary frame message: the header and the PNG of region of frame; empty when the region
-// cannot be encoded.
+// cannot be encoded. A session keeps a RectangleEncoder (rectangle_encoder.h) instead.
 std::string rectangleMessage(const Image& frame, Rect region);
 
 // A version-3 update's header flag: its records are deflated (update_deflater.h).
