@@ -2,7 +2,9 @@
 """The page on other devices and habits, in headless Chromium (Debian's, through chromedriver):
 a phone (390 x 844, ratio 3, touch) that continues through the start prompt, opens the
 lookup, types a name with a typo in the text entry, corrects it and sends it; paste on the
-frame; accented names; the notice for a character outside Windows-1252; a reload, Back and
+frame; the bar's Zoom on the phone; dead keys and an input method on the frame; a clipboard
+whose reading is refused; accented names; the notice for a character outside Windows-1252;
+a reload, Back and
 Forward in the middle of a record view; a connection cut for 3 s by a proxy on loopback; a
 made-up token; two tabs with one token; a resume time that passes (the memory comes back);
 a proxy that drops the WebSocket upgrade. The expected frames are the replay's shots.
@@ -234,6 +236,36 @@ class Page:
         actions.pointer_action.pointer_up()
         actions.perform()
 
+    def pinch(self, x, y):
+        """Two fingers on (x, y) move apart, as a user zooms in; the visual viewport's scale
+        and offset once it has settled."""
+        def touch(kind, spread):
+            points = [] if kind == "touchEnd" else [{"x": max(1, x - spread), "y": y, "id": 0},
+                                                    {"x": x + spread, "y": y, "id": 1}]
+            self.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
+        touch("touchStart", 20)
+        for step in range(1, 13):
+            touch("touchMove", 20 + 5 * step)
+            time.sleep(0.02)
+        touch("touchEnd", 0)
+        last = None
+        for _ in range(50):
+            now = self.js("return [visualViewport.scale, visualViewport.offsetLeft, visualViewport.offsetTop]")
+            if now == last:
+                break
+            last = now
+            time.sleep(0.1)
+        return last
+
+    def touch_at(self, x, y, zoom):
+        """A tap at the page's client point (x, y) in a zoomed page: the browser takes a touch
+        relative to the visual viewport's corner. Where it lands is kept in lastTouch."""
+        self.js("window.lastTouch = null; document.addEventListener('pointerdown',"
+                " (e) => { window.lastTouch = [e.clientX, e.clientY]; }, {capture: true, once: true})")
+        point = [{"x": x - zoom[1], "y": y - zoom[2], "id": 0}]
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": point})
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
     def frame_point(self, column, row):
         """The CSS pixel of a cell's centre on the page."""
         x, y = cell_pixel(column, row)
@@ -245,6 +277,13 @@ class Page:
         self.js("const dt = new DataTransfer(); dt.setData('text/plain', arguments[0]);"
                 "document.getElementById('frame').dispatchEvent(new ClipboardEvent('paste',"
                 " {clipboardData: dt, bubbles: true, cancelable: true}));", text)
+
+    def record_shown(self, name, what):
+        """The record view found for the name typed (the view shows it in capitals), as the
+        text layer holds it: what a user reads, and a screen reader too."""
+        text = "return (document.getElementById('text-layer') || {}).textContent || ''"
+        self.wait_for(lambda: "Origin: Hungary" in self.js(text) and name in self.js(text),
+                      "%s: the record of %s" % (what, name), 10)
 
     def toast(self):
         return self.js("const t = document.getElementById('toast'); return t.hidden ? '' : t.textContent")
@@ -265,6 +304,16 @@ def same_frame(expected, actual, what):
     count, first = differing(expected, actual, expected[0], expected[1])
     if count:
         fail("%s: %d pixels differ, %s" % (what, count, first))
+
+
+def found_record(page, replay, data, work, typed, what, scale=None):
+    """The lookup's record for the name typed (from the start prompt: Space, the lookup's
+    marker, the name, Enter) as the replay draws it, and its name as the text layer shows it."""
+    shot = "found.png" + ("" if scale is None else " %s" % scale)
+    expected = expected_shot(replay, data, work, "key Space\nclick 50 16\ntype %s\nkey Enter\nshot %s\n"
+                             % (typed, shot), "found.png")
+    same_frame(expected, page.canvas(), what)
+    page.record_shown(typed.upper(), what)
 
 
 def phone_walk(browser, driver_path, server, replay, data, work):
@@ -292,14 +341,17 @@ def phone_walk(browser, driver_path, server, replay, data, work):
                         "return [r.left + r.width / 2, r.top + r.height / 2]")
         phone.tap(*cont)
         phone.ready(1, "the menu after Continue")
-        # Zoomed in (as by a pinch), a tap on the lookup's marker still lands on its cell, and
-        # the page is not laid out again.
+        # Zoomed in by a pinch of two fingers, a tap on the lookup's marker still lands on its
+        # cell, and the page is not laid out again.
         x, y = phone.frame_point(50, 16)
-        phone.driver.execute_cdp_cmd("Emulation.setPageScaleFactor", {"pageScaleFactor": 2.5})
-        phone.wait_for(lambda: phone.js("return visualViewport.scale") > 2, "the pinch-zoom")
-        # Touch points are the page's client coordinates, zoomed or not.
-        phone.tap(x, y)
+        zoom = phone.pinch(x, y)
+        if zoom[0] < 1.5:
+            fail("the pinch did not zoom the page: %s" % zoom)
+        phone.touch_at(x, y, zoom)
         phone.ready(2, "the lookup's search screen after a tap in the zoomed page")
+        landed = phone.js("return window.lastTouch")
+        if not landed or abs(landed[0] - x) > 1 or abs(landed[1] - y) > 1:
+            fail("the tap in the zoomed page landed at %s, not at the marker (%.1f, %.1f)" % (landed, x, y))
         if phone.js("return document.documentElement.scrollWidth") > 390:
             fail("the zoomed page laid itself out wider")
         phone.driver.execute_cdp_cmd("Emulation.setPageScaleFactor", {"pageScaleFactor": 1})
@@ -316,10 +368,7 @@ def phone_walk(browser, driver_path, server, replay, data, work):
         phone.ready(n, "the record after Send")
         elapsed = time.time() - started
         scale = phone.js("return document.documentElement.dataset.scale")
-        expected = expected_shot(replay, data, work,
-                                 "key Space\nclick 50 16\ntype bánkúti 1201\nkey Enter\n"
-                                 "shot phone.png %s\n" % scale, "phone.png")
-        same_frame(expected, phone.canvas(), "the phone's record view")
+        found_record(phone, replay, data, work, "bánkúti 1201", "the phone's record view", scale)
         # The record waits for a click: the soft keyboard and the bar have made room for it.
         phone.wait_for(lambda: phone.js("return document.getElementById('entry').hidden"),
                        "the text entry gone at the record's wait for a click (waiting %r)"
@@ -348,6 +397,123 @@ def phone_walk(browser, driver_path, server, replay, data, work):
         phone.quit()
 
 
+def phone_zoom(browser, driver_path, server, replay, data, work):
+    """The bar's Zoom on a phone: the frame at a frame pixel a CSS pixel, drawn at the device's
+    pixels, in a stage that scrolls and follows the panel that changed last; the page itself
+    never overflows; a tap on a marker of the zoomed, scrolled frame lands on its cell."""
+    from selenium.webdriver.common.by import By
+    phone = Page(browser, driver_path, work, phone=True)
+
+    def centre(element_id):
+        return phone.js("const r = document.getElementById(arguments[0]).getBoundingClientRect();"
+                        "return [r.left + r.width / 2, r.top + r.height / 2]", element_id)
+
+    def measure():
+        return phone.js(
+            "const c = document.getElementById('frame').getBoundingClientRect();"
+            "const s = document.getElementById('stage'), d = document.documentElement;"
+            "const bar = Array.from(document.querySelectorAll('#controls button'))"
+            "  .filter(b => !b.hidden).map(b => b.getBoundingClientRect().right);"
+            "return {width: innerWidth, height: innerHeight, page: [d.scrollWidth, d.scrollHeight,"
+            " document.body.scrollWidth, document.body.scrollHeight], bar: Math.max(...bar),"
+            " frame: [c.width, c.height], stage: [s.clientWidth, s.clientHeight, s.scrollWidth,"
+            " s.scrollHeight, s.scrollLeft, s.scrollTop], scale: d.dataset.scale,"
+            " follow: d.dataset.follow || ''}")
+
+    def page_fits(m, what):
+        if (max(m["page"][0], m["page"][2], m["bar"]) > m["width"]
+                or max(m["page"][1], m["page"][3]) > m["height"]):
+            fail("%s: the page overflows: %s" % (what, m))
+
+    try:
+        phone.driver.get(server.url)
+        phone.ready(0, "the phone's first frame")
+        phone.tap(*centre("zoom"))
+        # Drawn for the device's pixels (scale 3 at ratio 3, or what the server allows).
+        phone.wait_for(lambda: float(measure()["scale"]) >= 2 and measure()["frame"] == [1600, 814],
+                       "the zoomed frame drawn larger (%s)" % measure())
+        m = measure()
+        page_fits(m, "zoomed")
+        if m["stage"][2] <= m["stage"][0] or m["stage"][3] <= m["stage"][1]:
+            fail("the zoomed stage does not scroll: %s" % m)
+        if phone.js("return document.getElementById('zoom').getAttribute('aria-pressed')") != "true":
+            fail("Zoom is not shown pressed")
+        phone.tap(*centre("entry-continue"))
+        phone.ready(1, "the menu, zoomed")
+        # The menu's panel opened last: the stage shows its left edge.
+        phone.wait_for(lambda: measure()["follow"] != "", "the stage following the menu's panel")
+        m = measure()
+        x = int(m["follow"].split(",")[0])
+        if not m["stage"][4] <= x < m["stage"][4] + m["stage"][0]:
+            fail("the stage does not show the panel that opened: %s" % m)
+        # The user pans to the lookup's marker, left of the panel, and taps it.
+        marker_x, marker_y = cell_pixel(50, 16)
+        phone.js("const s = document.getElementById('stage'); s.scrollLeft = arguments[0];"
+                 " s.scrollTop = arguments[1];", marker_x - 150, marker_y - 200)
+        m = measure()
+        if m["stage"][4] != marker_x - 150:
+            fail("the stage did not scroll to the marker: %s" % m)
+        # A composition begun there leaves the stage where it is, and one given up types nothing.
+        cdp_key(phone, "rawKeyDown", "Process", "KeyS", 229)
+        phone.driver.execute_cdp_cmd("Input.imeSetComposition", {"text": "s", "selectionStart": 1,
+                                                                 "selectionEnd": 1})
+        time.sleep(0.2)
+        if measure()["stage"][4:] != m["stage"][4:]:
+            fail("a composition scrolled the zoomed stage: %s, was %s" % (measure()["stage"], m["stage"]))
+        phone.driver.execute_cdp_cmd("Input.imeSetComposition", {"text": "", "selectionStart": 0,
+                                                                 "selectionEnd": 0})
+        time.sleep(0.2)
+        if phone.state()[1] != "1":
+            fail("a composition given up typed something: %s" % (phone.state(),))
+        phone.tap(*phone.frame_point(50, 16))
+        phone.ready(2, "the lookup after a tap in the zoomed, scrolled frame")
+        if phone.state()[2] != "key":
+            fail("the tap in the zoomed frame chose something else: %s" % (phone.state(),))
+        phone.wait_for(lambda: not phone.js("return document.getElementById('entry').hidden"),
+                       "the text entry at the name prompt")
+        field = phone.driver.find_element(By.ID, "entry-text")
+        field.send_keys("\u017eit")
+        phone.driver.find_element(By.ID, "entry-send").click()
+        phone.ready(6, "the record, zoomed")
+        phone.record_shown("\u017dIT", "zoomed")
+        page_fits(measure(), "the zoomed record")
+        # Fit: the whole frame in the stage's width again, nothing to scroll.
+        phone.tap(*centre("zoom"))
+        phone.wait_for(lambda: measure()["frame"][0] == 390 and float(measure()["scale"]) < 1,
+                       "the frame fitted again (%s)" % measure())
+        m = measure()
+        page_fits(m, "fitted again")
+        if m["stage"][2] > m["stage"][0] or m["stage"][4] != 0:
+            fail("the fitted stage still scrolls: %s" % m)
+    finally:
+        phone.quit()
+
+
+def desktop_zoom(page):
+    """Zoom on a desktop (1600 x 846, ratio 1): the frame at twice its fit, drawn at scale 2,
+    the stage scrolled; a mouse click on the about page's marker lands on its cell."""
+    page.driver.find_element("id", "new-session").click()
+    page.ready(0, "a new session for the zoom")
+    page.key(" ")
+    page.ready(1, "the menu")
+    page.driver.find_element("id", "zoom").click()
+    page.wait_for(lambda: page.js("return [document.documentElement.dataset.scale,"
+                                  " document.getElementById('frame').getBoundingClientRect().width]")
+                  == ["2", 3200], "the frame zoomed to scale 2")
+    x, y = cell_pixel(50, 12)
+    page.js("document.getElementById('stage').scrollTo(arguments[0], arguments[1])", 2 * x - 700, 2 * y - 300)
+    scrolled = page.js("const s = document.getElementById('stage'); return [s.scrollLeft, s.scrollTop]")
+    if scrolled != [2 * x - 700, 2 * y - 300]:
+        fail("the zoomed stage did not scroll: %s" % scrolled)
+    page.click_cell(50, 12)
+    page.ready(2, "the about page after a click in the zoomed, scrolled frame")
+    sizes = page.js("const d = document.documentElement; return [d.scrollWidth, d.scrollHeight, innerWidth, innerHeight]")
+    if sizes[0] > sizes[2] or sizes[1] > sizes[3]:
+        fail("the zoomed desktop page overflows: %s" % sizes)
+    page.driver.find_element("id", "zoom").click()
+    page.wait_for(lambda: page.js("return document.documentElement.dataset.scale") == "1", "the frame fitted again")
+
+
 def desktop_cases(browser, driver_path, server, replay, data, work):
     from selenium.webdriver.common.by import By
     page = Page(browser, driver_path, work)
@@ -363,10 +529,7 @@ def desktop_cases(browser, driver_path, server, replay, data, work):
                       "the notice for Ő")
         page.key("\ue007")  # Enter
         page.ready(6, "the record of the pasted name")
-        expected = expected_shot(replay, data, work,
-                                 "key Space\nclick 50 16\ntype žit\nkey Enter\nshot paste.png\n",
-                                 "paste.png")
-        same_frame(expected, page.canvas(), "the record of a pasted name")
+        found_record(page, replay, data, work, "žit", "the record of a pasted name")
         record = page.canvas()
 
         # A reload in the middle of the record view: the same record.
@@ -396,12 +559,6 @@ def desktop_cases(browser, driver_path, server, replay, data, work):
         if attributes != ["off", "off", "off", "send", "false"]:
             fail("the entry's attributes: %s" % attributes)
         page.driver.find_element(By.ID, "entry-close").click()
-        # An input method that starts composing on the frame goes on in the text entry.
-        page.driver.execute_cdp_cmd("Input.dispatchKeyEvent", {"type": "rawKeyDown", "key": "Process",
-                                                               "code": "KeyA", "windowsVirtualKeyCode": 229})
-        page.wait_for(lambda: page.js("return document.activeElement.id") == "entry-text",
-                      "the text entry for an input method")
-        page.driver.find_element(By.ID, "entry-close").click()
 
         # The downloads are there during a session.
         page.driver.find_element(By.ID, "open-downloads").click()
@@ -411,6 +568,7 @@ def desktop_cases(browser, driver_path, server, replay, data, work):
             fail("the downloads' links: %s" % links)
         page.js("document.querySelector('#downloads .close-panel').click()")
         viewports(page)
+        desktop_zoom(page)
         return page
     except Exception:
         page.quit()
@@ -433,10 +591,185 @@ def paste_button(browser, driver_path, server, replay, data, work):
         page.ready(5, "the keys the Paste button typed")
         page.key("\ue007")  # Enter
         page.ready(6, "the record of the name the Paste button typed")
-        expected = expected_shot(replay, data, work,
-                                 "key Space\nclick 50 16\ntype žit\nkey Enter\nshot paste.png\n",
-                                 "paste.png")
-        same_frame(expected, page.canvas(), "the record of a name the Paste button typed")
+        found_record(page, replay, data, work, "žit", "the record of a name the Paste button typed")
+    finally:
+        page.quit()
+
+
+# Keys the page sends, recorded from the start of each document: every key message in order.
+RECORD_KEYS = """(() => {
+  const send = WebSocket.prototype.send;
+  window.sentKeys = [];
+  WebSocket.prototype.send = function (message) {
+    try {
+      const m = JSON.parse(message);
+      if (m.type === 'key') window.sentKeys.push(m.key);
+    } catch (e) {}
+    return send.call(this, message);
+  };
+})();"""
+
+
+def cdp_key(page, kind, key, code, vk, text=None):
+    event = {"type": kind, "key": key, "code": code, "windowsVirtualKeyCode": vk}
+    if text is not None:
+        event.update(text=text, unmodifiedText=text)
+    page.driver.execute_cdp_cmd("Input.dispatchKeyEvent", event)
+
+
+def dead_key(page, letter, composed, composes):
+    """A dead key (the acute accent's key), then the letter: as Chromium gives it on Linux and
+    Windows (the second key's text is the composed character), or with the browser composing
+    from the dead key on (as on a Mac), where the letter's key belongs to the composition."""
+    cdp_key(page, "rawKeyDown", "Dead", "Quote", 222)
+    if composes:
+        page.driver.execute_cdp_cmd("Input.imeSetComposition", {"text": "\u00b4", "selectionStart": 1,
+                                                                "selectionEnd": 1})
+    cdp_key(page, "keyUp", "Dead", "Quote", 222)
+    code = "Key" + letter.upper()
+    if composes:
+        cdp_key(page, "rawKeyDown", composed, code, 229)
+        page.driver.execute_cdp_cmd("Input.insertText", {"text": composed})
+    else:
+        cdp_key(page, "keyDown", composed, code, ord(letter.upper()), composed)
+    cdp_key(page, "keyUp", letter, code, ord(letter.upper()))
+
+
+def input_method(page, steps):
+    """An input method composing on the frame: its first key (Process), the composition's
+    steps, then the last one committed."""
+    cdp_key(page, "rawKeyDown", "Process", "KeyS", 229)
+    for step in steps:
+        page.driver.execute_cdp_cmd("Input.imeSetComposition", {"text": step, "selectionStart": len(step),
+                                                                "selectionEnd": len(step)})
+    page.driver.execute_cdp_cmd("Input.insertText", {"text": steps[-1]})
+
+
+def composition(browser, driver_path, server, replay, data, work):
+    """Dead keys and an input method on the frame: the whole composed text reaches the
+    program, each key once; plain keys are as before; Shift+Tab leaves the frame and a click
+    brings the keyboard back to it."""
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
+    page = Page(browser, driver_path, work)
+
+    def sent():
+        return page.js("const k = window.sentKeys; window.sentKeys = []; return k")
+
+    def expect_sent(keys, what):
+        got = sent()
+        if got != keys:
+            fail("%s: the page sent %s, not %s" % (what, got, keys))
+
+    try:
+        page.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": RECORD_KEYS})
+        page.driver.get(server.url)
+        page.open_lookup()
+        field = page.js("const k = document.getElementById('keys'), r = k.getBoundingClientRect(),"
+                        " f = document.getElementById('frame').getBoundingClientRect();"
+                        "return [document.activeElement.id, getComputedStyle(k).opacity, r.width, r.height,"
+                        " r.left >= f.left && r.top >= f.top && r.right <= f.right && r.bottom <= f.bottom]")
+        if field != ["keys", "0", 1, 1, True]:
+            fail("the frame's keyboard field (focus, opacity, size, inside the frame): %s" % field)
+        sent()
+        # Both forms of a dead key, between plain keys: "bánkúti 1201", then Enter.
+        page.key("b")
+        dead_key(page, "a", "\u00e1", composes=False)
+        page.key("nk")
+        dead_key(page, "u", "\u00fa", composes=True)
+        page.key("ti 1201" + Keys.ENTER)
+        page.ready(2 + 13, "the record of a name typed with dead keys")
+        expect_sent(["b", "\u00e1", "n", "k", "\u00fa", "t", "i", "Space", "1", "2", "0", "1", "Enter"],
+                    "dead keys")
+        found_record(page, replay, data, work, "b\u00e1nk\u00fati 1201",
+                     "the record of a name typed with dead keys")
+        if page.js("return document.getElementById('keys').value") != "":
+            fail("the composition was left in the frame's field")
+        # The record's plain keys: Esc, the arrows, each sent once and taken once.
+        page.key(Keys.ESCAPE)
+        page.ready(16, "Esc at the record")
+        page.key(Keys.UP + Keys.DOWN + Keys.LEFT + Keys.RIGHT)
+        page.ready(20, "the arrows")
+        expect_sent(["Esc", "Up", "Down", "Left", "Right"], "Esc and the arrows")
+
+        # A composition holding a character Windows-1252 lacks goes whole into the text
+        # entry, with the notice; nothing is typed.
+        input_method(page, ["ka", "\u304b\u306a"])
+        page.wait_for(lambda: page.js("return [document.activeElement.id,"
+                                      " document.getElementById('entry-text').value]")
+                      == ["entry-text", "\u304b\u306a"], "the composition in the text entry")
+        page.wait_for(lambda: page.toast().startswith("\u304b cannot be typed"), "the notice for \u304b")
+        expect_sent([], "an untypable composition")
+        page.js("document.getElementById('entry-text').value = ''")
+        page.driver.find_element(By.ID, "entry-close").click()
+
+        # An input method started on the frame, from its first keystroke: "\u0161i" in one
+        # composition, then plain keys: the record of \u0160IROK\u00c1.
+        page.driver.find_element(By.ID, "new-session").click()
+        page.open_lookup()
+        sent()
+        input_method(page, ["s", "\u0161", "\u0161i"])
+        page.key("rok")
+        input_method(page, ["a", "\u00e1"])
+        page.key(Keys.ENTER)
+        page.ready(2 + 7, "the record of a name typed with an input method")
+        expect_sent(["\u0161", "i", "r", "o", "k", "\u00e1", "Enter"], "an input method")
+        found_record(page, replay, data, work, "\u0161irok\u00e1",
+                     "the record of a name typed with an input method")
+
+        # Shift+Tab leaves the frame for the controls; a click on the frame brings the keys back.
+        from selenium.webdriver.common.action_chains import ActionChains
+        ActionChains(page.driver).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
+        if page.js("return document.activeElement.id") == "keys":
+            fail("Shift+Tab did not leave the frame")
+        page.click_cell(1, 60)
+        page.wait_for(lambda: page.js("return document.activeElement.id") == "keys",
+                      "the keyboard back on the frame after a click")
+        expect_sent([], "Shift+Tab and a click")
+        # "/" at the start prompt ends the program, sent once.
+        page.driver.find_element(By.ID, "new-session").click()
+        page.ready(0, "the start prompt")
+        sent()
+        page.key("/")
+        page.wait_for(lambda: page.state()[0] == "ended", "the end after /")
+        expect_sent(["/"], "/")
+    finally:
+        page.quit()
+
+
+def refused_clipboard(browser, driver_path, server, replay, data, work):
+    """With the clipboard's reading refused, the Paste button says so in plain words and
+    types nothing; Ctrl+V on the frame needs no permission and types the clipboard's text."""
+    from urllib.parse import urlsplit
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.keys import Keys
+    page = Page(browser, driver_path, work)
+    try:
+        parts = urlsplit(server.url)
+        origin = "%s://%s" % (parts.scheme, parts.netloc)
+        for name, setting in (("clipboard-read", "denied"), ("clipboard-write", "granted")):
+            page.driver.execute_cdp_cmd("Browser.setPermission", {
+                "origin": origin, "permission": {"name": name}, "setting": setting})
+        page.driver.get(server.url)
+        page.open_lookup()
+        refusal = page.js("return navigator.clipboard.readText().then(() => 'read', e => e.name)")
+        if refusal != "NotAllowedError":
+            fail("the clipboard's reading was not refused: %r" % refusal)
+        page.js("return navigator.clipboard.writeText(arguments[0]).then(() => true)", "\u017eit")
+        page.driver.find_element("id", "paste").click()
+        page.wait_for(lambda: "refused to let this page read the clipboard" in page.toast(),
+                      "the words for a refused clipboard")
+        said = page.toast()
+        if "Ctrl+V" not in said:
+            fail("the refusal does not say what to do instead: %r" % said)
+        time.sleep(0.3)
+        if page.state()[1] != "2":
+            fail("a refused Paste typed something: %s" % page.state())
+        ActionChains(page.driver).key_down(Keys.CONTROL).send_keys("v").key_up(Keys.CONTROL).perform()
+        page.ready(5, "the keys Ctrl+V typed")
+        page.key(Keys.ENTER)
+        page.ready(6, "the record of the name Ctrl+V typed")
+        found_record(page, replay, data, work, "\u017eit", "the record of a name Ctrl+V typed")
     finally:
         page.quit()
 
@@ -601,9 +934,12 @@ def fixture(sample, work):
     os.mkdir(data)
     shutil.copy(os.path.join(sample, "glu.txt"), data)
     with open(os.path.join(sample, "kincs.csv"), "rb") as f:
-        lines = f.read()
-    for name in ACCENTED:
-        lines += (name + ",Hungary,a,b,d,a,b,a,0,0,0,0,0,0,0,0,0,0\r\n").encode("cp1252")
+        records = f.read().split(b"\r\n")[:-1]
+    # In place of the last records, not after them: the program reads the file's first 8479
+    # records and no more, so a name past them could never be found.
+    records[-len(ACCENTED):] = [(name + ",Hungary,a,b,d,a,b,a,0,0,0,0,0,0,0,0,0,0").encode("cp1252")
+                                for name in ACCENTED]
+    lines = b"\r\n".join(records) + b"\r\n"
     with open(os.path.join(data, "kincs.csv"), "wb") as f:
         f.write(lines)
     return data
@@ -622,12 +958,15 @@ def main():
         data = fixture(sample, work)
         server = Server(binary, data, work, "--max-sessions", "8", "--resume-timeout", "60")
         phone_walk(browser, driver_path, server, replay, data, work)
+        phone_zoom(browser, driver_path, server, replay, data, work)
         page = desktop_cases(browser, driver_path, server, replay, data, work)
         try:
             tokens(page, browser, driver_path, server, work)
         finally:
             page.quit()
         paste_button(browser, driver_path, server, replay, data, work)
+        composition(browser, driver_path, server, replay, data, work)
+        refused_clipboard(browser, driver_path, server, replay, data, work)
         cut_connection(browser, driver_path, server, work)
         no_upgrade(browser, driver_path, server, work)
         resume_memory(browser, driver_path, binary, data, work)

@@ -203,8 +203,8 @@ def main():
             problems.append("viewport and canvas are not 1600 x 814 at 0,%d with ratio 1: %s" % (BAR, view[:7]))
         if view[7] != "Ventrask" or view[8] != "favicon.svg":
             problems.append("title or icon: %s %s" % (view[7], view[8]))
-        if view[9] != "frame":
-            problems.append("the canvas does not have the focus: %s" % view[9])
+        if view[9] != "keys":
+            problems.append("the frame's keyboard field does not have the focus: %s" % view[9])
 
         consumed = 0
         compared = 0
@@ -226,7 +226,7 @@ def main():
                     screenshot_checked = True
                 continue
             if kind == "key":
-                # Keys go to whatever has the focus: the page must keep it on the canvas.
+                # Keys go to whatever has the focus: the page must keep it on the frame.
                 ActionChains(driver).send_keys(names.get(value, value)).perform()
             else:
                 x, y, button = value

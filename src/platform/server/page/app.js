@@ -13,6 +13,12 @@
   const W = 1600;
   const H = 814;
   const canvas = document.getElementById('frame');
+  // The frame's keyboard focus: a hidden text field at the frame (typing.js), so that input
+  // methods and dead keys can compose there; a canvas cannot hold a composition.
+  const keys = document.getElementById('keys');
+  function focusFrame() {
+    keys.focus({ preventScroll: true });
+  }
   const ctx = canvas.getContext('2d', { alpha: false });
   const notice = document.getElementById('notice');
   const noticeText = document.getElementById('notice-text');
@@ -45,24 +51,44 @@
   // The room the frame has: the stage's, in CSS pixels, as the layout gave it.
   let room = { width: W, height: H };
 
+  // Zoomed (the bar's Zoom), the frame is shown larger than the stage, which scrolls.
+  let zoomed = false;
+
   // The page is as tall as the visual viewport (a soft keyboard makes it shorter) at the
   // zoom the page was laid out at, so pinch-zoom does not lay it out again; the frame fits
   // the stage's width, and its height where that is smaller, at the top, centred across.
+  // Zoomed, a frame pixel is a CSS pixel (the size of a desktop's frame, so the console's
+  // text is 12 pixels high), or twice the fit where that is larger; the server is told that
+  // room, so it draws at the zoomed size.
   function layout() {
     const vv = window.visualViewport;
     const height = vv ? Math.round(vv.height * vv.scale) : window.innerHeight;
     document.body.style.height = height + 'px';
-    const vw = stage.clientWidth;
-    const vh = stage.clientHeight;
-    room = { width: Math.max(1, vw), height: Math.max(1, vh) };
+    stage.classList.toggle('zoomed', zoomed);
+    // The stage's whole box: a zoomed stage's scroll bars do not change the fit.
+    const vw = stage.offsetWidth;
+    const vh = stage.offsetHeight;
     const fit = Math.min(vw / W, vh / H);
-    const w = Math.max(1, Math.round(W * fit));
-    const h = Math.max(1, Math.round(H * fit));
+    const z = zoomed ? Math.max(1, 2 * fit) : fit;
+    const w = Math.max(1, Math.round(W * z));
+    const h = Math.max(1, Math.round(H * z));
+    room = zoomed ? { width: w, height: h } : { width: Math.max(1, vw), height: Math.max(1, vh) };
     canvas.style.width = w + 'px';
     canvas.style.height = h + 'px';
-    canvas.style.left = Math.floor((vw - w) / 2) + 'px';
+    canvas.style.left = Math.max(0, Math.floor((vw - w) / 2)) + 'px';
     canvas.style.top = '0px';
+    placeKeys();
+    if (textLayer) textLayer.place();
   }
+
+  // An input method's candidates open beside the field, so it sits at the frame's visible
+  // corner: a zoomed stage scrolled elsewhere would otherwise be scrolled back to it while
+  // the browser shows what is being composed.
+  function placeKeys() {
+    keys.style.left = Math.max(canvas.offsetLeft, stage.scrollLeft) + 'px';
+    keys.style.top = stage.scrollTop + 'px';
+  }
+  stage.addEventListener('scroll', placeKeys, { passive: true });
 
   // As the server places edges: frame coordinate v lands on pixel floor(v * s + 0.5); this is
   // the frame coordinate whose pixels hold canvas pixel p.
@@ -167,7 +193,7 @@
         restart.onclick = () => {
           restart.onclick = null;
           notice.hidden = true;
-          canvas.focus();
+          focusFrame();
         };
       }
     } else if (message.type === 'moved') {
@@ -267,6 +293,12 @@
         if (!textLayer) textLayer = new window.VentraskTextLayer.TextLayer(canvas);
         compositor.onUpdate = (c) => textLayer.update(c);
       }
+      // Zoomed, the stage follows the panel that changed last (controls.js).
+      const drawn = compositor.onUpdate;
+      compositor.onUpdate = (c) => {
+        if (drawn) drawn(c);
+        controls.panelsChanged(c.panels);
+      };
     }
     const socket = new WebSocket(link.url());
     socket.binaryType = 'arraybuffer';
@@ -275,7 +307,7 @@
       opened = true;
       status.state = 'open';
       tellViewport(true);
-      canvas.focus();
+      focusFrame();
     };
     socket.onmessage = (event) => {
       if (socket !== ws) return;
@@ -301,10 +333,13 @@
     if (!notice.hidden) return;
     // Keys in the page's own fields and buttons are theirs.
     const target = event.target;
-    if (target !== canvas && target !== document.body && target !== document.documentElement) return;
-    // An input method composing on the frame: its text is written in the text entry.
-    if (event.isComposing || event.key === 'Process') {
-      typing.open();
+    if (target !== keys && target !== canvas && target !== document.body &&
+        target !== document.documentElement) return;
+    // An input method or a dead key composing: its keys are the composition's, and what it
+    // commits in the frame's field is typed from there (typing.js). From elsewhere (the page
+    // itself, after a text selection) the field takes the focus for the next keystroke.
+    if (event.isComposing || event.key === 'Process' || event.keyCode === 229 || event.key === 'Dead') {
+      if (target !== keys) focusFrame();
       return;
     }
     const altGraph = event.getModifierState && event.getModifierState('AltGraph');
@@ -320,7 +355,7 @@
 
   canvas.addEventListener('mousedown', (event) => {
     event.preventDefault();
-    canvas.focus();
+    focusFrame();
     const button = event.button === 0 ? 1 : event.button === 2 ? 2 : 0;
     if (button === 0) return;
     const r = canvas.getBoundingClientRect();
@@ -364,8 +399,16 @@
 
   const page = {
     sendKey: (key) => send({ type: 'key', key: key }),
-    focusFrame: () => canvas.focus({ preventScroll: true }),
+    focusFrame: focusFrame,
     relayout: relayout,
+    stage: stage,
+    frame: canvas,
+    // The bar's Zoom: the frame larger than the stage, which then scrolls; told at once.
+    setZoom: (on) => {
+      zoomed = on;
+      layout();
+      tellViewport(false);
+    },
     connect: connect,
     newSession: newSession,
     isOpen: () => ws !== null,
@@ -380,10 +423,10 @@
   };
   const typing = window.VentraskTyping(page);
   const link = window.VentraskSessionLink(page);
-  window.VentraskControls(page, typing);
+  const controls = window.VentraskControls(page, typing);
 
   layout();
   watchRatio();
-  canvas.focus();
+  focusFrame();
   connect();
 })();

@@ -1,7 +1,10 @@
 // The small bar of controls above the frame: the text entry, paste, the downloads (the lines as
 // XLSX or CSV, all or those a filter keeps, and the lines' and statistics' pages), a short
-// help, full screen (the Fullscreen API) and a new session. The panels open over the frame
-// and close with their button or Esc. window.VentraskControls(page, typing) wires it.
+// help, full screen (the Fullscreen API), zoom and a new session. The panels open over the
+// frame and close with their button or Esc. Zoom shows the frame larger in the stage, which
+// scrolls and follows the program's panel that changed last (a new one, or one whose
+// contents changed), topmost first; the root's data-zoom and data-follow (the followed
+// panel's box in frame pixels) say so. window.VentraskControls(page, typing) wires it.
 'use strict';
 
 window.VentraskControls = function (page, typing) {
@@ -34,12 +37,24 @@ window.VentraskControls = function (page, typing) {
   });
   // Browsers offer no Paste for a canvas, and its right click is the program's: this
   // button reads the clipboard and types it as a paste on the frame does.
+  // Ctrl+V needs no permission (the browser hands its paste the text), so the words for a
+  // refusal point there.
   document.getElementById('paste').addEventListener('click', () => {
-    const refused = () => typing.notice('The clipboard cannot be read here: paste into the ' +
-                                        'text entry (Type) instead.');
+    const unavailable = () => typing.notice('This browser does not let the page read the ' +
+      'clipboard here (it needs an https address). Press Ctrl+V (\u2318V on a Mac) on the ' +
+      'frame instead, or paste into the text entry (Type).');
+    const refused = (error) => {
+      if (!error || error.name !== 'NotAllowedError') {
+        unavailable();
+        return;
+      }
+      typing.notice('The browser refused to let this page read the clipboard, so Paste ' +
+        'cannot type it. Press Ctrl+V (\u2318V on a Mac) on the frame instead, or allow the ' +
+        'clipboard for this site in the browser\'s settings.');
+    };
     page.focusFrame();
     if (!navigator.clipboard || !navigator.clipboard.readText) {
-      refused();
+      unavailable();
       return;
     }
     navigator.clipboard.readText().then(typing.paste, refused);
@@ -47,15 +62,14 @@ window.VentraskControls = function (page, typing) {
   document.getElementById('new-session').addEventListener('click', () => page.newSession());
 
   const full = document.getElementById('full-screen');
-  const root = document.documentElement;
-  if (!root.requestFullscreen) full.hidden = true;
+  if (!document.documentElement.requestFullscreen) full.hidden = true;
   full.addEventListener('click', () => {
     if (document.fullscreenElement) document.exitFullscreen();
-    else root.requestFullscreen().catch(() => {});
+    else document.documentElement.requestFullscreen().catch(() => {});
     page.focusFrame();
   });
   document.addEventListener('fullscreenchange', () => {
-    full.textContent = document.fullscreenElement ? 'Leave full screen' : 'Full screen';
+    full.querySelector('.word').textContent = document.fullscreenElement ? 'Leave full' : 'Full';
   });
 
   // The download of the lines that pass the form's filters (the empty ones left out); the
@@ -76,5 +90,55 @@ window.VentraskControls = function (page, typing) {
     window.location.href = 'export/lines.' + format + (query === '' ? '' : '?' + query);
   });
 
-  return { closePanels: () => { for (const p of panels) p.hidden = true; } };
+  // Zoom, and the program's panels the stage follows while zoomed.
+  const W = 1600;
+  const TITLE_H = 20;
+  const zoom = document.getElementById('zoom');
+  const root = document.documentElement;
+  root.dataset.zoom = 'off';
+  let seen = new Map(); // a panel's handle -> what it was at the last update
+  let followed = null;  // the panel the stage follows
+
+  function follow(p) {
+    if (!p || root.dataset.zoom !== 'on') return;
+    const stage = page.stage;
+    const z = page.frame.offsetWidth / W;
+    const box = { x: p.x * z + page.frame.offsetLeft, y: p.y * z, w: (p.w + 2) * z,
+                  h: (p.h + 2 + (p.caption.length ? TITLE_H : 0)) * z };
+    // Centred where it fits; its top-left corner where it does not.
+    const along = (start, size, room) => (size <= room ? start - (room - size) / 2 : start);
+    stage.scrollTo(along(box.x, box.w, stage.clientWidth), along(box.y, box.h, stage.clientHeight));
+    root.dataset.follow = [p.x, p.y, p.w + 2, p.h + 2 + (p.caption.length ? TITLE_H : 0)].join(',');
+  }
+
+  function panelsChanged(list) {
+    const next = new Map();
+    let changed = null;
+    for (const p of list) {
+      const was = seen.get(p.handle);
+      if (!was || was.ops !== p.ops || was.x !== p.x || was.y !== p.y || was.w !== p.w || was.h !== p.h) {
+        changed = p; // the list is bottom first: the last changed is the topmost
+      }
+      next.set(p.handle, { ops: p.ops, x: p.x, y: p.y, w: p.w, h: p.h });
+    }
+    seen = next;
+    if (changed) followed = changed;
+    else if (followed && !next.has(followed.handle)) followed = list.length ? list[list.length - 1] : null;
+    if (changed || !followed) follow(followed);
+  }
+
+  zoom.addEventListener('click', () => {
+    const on = root.dataset.zoom !== 'on';
+    root.dataset.zoom = on ? 'on' : 'off';
+    zoom.setAttribute('aria-pressed', String(on));
+    zoom.textContent = on ? 'Fit' : 'Zoom';
+    page.setZoom(on);
+    if (on) follow(followed);
+    page.focusFrame();
+  });
+
+  return {
+    closePanels: () => { for (const p of panels) p.hidden = true; },
+    panelsChanged,
+  };
 };
