@@ -20,6 +20,11 @@
   const MAX_TEXT_WIDTH = 1 << 24;
   const UNDERLINE = 4;
   const STRIKE_OUT = 8;
+  // Changes are composed again in tiles of 32 x 32 canvas pixels.
+  const TILE_SHIFT = 5;
+  const TILE = 1 << TILE_SHIFT;
+  // Console cells blended for their colours, kept until there are this many.
+  const MAX_CELL_TILES = 4096;
   const PALETTE = [
     [0, 0, 0], [0, 0, 128], [0, 128, 0], [0, 128, 128], [128, 0, 0], [128, 0, 128],
     [128, 128, 0], [192, 192, 192], [128, 128, 128], [0, 0, 255], [0, 255, 0], [0, 255, 255],
@@ -92,7 +97,8 @@
       this.ctx = canvas.getContext('2d', { alpha: false });
       this.clear();
       this.fallbacks = 0; // regions that came as PNG rectangles (none so far)
-      this.lastMs = 0; // the page's own time for the last update
+      this.lastMs = 0; // the page's own time for the last update, the text layer's included
+      this.composeMs = 0; // of which reading it and composing the canvas
     }
 
     clear() {
@@ -104,7 +110,12 @@
       this.rows = 0;
       this.columns = 0;
       this.cells = new Uint8Array(ROWS * COLUMNS * 2);
+      // Per cell, the Windows-1252 letter it shows as '?' (0: none), for the text layer.
+      this.cellText = new Uint8Array(ROWS * COLUMNS);
+      // The screen's title (Windows-1252 bytes) as the server names it; null: not said.
+      this.title = null;
       this.consoleGlyphs = new Map();
+      this.cellTiles = 0;
       this.fonts = [];
       this.panels = [];
       this.dirty = [];
@@ -157,8 +168,9 @@
         r.at = end;
       }
       this.compose();
-      this.lastMs = performance.now() - started;
+      this.composeMs = performance.now() - started;
       if (this.onUpdate) this.onUpdate(this);
+      this.lastMs = performance.now() - started;
     }
 
     record(tag, r, end) {
@@ -177,6 +189,7 @@
         if (row < 1 || row > ROWS || col < 1 || col - 1 + n > COLUMNS) return;
         const at = ((row - 1) * COLUMNS + col - 1) * 2;
         this.cells.set(r.take(2 * n), at);
+        this.cellText.fill(0, at >> 1, (at >> 1) + n);
         this.markCells(row, col, n);
       } else if (tag === 4) {
         const ch = r.u8();
@@ -204,6 +217,14 @@
         this.restack(r);
       } else if (tag === 8) {
         this.takeOps(r);
+      } else if (tag === 9) {
+        this.title = r.text();
+      } else if (tag === 10) {
+        const row = r.u16();
+        const col = r.u16();
+        const n = end - r.at;
+        if (row < 1 || row > ROWS || col < 1 || col - 1 + n > COLUMNS) return;
+        this.cellText.set(r.take(n), (row - 1) * COLUMNS + col - 1);
       }
     }
 
@@ -282,21 +303,13 @@
       }
     }
 
-    // Composes each region that changed, then puts it on the canvas.
+    // Composes each region that changed, then puts it on the canvas. The changed rectangles
+    // are gathered into tiles, and the tiles into rectangles (runs of a tile row, merged with
+    // the same run below), so that many small changes compose as a few regions and nothing
+    // far from a change is composed again.
     compose() {
       if (!this.image) return;
-      const frame = rect(0, 0, this.width, this.height);
-      let regions = this.whole ? [frame] : this.dirty.map((d) => intersect(d, frame));
-      regions = regions.filter((d) => !isEmpty(d));
-      if (regions.length > 48) {
-        // Many scattered changes: their one bounding box.
-        let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
-        for (const d of regions) {
-          x0 = Math.min(x0, d.x); y0 = Math.min(y0, d.y);
-          x1 = Math.max(x1, d.x + d.w); y1 = Math.max(y1, d.y + d.h);
-        }
-        regions = [rect(x0, y0, x1 - x0, y1 - y0)];
-      }
+      const regions = this.whole ? [rect(0, 0, this.width, this.height)] : this.regions();
       for (const region of regions) {
         this.clip = region;
         this.composeConsole();
@@ -307,59 +320,143 @@
       this.whole = false;
     }
 
-    fill(r, colour) {
-      const q = intersect(r, this.clip);
-      if (isEmpty(q)) return;
-      const px = this.px;
-      for (let y = q.y; y < q.y + q.h; y += 1) {
-        const at = y * this.width;
-        px.fill(colour, at + q.x, at + q.x + q.w);
+    regions() {
+      const W = this.width;
+      const H = this.height;
+      const tw = (W + TILE - 1) >> TILE_SHIFT;
+      const th = (H + TILE - 1) >> TILE_SHIFT;
+      if (!this.tiles || this.tiles.length !== tw * th) this.tiles = new Uint8Array(tw * th);
+      const tiles = this.tiles;
+      tiles.fill(0);
+      let any = false;
+      for (const d of this.dirty) {
+        const x0 = Math.max(d.x, 0);
+        const y0 = Math.max(d.y, 0);
+        const x1 = Math.min(d.x + d.w, W);
+        const y1 = Math.min(d.y + d.h, H);
+        if (x1 <= x0 || y1 <= y0) continue;
+        const tx0 = x0 >> TILE_SHIFT;
+        const tx1 = ((x1 - 1) >> TILE_SHIFT) + 1;
+        for (let ty = y0 >> TILE_SHIFT; ty <= (y1 - 1) >> TILE_SHIFT; ty += 1) {
+          tiles.fill(1, ty * tw + tx0, ty * tw + tx1);
+        }
+        any = true;
       }
+      const out = [];
+      if (!any) return out;
+      let open = new Map();
+      for (let ty = 0; ty < th; ty += 1) {
+        const next = new Map();
+        const row = ty * tw;
+        let tx = 0;
+        while (tx < tw) {
+          if (!tiles[row + tx]) { tx += 1; continue; }
+          const from = tx;
+          while (tx < tw && tiles[row + tx]) tx += 1;
+          const key = from * 65536 + tx;
+          let r = open.get(key);
+          if (r) {
+            r.h += TILE;
+          } else {
+            r = rect(from << TILE_SHIFT, ty << TILE_SHIFT, (tx - from) << TILE_SHIFT, TILE);
+            out.push(r);
+          }
+          next.set(key, r);
+        }
+        open = next;
+      }
+      for (const r of out) {
+        r.w = Math.min(r.w, W - r.x);
+        r.h = Math.min(r.h, H - r.y);
+      }
+      return out;
+    }
+
+    fill(r, colour) {
+      const c = this.clip;
+      const x0 = Math.max(r.x, c.x);
+      const y0 = Math.max(r.y, c.y);
+      const x1 = Math.min(r.x + r.w, c.x + c.w);
+      const y1 = Math.min(r.y + r.h, c.y + c.h);
+      if (x1 <= x0 || y1 <= y0) return;
+      const px = this.px;
+      const W = this.width;
+      for (let y = y0; y < y1; y += 1) px.fill(colour, y * W + x0, y * W + x1);
+    }
+
+    // A console cell's pixels for one glyph and colour pair, blended once and kept.
+    cellTile(glyph, colours, n) {
+      let tiles = glyph.tiles;
+      if (!tiles) tiles = glyph.tiles = new Map();
+      let tile = tiles.get(colours);
+      if (tile) return tile;
+      if (this.cellTiles >= MAX_CELL_TILES) {
+        for (const g of this.consoleGlyphs.values()) g.tiles = null;
+        this.cellTiles = 0;
+        tiles = glyph.tiles = new Map();
+      }
+      const fg = PALETTE[colours >> 4];
+      const bg = PALETTE[colours & 15];
+      const mask = glyph.mask;
+      tile = new Uint32Array(n);
+      for (let i = 0; i < n; i += 1) {
+        const a = mask[i];
+        tile[i] = a === 0 ? bg : a === 255 ? fg : blend(fg, bg, a);
+      }
+      tiles.set(colours, tile);
+      this.cellTiles += 1;
+      return tile;
     }
 
     composeConsole() {
       const c = this.clip;
+      const cx1 = c.x + c.w;
+      const cy1 = c.y + c.h;
       this.fill(rect(0, 0, this.width, this.edge(GRID_TOP)), WHITE);
       const px = this.px;
+      const W = this.width;
       // Cells a panel wholly covers are not drawn: the panel paints all of its outer box.
-      const covers = this.panels.map((p) => this.scaled(this.outer(p)))
-        .filter((o) => !isEmpty(intersect(o, c)));
-      const covered = (x, y, w, h) => covers.some((o) =>
-        o.x <= x && o.y <= y && o.x + o.w >= x + w && o.y + o.h >= y + h);
+      const covers = [];
+      for (const p of this.panels) {
+        const o = this.scaled(this.outer(p));
+        if (o.x < cx1 && o.y < cy1 && o.x + o.w > c.x && o.y + o.h > c.y) covers.push(o);
+      }
       for (let row = 1; row <= ROWS; row += 1) {
         const y0 = this.rowEdge[row - 1];
-        const ch = this.rowEdge[row] - y0;
-        if (ch <= 0 || y0 >= c.y + c.h || y0 + ch <= c.y) continue;
+        const y1 = this.rowEdge[row];
+        const ch = y1 - y0;
+        if (ch <= 0 || y0 >= cy1 || y1 <= c.y) continue;
         const ys = Math.max(y0, c.y);
-        const ye = Math.min(y0 + ch, c.y + c.h, this.height);
+        const ye = Math.min(y1, cy1, this.height);
+        const rowCovers = covers.filter((o) => o.y <= y0 && o.y + o.h >= y1);
         for (let col = 1; col <= COLUMNS; col += 1) {
           const x0 = this.colEdge[col - 1];
-          const cw = this.colEdge[col] - x0;
-          if (cw <= 0 || x0 >= c.x + c.w || x0 + cw <= c.x) continue;
-          if (covers.length && covered(x0, y0, cw, ch)) continue;
-          if (row > this.rows || col > this.columns) {
-            this.fill(rect(x0, y0, cw, ch), WHITE);
-            continue;
+          const x1 = this.colEdge[col];
+          const cw = x1 - x0;
+          if (cw <= 0 || x1 <= c.x) continue;
+          if (x0 >= cx1) break;
+          let hidden = false;
+          for (let k = 0; k < rowCovers.length; k += 1) {
+            const o = rowCovers[k];
+            if (o.x <= x0 && o.x + o.w >= x1) { hidden = true; break; }
           }
-          const at = ((row - 1) * COLUMNS + col - 1) * 2;
-          const byte = this.cells[at];
-          const colours = this.cells[at + 1];
-          const glyph = this.consoleGlyphs.get(byte + cw * 256 + ch * 256 * 4096);
-          if (!glyph || glyph.white) {
-            this.fill(rect(x0, y0, cw, ch), WHITE);
-            continue;
-          }
-          const fg = PALETTE[colours >> 4];
-          const bg = PALETTE[colours & 15];
+          if (hidden) continue;
           const xs = Math.max(x0, c.x);
-          const xe = Math.min(x0 + cw, c.x + c.w);
+          const xe = Math.min(x1, cx1);
+          let tile = null;
+          if (row <= this.rows && col <= this.columns) {
+            const at = ((row - 1) * COLUMNS + col - 1) * 2;
+            const glyph = this.consoleGlyphs.get(this.cells[at] + cw * 256 + ch * 256 * 4096);
+            if (glyph && !glyph.white) tile = this.cellTile(glyph, this.cells[at + 1], cw * ch);
+          }
           for (let y = ys; y < ye; y += 1) {
-            const m = (y - y0) * cw - x0;
-            const line = y * this.width;
-            for (let x = xs; x < xe; x += 1) {
-              const a = glyph.mask[m + x];
-              px[line + x] = a === 0 ? bg : a === 255 ? fg : blend(fg, bg, a);
+            const line = y * W;
+            if (tile === null) {
+              px.fill(WHITE, line + xs, line + xe);
+              continue;
             }
+            let m = (y - y0) * cw + xs - x0;
+            for (let x = line + xs; x < line + xe; x += 1) px[x] = tile[m++];
           }
         }
       }
@@ -384,33 +481,28 @@
       const client = this.clientOf(p, rect(0, 0, this.width, this.height));
       const left = p.x + 1;
       const top = p.y + 1 + (p.caption.length ? TITLE_H : 0);
-      let box = EMPTY;
-      const add = (r) => {
-        if (isEmpty(r)) return;
-        if (isEmpty(box)) { box = r; return; }
-        const x0 = Math.min(box.x, r.x);
-        const y0 = Math.min(box.y, r.y);
-        box = rect(x0, y0, Math.max(box.x + box.w, r.x + r.w) - x0,
-          Math.max(box.y + box.h, r.y + r.h) - y0);
-      };
+      const box = { x0: Infinity, y0: Infinity, x1: -Infinity, y1: -Infinity };
       if (op.kind === 2) {
         const font = this.fonts[op.font];
-        if (font) this.text(client, left + op.x, top + op.y, font, op.text, 0, 0, op.width, add);
-        return box;
+        if (font) this.text(client, left + op.x, top + op.y, font, op.text, 0, 0, op.width, box);
+      } else {
+        const r = rect(left + op.x1, top + op.y1, op.x2 - op.x1, op.y2 - op.y1);
+        if (op.fill !== null) {
+          grow(box, intersect(client, this.scaled(rect(r.x + 1, r.y + 1, r.w - 2, r.h - 2))));
+        }
+        grow(box, intersect(client, this.line(rect(r.x, r.y, r.w, 1))));
+        grow(box, intersect(client, this.line(rect(r.x, r.y + r.h - 1, r.w, 1))));
+        grow(box, intersect(client, this.line(rect(r.x, r.y, 1, r.h))));
+        grow(box, intersect(client, this.line(rect(r.x + r.w - 1, r.y, 1, r.h))));
       }
-      const r = rect(left + op.x1, top + op.y1, op.x2 - op.x1, op.y2 - op.y1);
-      if (op.fill !== null) add(intersect(client, this.scaled(rect(r.x + 1, r.y + 1, r.w - 2, r.h - 2))));
-      add(intersect(client, this.line(rect(r.x, r.y, r.w, 1))));
-      add(intersect(client, this.line(rect(r.x, r.y + r.h - 1, r.w, 1))));
-      add(intersect(client, this.line(rect(r.x, r.y, 1, r.h))));
-      add(intersect(client, this.line(rect(r.x + r.w - 1, r.y, 1, r.h))));
-      return box;
+      return box.x1 > box.x0 ? rect(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0) : EMPTY;
     }
 
     composePanel(p) {
       const outer = this.outer(p);
       const o = this.scaled(outer);
-      const area = intersect(intersect(o, rect(0, 0, this.width, this.height)), this.clip);
+      const clip = this.clip;
+      const area = intersect(intersect(o, rect(0, 0, this.width, this.height)), clip);
       if (isEmpty(area)) return;
       // The border is what the title bar and the client area leave of the outer rectangle.
       const ix0 = Math.max(this.edge(outer.x + 1), o.x + 1);
@@ -433,92 +525,118 @@
         const barArea = intersect(inner, this.scaled(bar));
         this.fill(barArea, TITLE);
         const font = this.fonts[p.titleFont];
-        if (font) {
+        if (font && !isEmpty(barArea)) {
           const textY = Math.max(0, Math.trunc((TITLE_H - font.cellHeight) / 2));
           this.text(barArea, bar.x + 4, bar.y + textY, font, p.caption, WHITE, TITLE,
-            p.captionWidth);
+            p.captionWidth, null);
         }
       }
       const left = p.x + 1;
       const top = p.y + 1 + (titled ? TITLE_H : 0);
       const client = intersect(inner, this.scaled(rect(left, top, p.w, p.h)));
+      if (isEmpty(client)) return;
       this.fill(client, FACE);
+      const cx1 = clip.x + clip.w;
+      const cy1 = clip.y + clip.h;
       for (const op of p.ops) {
+        // What an operation paints is known once; those outside the region are skipped.
+        if (!op.box) op.box = this.opBox(p, op);
+        const b = op.box;
+        if (b.x >= cx1 || b.y >= cy1 || b.x + b.w <= clip.x || b.y + b.h <= clip.y) continue;
         if (op.kind === 2) {
           const font = this.fonts[op.font];
-          if (font) this.text(client, left + op.x, top + op.y, font, op.text, op.fg, op.bg, op.width);
+          if (font) this.text(client, left + op.x, top + op.y, font, op.text, op.fg, op.bg, op.width, null);
           continue;
         }
         const r = rect(left + op.x1, top + op.y1, op.x2 - op.x1, op.y2 - op.y1);
         if (op.fill !== null) {
           this.fill(intersect(client, this.scaled(rect(r.x + 1, r.y + 1, r.w - 2, r.h - 2))), op.fill);
         }
-        const edges = [rect(r.x, r.y, r.w, 1), rect(r.x, r.y + r.h - 1, r.w, 1),
-          rect(r.x, r.y, 1, r.h), rect(r.x + r.w - 1, r.y, 1, r.h)];
-        for (const e of edges) this.fill(intersect(client, this.line(e)), op.outline);
+        this.fill(intersect(client, this.line(rect(r.x, r.y, r.w, 1))), op.outline);
+        this.fill(intersect(client, this.line(rect(r.x, r.y + r.h - 1, r.w, 1))), op.outline);
+        this.fill(intersect(client, this.line(rect(r.x, r.y, 1, r.h))), op.outline);
+        this.fill(intersect(client, this.line(rect(r.x + r.w - 1, r.y, 1, r.h))), op.outline);
       }
     }
 
     // A text laid out at scale 1 from (x, y) with its scale-1 width, each glyph at s times its
     // pen position, as the server's Fonts draws it; only pixels inside clip are painted.
-    // With bounds, nothing is painted: bounds gets each rectangle that would be.
-    text(clip, x, y, font, bytes, fg, bg, width, bounds) {
+    // With box, nothing is painted: box grows to hold every pixel that would be.
+    text(clip, x, y, font, bytes, fg, bg, width, box) {
       if (bytes.length === 0) return;
-      const inside = (r) => {
-        const x0 = Math.max(r.x, clip.x, 0);
-        const y0 = Math.max(r.y, clip.y, 0);
-        const x1 = Math.min(r.x + r.w, clip.x + clip.w, this.width);
-        const y1 = Math.min(r.y + r.h, clip.y + clip.h, this.height);
-        return x1 > x0 && y1 > y0 ? rect(x0, y0, x1 - x0, y1 - y0) : EMPTY;
-      };
+      // clip, within the frame.
+      const a0 = intersect(clip, rect(0, 0, this.width, this.height));
       width = Math.min(Math.max(width, 0), MAX_TEXT_WIDTH);
-      const ch1 = font.cellHeight;
-      const paint = bounds || ((r, colour) => this.fill(r, colour));
-      paint(inside(this.scaled(rect(x, y, width, ch1))), bg);
+      this.paintIn(a0, this.scaled(rect(x, y, width, font.cellHeight)), bg, box);
       // Glyphs show wherever they reach inside the clip, as at scale 1.
-      const a0 = inside(clip);
-      const area = bounds ? a0 : intersect(a0, this.clip);
-      if (!isEmpty(a0) && !isEmpty(area)) {
+      const area = box ? a0 : intersect(a0, this.clip);
+      if (!isEmpty(area)) {
         const px = this.px;
+        const W = this.width;
         const s = this.s;
+        const ax1 = area.x + area.w;
+        const ay1 = area.y + area.h;
         const baseline = this.edge(y + font.ascent);
         const limit = a0.x + a0.w + font.scaledCellHeight;
+        const glyphs = font.glyphs;
         let pen = 0;
         for (let i = 0; i < bytes.length; i += 1) {
-          const g = font.glyphs[bytes[i]];
+          const g = glyphs[bytes[i]];
           const at = x + pen;
           pen += g ? g.advance : 0;
           if (at > 1 << 28 || at * s > limit) break;
           if (!g) continue;
           const gx = this.edge(at) + g.left;
           const gy = baseline - g.top;
-          if (gx >= area.x + area.w || gy >= area.y + area.h || gx + g.w <= area.x ||
-              gy + g.h <= area.y) continue;
-          if (bounds) {
-            bounds(intersect(area, rect(gx, gy, g.w, g.h)));
+          const x0 = Math.max(gx, area.x);
+          const y0 = Math.max(gy, area.y);
+          const x1 = Math.min(gx + g.w, ax1);
+          const y1 = Math.min(gy + g.h, ay1);
+          if (x1 <= x0 || y1 <= y0) continue;
+          if (box) {
+            growBy(box, x0, y0, x1, y1);
             continue;
           }
-          for (let row = 0; row < g.h; row += 1) {
-            const py = gy + row;
-            if (py < area.y || py >= area.y + area.h) continue;
-            const line = py * this.width;
-            const m = row * g.w;
-            for (let col = 0; col < g.w; col += 1) {
-              const a = g.cov[m + col];
-              const x1 = gx + col;
-              if (a === 0 || x1 < area.x || x1 >= area.x + area.w) continue;
-              px[line + x1] = a === 255 ? fg : blend(fg, px[line + x1], a);
+          const cov = g.cov;
+          const gw = g.w;
+          for (let py = y0; py < y1; py += 1) {
+            const line = py * W;
+            let m = (py - gy) * gw + x0 - gx;
+            for (let px1 = line + x0; px1 < line + x1; px1 += 1, m += 1) {
+              const a = cov[m];
+              if (a === 0) continue;
+              px[px1] = a === 255 ? fg : blend(fg, px[px1], a);
             }
           }
         }
       }
       if (font.style & UNDERLINE) {
-        paint(inside(this.line(rect(x, y + font.underlineTop, width, font.underlineThickness))), fg);
+        this.paintIn(a0, this.line(rect(x, y + font.underlineTop, width, font.underlineThickness)),
+          fg, box);
       }
       if (font.style & STRIKE_OUT) {
-        paint(inside(this.line(rect(x, y + font.strikeTop, width, font.strikeThickness))), fg);
+        this.paintIn(a0, this.line(rect(x, y + font.strikeTop, width, font.strikeThickness)),
+          fg, box);
       }
     }
+
+    // Fills r inside within (and the region), or with box, grows box by that part.
+    paintIn(within, r, colour, box) {
+      const q = intersect(r, within);
+      if (isEmpty(q)) return;
+      if (box) grow(box, q);
+      else this.fill(q, colour);
+    }
+  }
+
+  function grow(box, r) {
+    if (r.w > 0 && r.h > 0) growBy(box, r.x, r.y, r.x + r.w, r.y + r.h);
+  }
+  function growBy(box, x0, y0, x1, y1) {
+    if (x0 < box.x0) box.x0 = x0;
+    if (y0 < box.y0) box.y0 = y0;
+    if (x1 > box.x1) box.x1 = x1;
+    if (y1 > box.y1) box.y1 = y1;
   }
 
   function bytesEqual(a, b) {
