@@ -58,6 +58,7 @@
     return { x, y, w, h };
   }
   const EMPTY = rect(0, 0, 0, 0);
+  const NONE = [];
   function isEmpty(r) {
     return r.w <= 0 || r.h <= 0;
   }
@@ -312,8 +313,12 @@
       const regions = this.whole ? [rect(0, 0, this.width, this.height)] : this.regions();
       for (const region of regions) {
         this.clip = region;
-        this.composeConsole();
-        for (const p of this.panels) this.composePanel(p);
+        // What lies under the topmost panel that holds the whole region is not composed: that
+        // panel paints every pixel of its outer box.
+        let first = this.panels.length - 1;
+        while (first >= 0 && !contains(this.scaled(this.outer(this.panels[first])), region)) first -= 1;
+        if (first < 0) this.composeConsole();
+        for (let i = Math.max(first, 0); i < this.panels.length; i += 1) this.composePanel(this.panels[i]);
         this.ctx.putImageData(this.image, 0, 0, region.x, region.y, region.w, region.h);
       }
       this.dirty = [];
@@ -498,6 +503,59 @@
       return box.x1 > box.x0 ? rect(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0) : EMPTY;
     }
 
+    // The part of the frame an operation paints in one colour (a box's fill, a text's
+    // background), within its panel's client area; null: none.
+    opaqueOf(p, op) {
+      const client = this.clientOf(p, rect(0, 0, this.width, this.height));
+      const left = p.x + 1;
+      const top = p.y + 1 + (p.caption.length ? TITLE_H : 0);
+      let r = null;
+      if (op.kind === 2) {
+        const font = this.fonts[op.font];
+        if (!font || op.text.length === 0) return null;
+        const width = Math.min(Math.max(op.width, 0), MAX_TEXT_WIDTH);
+        r = this.scaled(rect(left + op.x, top + op.y, width, font.cellHeight));
+      } else if (op.fill !== null) {
+        r = this.scaled(rect(left + op.x1 + 1, top + op.y1 + 1, op.x2 - op.x1 - 2, op.y2 - op.y1 - 2));
+      }
+      if (r === null) return null;
+      const q = intersect(client, r);
+      return isEmpty(q) ? null : q;
+    }
+
+    // The indices, in order, of a panel's operations that paint in the region's rows of tiles:
+    // each panel keeps its operations by tile row until they change.
+    opsNear(p, region) {
+      let index = p.index;
+      if (!index || index.ops !== p.ops) {
+        index = p.index = { ops: p.ops, rows: new Map() };
+        for (let i = 0; i < p.ops.length; i += 1) {
+          const op = p.ops[i];
+          if (!op.box) op.box = this.opBox(p, op);
+          const b = op.box;
+          if (isEmpty(b)) continue;
+          for (let ty = b.y >> TILE_SHIFT; ty <= (b.y + b.h - 1) >> TILE_SHIFT; ty += 1) {
+            let row = index.rows.get(ty);
+            if (!row) index.rows.set(ty, row = []);
+            row.push(i);
+          }
+        }
+      }
+      const ty0 = region.y >> TILE_SHIFT;
+      const ty1 = (region.y + region.h - 1) >> TILE_SHIFT;
+      if (ty0 === ty1) return index.rows.get(ty0) || NONE;
+      const all = [];
+      for (let ty = ty0; ty <= ty1; ty += 1) {
+        const row = index.rows.get(ty);
+        if (row) for (const i of row) all.push(i);
+      }
+      all.sort((a, b) => a - b);
+      let n = 0;
+      for (let i = 0; i < all.length; i += 1) if (i === 0 || all[i] !== all[i - 1]) all[n++] = all[i];
+      all.length = n;
+      return all;
+    }
+
     composePanel(p) {
       const outer = this.outer(p);
       const o = this.scaled(outer);
@@ -535,12 +593,24 @@
       const top = p.y + 1 + (titled ? TITLE_H : 0);
       const client = intersect(inner, this.scaled(rect(left, top, p.w, p.h)));
       if (isEmpty(client)) return;
-      this.fill(client, FACE);
       const cx1 = clip.x + clip.w;
       const cy1 = clip.y + clip.h;
-      for (const op of p.ops) {
-        // What an operation paints is known once; those outside the region are skipped.
-        if (!op.box) op.box = this.opBox(p, op);
+      // Only the operations that paint in the region's rows of tiles, and of those none under
+      // the last one that paints all of the client area in the region solidly.
+      const ops = p.ops;
+      const near = this.opsNear(p, clip);
+      let from = near.length - 1;
+      for (; from >= 0; from -= 1) {
+        const op = ops[near[from]];
+        if (op.opaque === undefined) op.opaque = this.opaqueOf(p, op);
+        if (op.opaque !== null && contains(op.opaque, client)) break;
+      }
+      if (from < 0) {
+        this.fill(client, FACE);
+        from = 0;
+      }
+      for (let i = from; i < near.length; i += 1) {
+        const op = ops[near[i]];
         const b = op.box;
         if (b.x >= cx1 || b.y >= cy1 || b.x + b.w <= clip.x || b.y + b.h <= clip.y) continue;
         if (op.kind === 2) {
@@ -629,6 +699,9 @@
     }
   }
 
+  function contains(o, r) {
+    return o.x <= r.x && o.y <= r.y && o.x + o.w >= r.x + r.w && o.y + o.h >= r.y + r.h;
+  }
   function grow(box, r) {
     if (r.w > 0 && r.h > 0) growBy(box, r.x, r.y, r.x + r.w, r.y + r.h);
   }

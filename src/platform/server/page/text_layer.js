@@ -126,20 +126,50 @@
       this.layer.style.transform = 'scale(' + ((c.offsetWidth || W) / W) + ')';
     }
 
-    // A span over a text drawn at (x, y) in frame units, w wide and h high: its font is as
-    // high as h and it is stretched to w, so its box lies on the drawn text.
-    span(text, x, y, w, h, family, parent) {
-      const e = document.createElement('span');
-      e.textContent = text;
+    // The style of a span over a text drawn at (x, y) in frame units, w wide and h high: its
+    // font is as high as h and it is stretched to w, so its box lies on the drawn text.
+    spanStyle(text, x, y, w, h, family) {
       const m = fontMetrics(family);
       const size = h * MEASURE / m.height;
       const natural = naturalWidth(m, text) * size / MEASURE;
       let css = 'left:' + x + 'px;top:' + y + 'px;font-size:' + size + 'px;line-height:' + h + 'px';
       if (family !== PANEL_FONT) css += ';font-family:' + family;
       if (natural > 0) css += ';transform:scaleX(' + (w / natural) + ')';
-      e.style.cssText = css;
+      return css;
+    }
+
+    span(text, x, y, w, h, family, parent) {
+      const e = document.createElement('span');
+      e.textContent = text;
+      e.style.cssText = this.spanStyle(text, x, y, w, h, family);
       parent.appendChild(e);
       return e;
+    }
+
+    // Puts items ({ text, css, after }: a span and the blank or line end after it) in a
+    // panel's region, reusing the spans it has and changing only what differs.
+    fill(r, items) {
+      const region = r.element;
+      const kept = r.spans;
+      for (let i = 0; i < items.length; i += 1) {
+        const it = items[i];
+        let k = kept[i];
+        if (!k) {
+          const e = document.createElement('span');
+          const after = document.createTextNode(it.after);
+          region.append(e, after);
+          k = kept[i] = { e, after, text: null, css: null };
+        } else if (k.after.data !== it.after) {
+          k.after.data = it.after;
+        }
+        if (k.text !== it.text) k.e.textContent = k.text = it.text;
+        if (k.css !== it.css) k.e.style.cssText = k.css = it.css;
+      }
+      for (let i = items.length; i < kept.length; i += 1) {
+        kept[i].e.remove();
+        kept[i].after.remove();
+      }
+      kept.length = items.length;
     }
 
     // Brings the layer up to the compositor's model: only console rows whose text changed and
@@ -155,7 +185,7 @@
         let r = this.regions.get(p.handle);
         const caption = cp1252(p.caption);
         if (!r) {
-          r = { element: document.createElement('div'), ops: null, caption: null, words: '' };
+          r = { element: document.createElement('div'), ops: null, caption: null, words: '', spans: [] };
           r.element.setAttribute('role', 'region');
           this.regions.set(p.handle, r);
           opened.push(r);
@@ -233,15 +263,17 @@
 
     buildPanel(r, p, caption, c) {
       const region = r.element;
-      region.textContent = '';
-      if (caption) region.setAttribute('aria-label', caption);
-      else region.removeAttribute('aria-label');
+      if (caption !== r.caption) {
+        if (caption) region.setAttribute('aria-label', caption);
+        else region.removeAttribute('aria-label');
+      }
+      const items = [];
       if (caption) {
         const font = c.fonts[p.titleFont];
         const h = font ? font.cellHeight : 13;
         const textY = Math.max(0, Math.trunc((20 - h) / 2));
-        this.span(caption, p.x + 5, p.y + 1 + textY, Math.max(1, p.captionWidth), h, PANEL_FONT, region);
-        region.appendChild(document.createTextNode('\n'));
+        items.push({ text: caption, after: '\n', css: this.spanStyle(caption, p.x + 5,
+          p.y + 1 + textY, Math.max(1, p.captionWidth), h, PANEL_FONT) });
       }
       const left = p.x + 1;
       const top = p.y + 1 + (caption ? 20 : 0);
@@ -252,17 +284,17 @@
         if (text.trim() !== '') texts.push({ op, text });
       }
       texts.sort((a, b) => (a.op.y - b.op.y) || (a.op.x - b.op.x));
-      let lastY = null;
       const words = [];
-      for (const { op, text } of texts) {
-        if (lastY !== null) region.appendChild(document.createTextNode(op.y !== lastY ? '\n' : ' '));
+      for (let i = 0; i < texts.length; i += 1) {
+        const { op, text } = texts[i];
+        const next = texts[i + 1];
         const font = c.fonts[op.font];
-        this.span(text, left + op.x, top + op.y, Math.max(1, Math.min(op.width, p.w - op.x)),
-          font ? font.cellHeight : 12, PANEL_FONT, region);
-        lastY = op.y;
+        items.push({ text, after: next && next.op.y === op.y ? ' ' : '\n',
+          css: this.spanStyle(text, left + op.x, top + op.y, Math.max(1, Math.min(op.width, p.w - op.x)),
+            font ? font.cellHeight : 12, PANEL_FONT) });
         words.push(text.trim());
       }
-      region.appendChild(document.createTextNode('\n'));
+      this.fill(r, items);
       r.ops = p.ops;
       r.caption = caption;
       r.x = p.x;
