@@ -128,26 +128,27 @@
 
     // The style of a span over a text drawn at (x, y) in frame units, w wide and h high: its
     // font is as high as h and it is stretched to w, so its box lies on the drawn text.
-    spanStyle(text, x, y, w, h, family) {
+    // (Its place and font, and its stretch, apart: a list's next page changes only texts.)
+    spanStyle(text, x, y, w, h, family, after) {
       const m = fontMetrics(family);
       const size = h * MEASURE / m.height;
       const natural = naturalWidth(m, text) * size / MEASURE;
-      let css = 'left:' + x + 'px;top:' + y + 'px;font-size:' + size + 'px;line-height:' + h + 'px';
-      if (family !== PANEL_FONT) css += ';font-family:' + family;
-      if (natural > 0) css += ';transform:scaleX(' + (w / natural) + ')';
-      return css;
+      let pos = 'left:' + x + 'px;top:' + y + 'px;font-size:' + size + 'px;line-height:' + h + 'px';
+      if (family !== PANEL_FONT) pos += ';font-family:' + family;
+      return { text, pos, scale: natural > 0 ? 'scaleX(' + (w / natural) + ')' : '', after };
     }
 
     span(text, x, y, w, h, family, parent) {
       const e = document.createElement('span');
       e.textContent = text;
-      e.style.cssText = this.spanStyle(text, x, y, w, h, family);
+      const style = this.spanStyle(text, x, y, w, h, family);
+      e.style.cssText = style.pos + ';transform:' + (style.scale || 'none');
       parent.appendChild(e);
       return e;
     }
 
-    // Puts items ({ text, css, after }: a span and the blank or line end after it) in a
-    // panel's region, reusing the spans it has and changing only what differs.
+    // Puts items (spanStyle's: a span and the blank or line end after it) in a panel's region,
+    // reusing the spans it has and changing only what differs.
     fill(r, items) {
       const region = r.element;
       const kept = r.spans;
@@ -156,14 +157,19 @@
         let k = kept[i];
         if (!k) {
           const e = document.createElement('span');
+          e.appendChild(document.createTextNode(it.text));
           const after = document.createTextNode(it.after);
           region.append(e, after);
-          k = kept[i] = { e, after, text: null, css: null };
+          k = kept[i] = { e, after, text: it.text, pos: null, scale: null };
         } else if (k.after.data !== it.after) {
           k.after.data = it.after;
         }
-        if (k.text !== it.text) k.e.textContent = k.text = it.text;
-        if (k.css !== it.css) k.e.style.cssText = k.css = it.css;
+        if (k.text !== it.text) k.e.firstChild.data = k.text = it.text;
+        if (k.pos !== it.pos) {
+          k.e.style.cssText = k.pos = it.pos;
+          k.scale = null;
+        }
+        if (k.scale !== it.scale) k.e.style.transform = k.scale = it.scale;
       }
       for (let i = items.length; i < kept.length; i += 1) {
         kept[i].e.remove();
@@ -272,8 +278,8 @@
         const font = c.fonts[p.titleFont];
         const h = font ? font.cellHeight : 13;
         const textY = Math.max(0, Math.trunc((20 - h) / 2));
-        items.push({ text: caption, after: '\n', css: this.spanStyle(caption, p.x + 5,
-          p.y + 1 + textY, Math.max(1, p.captionWidth), h, PANEL_FONT) });
+        items.push(this.spanStyle(caption, p.x + 5, p.y + 1 + textY, Math.max(1, p.captionWidth),
+          h, PANEL_FONT, '\n'));
       }
       const left = p.x + 1;
       const top = p.y + 1 + (caption ? 20 : 0);
@@ -289,9 +295,9 @@
         const { op, text } = texts[i];
         const next = texts[i + 1];
         const font = c.fonts[op.font];
-        items.push({ text, after: next && next.op.y === op.y ? ' ' : '\n',
-          css: this.spanStyle(text, left + op.x, top + op.y, Math.max(1, Math.min(op.width, p.w - op.x)),
-            font ? font.cellHeight : 12, PANEL_FONT) });
+        items.push(this.spanStyle(text, left + op.x, top + op.y,
+          Math.max(1, Math.min(op.width, p.w - op.x)), font ? font.cellHeight : 12, PANEL_FONT,
+          next && next.op.y === op.y ? ' ' : '\n'));
         words.push(text.trim());
       }
       this.fill(r, items);
