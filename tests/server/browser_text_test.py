@@ -13,15 +13,13 @@ Windows-1252's letters map to the right Unicode.
     browser_text_test.py SERVER DATA_DIR      (exit 77: no Chromium here)
 """
 import os
-import re
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser_test import BAR, SKIP, find_browser  # noqa: E402
+from browser_support import BAR, SKIP, find_browser, start_chromium, start_server  # noqa: E402
 
 NAME = "STU\u00c1\u0160\u0152 6052"
 
@@ -91,8 +89,6 @@ def main():
         print("browser text test skipped: no Chromium and chromedriver in /usr/bin")
         return SKIP
     browser, driver_path = found
-    from selenium import webdriver
-    from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.actions.action_builder import ActionBuilder
     from selenium.webdriver.common.keys import Keys
@@ -110,29 +106,9 @@ def main():
             raise RuntimeError("the sample no longer has STUVOZAT 6052")
         open(kincs, "wb").write(raw.replace(b"\nSTUVOZAT 6052,", b"\nSTU\xc1\x8a\x8c 6052,"))
 
-        log = open(os.path.join(work, "server.log"), "w+")
-        proc = subprocess.Popen([server, "--dir", data, "--listen", "127.0.0.1:0"], stderr=log)
-        url = None
-        for _ in range(200):
-            log.seek(0)
-            m = re.search(r"at (http://127\.0\.0\.1:\d+/)", log.read())
-            if m:
-                url = m.group(1)
-                break
-            time.sleep(0.05)
-        if not url:
-            raise RuntimeError("the server did not say where it listens")
-
-        options = webdriver.ChromeOptions()
-        options.binary_location = browser
-        for flag in ("--headless", "--disable-gpu", "--no-first-run", "--hide-scrollbars",
-                     "--window-size=1600,%d" % (814 + BAR), "--user-data-dir=" + os.path.join(work, "profile")):
-            options.add_argument(flag)
-        if os.geteuid() == 0:
-            options.add_argument("--no-sandbox")
-        driver = webdriver.Chrome(service=Service(driver_path), options=options)
-        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                               {"width": 1600, "height": 814 + BAR, "deviceScaleFactor": 1, "mobile": False})
+        proc, url = start_server(server, data, os.path.join(work, "server.log"))
+        driver = start_chromium(browser, driver_path, os.path.join(work, "profile"),
+                                "--window-size=1600,%d" % (814 + BAR), metrics=(1600, 814 + BAR, 1))
         driver.get(url)
 
         def state():
