@@ -4,8 +4,10 @@
 // the server's Renderer composes a frame at a scale: every edge at floor(v * s + 0.5), the
 // console cells, then each panel's border, title bar and client area with its boxes and texts
 // replayed in order, glyph coverage blended with the Renderer's integer rounding. Only the
-// regions an update touched are composed again and put on the canvas. The layout of an update
-// is in docs/server.md ("Wire version 3").
+// regions an update touched are composed again (gathered in 32-pixel tiles), from the topmost
+// panel that holds a region whole and the last operation that covers it, and only they are
+// put on the canvas; console cells are blended once per character and colours. The layout of
+// an update is in docs/server.md ("Wire version 3").
 'use strict';
 
 (function () {
@@ -270,10 +272,15 @@
       const p = this.panels.find((o) => o.handle === handle);
       const ops = [];
       // Only what the dropped and the added operations painted is composed again.
-      const dirty = [];
+      const kept = []; // the held operations' places, of those that stay
+      const dropped = [];
       if (p) for (let i = 0; i < held && i < p.ops.length; i += 1) {
-        if (keep[i >> 3] & (1 << (i & 7))) ops.push(p.ops[i]);
-        else dirty.push(p.ops[i]);
+        if (keep[i >> 3] & (1 << (i & 7))) {
+          ops.push(p.ops[i]);
+          kept.push(i);
+        } else {
+          dropped.push(i);
+        }
       }
       const firstAdded = ops.length;
       const added = r.u32();
@@ -296,12 +303,67 @@
         }
       }
       if (!p) return;
-      p.ops = ops;
-      for (let i = firstAdded; i < ops.length; i += 1) dirty.push(ops[i]);
-      for (const op of dirty) {
+      const same = this.sameAgain(p, p.ops, kept, dropped, ops, firstAdded);
+      for (const i of dropped) {
+        const op = p.ops[i];
+        if (same.has(op)) continue;
         if (!op.box) op.box = this.opBox(p, op);
         if (!isEmpty(op.box)) this.dirty.push(op.box);
       }
+      for (let i = firstAdded; i < ops.length; i += 1) {
+        const op = ops[i];
+        if (same.has(op)) continue;
+        if (!op.box) op.box = this.opBox(p, op);
+        if (!isEmpty(op.box)) this.dirty.push(op.box);
+      }
+      p.ops = ops;
+    }
+
+    // A list's next page draws many texts again as they were (a country, an allele). Such an
+    // added operation, paired in order with a dropped one of the same content, changes no
+    // pixel where every operation that paints there is kept or so paired in the same order:
+    // that holds when no kept operation after the dropped one paints in its box (kept ones
+    // come before the added ones). The other operations' boxes are composed again anyway.
+    // Returns the operations (dropped and added) of the pairs that need no composing.
+    sameAgain(p, before, kept, dropped, ops, firstAdded) {
+      const same = new Set();
+      if (dropped.length === 0 || firstAdded === ops.length) return same;
+      const byKey = new Map();
+      for (const i of dropped) {
+        const key = opKey(before[i]);
+        let list = byKey.get(key);
+        if (!list) byKey.set(key, list = { at: 0, places: [] });
+        list.places.push(i);
+      }
+      let last = -1;
+      for (let k = firstAdded; k < ops.length; k += 1) {
+        const a = ops[k];
+        const list = byKey.get(opKey(a));
+        if (!list) continue;
+        while (list.at < list.places.length && list.places[list.at] <= last) list.at += 1;
+        if (list.at >= list.places.length) continue;
+        const i = list.places[list.at];
+        const d = before[i];
+        if (!d.box) d.box = this.opBox(p, d);
+        const b = d.box;
+        let covered = false;
+        for (let j = kept.length - 1; j >= 0 && kept[j] > i; j -= 1) {
+          const o = before[kept[j]];
+          if (!o.box) o.box = this.opBox(p, o);
+          const q = o.box;
+          if (q.x < b.x + b.w && q.y < b.y + b.h && q.x + q.w > b.x && q.y + q.h > b.y) {
+            covered = true;
+            break;
+          }
+        }
+        if (covered) continue;
+        list.at += 1;
+        last = i;
+        a.box = b;
+        same.add(a);
+        same.add(d);
+      }
+      return same;
     }
 
     // Composes each region that changed, then puts it on the canvas. The changed rectangles
@@ -710,6 +772,20 @@
     if (y0 < box.y0) box.y0 = y0;
     if (x1 > box.x1) box.x1 = x1;
     if (y1 > box.y1) box.y1 = y1;
+  }
+
+  // What an operation draws, as a string: two operations with one key paint the same pixels.
+  function opKey(op) {
+    if (op.key !== undefined) return op.key;
+    let k;
+    if (op.kind === 1) {
+      k = 'b' + op.x1 + ',' + op.y1 + ',' + op.x2 + ',' + op.y2 + ',' + op.outline + ',' + op.fill;
+    } else {
+      k = 't' + op.x + ',' + op.y + ',' + op.width + ',' + op.font + ',' + op.fg + ',' + op.bg + ',';
+      for (let i = 0; i < op.text.length; i += 1) k += String.fromCharCode(op.text[i]);
+    }
+    op.key = k;
+    return k;
   }
 
   function bytesEqual(a, b) {

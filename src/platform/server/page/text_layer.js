@@ -1,11 +1,15 @@
 // The text layer over the canvas for wire version 3 (as PDF.js keeps one over its canvas):
 // from what the compositor holds, the console's rows and each panel's texts as Unicode (code
-// page 437 and Windows-1252), each at its place in frame units and scaled with the canvas,
-// transparent, in reading order (console rows top to bottom, then the panels bottom first,
-// their texts by line then left to right), so that a drag selects and copies text, find in
-// page finds it and a screen reader reads it. A press and release in place on the layer is
-// handed to the canvas as the click it is. After an update the texts of a panel that opened
-// are announced politely (aria-live), and the page's title names the topmost titled panel.
+// page 437 and Windows-1252; a console cell that shows '?' for a letter it lacks reads as that
+// letter), transparent, in reading order (console rows top to bottom, then the panels bottom
+// first, their texts by line then left to right), so that a drag selects and copies text,
+// find in page finds it and a screen reader reads it. Each span lies on its drawn text: its
+// font as high as the text's cell, stretched (scaleX) to the text's width from character
+// widths measured once per font. Only console rows whose text changed and panels whose
+// operations changed are built again, reusing their spans. A press and release in place on
+// the layer is handed to the canvas as the click it is. After an update the texts of a panel
+// that opened are announced politely (aria-live); the page's title is the screen's title as
+// the server names it (a record view: the line), else the topmost caption.
 'use strict';
 
 (function () {
