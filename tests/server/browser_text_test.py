@@ -131,6 +131,14 @@ def main():
             actions.pointer_action.click()
             actions.perform()
 
+        def look_up(name, consumed, what):
+            """Types name and Enter, the first key being input number consumed."""
+            for i, ch in enumerate(name):
+                ActionChains(driver).send_keys(ch).perform()
+                wait_ready(consumed + i, "typing")
+            ActionChains(driver).send_keys(Keys.ENTER).perform()
+            wait_ready(consumed + len(name), what)
+
         def layer_text():
             return driver.execute_script("return document.getElementById('text-layer').textContent")
 
@@ -147,12 +155,8 @@ def main():
         wait_ready(1, "the menu")
         click(50, 16)  # the accession lookup, through the text layer
         wait_ready(2, "the lookup (a click through the text layer)")
-        for i, ch in enumerate("stu\u00e1"):
-            ActionChains(driver).send_keys(ch).perform()
-            wait_ready(3 + i, "typing")
-        ActionChains(driver).send_keys(Keys.ENTER).perform()
         # One line begins with STUÁ: its record view comes at once.
-        wait_ready(7, "the record view")
+        look_up("stu\u00e1", 3, "the record view")
         text = layer_text()
         for want in ("STU\u00c1", "Origin: Australia", "GLU-B1: f 13+16"):
             if want not in text:
@@ -170,23 +174,12 @@ def main():
         if "Origin: Australia" not in announced:
             problems.append("the announcement lacks the record's origin: %r" % announced[:300])
 
-        # A drag over the name selects it and is no click.
-        box = driver.execute_script(
-            "for (const s of document.querySelectorAll('#text-layer span')) {"
-            "  if (s.textContent.trim() === 'Australia') { const r = s.getBoundingClientRect();"
-            "    return [r.left, r.top, r.width, r.height]; } } return null")
+        # A drag over the origin selects it and is no click.
+        box = span_box(driver, "Australia")
         if not box:
             problems.append("no span holds 'Australia' alone")
         else:
-            left, top, width, height = box
-            actions = ActionBuilder(driver)
-            y = int(top + height / 2)
-            actions.pointer_action.move_to_location(int(left) + 1, y)
-            actions.pointer_action.pointer_down()
-            for x in range(int(left) + 4, int(left + width) + 3, 4):
-                actions.pointer_action.move_to_location(x, y)
-            actions.pointer_action.pointer_up()
-            actions.perform()
+            drag_over(driver, box)
             selected = driver.execute_script("return window.getSelection().toString()")
             if selected.strip() != "Australia":
                 problems.append("the drag selected %r" % selected)
@@ -223,11 +216,7 @@ def main():
         # code page 437 lacks, but the text layer holds the name as written.
         click(141, 23)  # New search
         wait_ready(8, "a new search")
-        for i, ch in enumerate("stu"):
-            ActionChains(driver).send_keys(ch).perform()
-            wait_ready(9 + i, "typing")
-        ActionChains(driver).send_keys(Keys.ENTER).perform()
-        wait_ready(12, "the hit list")
+        look_up("stu", 9, "the hit list")
         spans = driver.execute_script(
             "return [...document.querySelectorAll('#text-layer span')].map((s) => s.textContent)")
         if NAME not in spans:

@@ -4,7 +4,8 @@ tour at device pixel ratios 1, 1.5, 2 and 3, and at every EVERY-th input (and at
 canvas must hold exactly the replay's shot of the same walk at that scale (compared by a
 the page itself: the shot decoded by the browser, pixel by pixel against getImageData). The same walk in
 version 2 (the page's address says wire=2) at ratios 1 and 2 must still be equal too. The
-page's own time per update (data-update-ms, performance.now()) is printed as a figure.
+page's own time per update (data-update-ms, performance.now(): reading the update, composing
+the canvas and the text layer; data-compose-ms without the text layer) is printed as a figure.
 
     browser_tour_test.py SERVER REPLAY DATA_DIR TOUR [EVERY [INPUTS]]   (exit 77: no Chromium)
 
@@ -134,6 +135,7 @@ def main():
             if not wait_for(lambda: state() == ["ready", "0", scale], run + ": the first frame"):
                 continue
             times = []
+            composing = []
             failed = 0
             for i, (kind, value) in enumerate(steps[:-1]):
                 if kind == "key":
@@ -151,9 +153,11 @@ def main():
                 if not wait_for(lambda: state()[:2] == ["ready", n], "%s: input %s" % (run, n)):
                     break
                 if version == 3:
-                    ms = driver.execute_script("return document.documentElement.dataset.updateMs")
-                    if ms:
-                        times.append(float(ms))
+                    ms = driver.execute_script(
+                        "const d = document.documentElement.dataset; return [d.updateMs, d.composeMs]")
+                    if ms[0] and ms[1]:
+                        times.append(float(ms[0]))
+                        composing.append(float(ms[1]))
                 if i in checked:
                     got = driver.execute_async_script(CANVAS_COMPARE, shots[(i, ratio)])
                     if got != ["pixels", 0, None]:
@@ -162,8 +166,10 @@ def main():
                                         "replay's shot: %s" % (run, i + 1, kind, value, got))
             figures = ""
             if times:
-                figures = ", page time per update median %.2f ms, worst %.2f ms" % (
-                    statistics.median(times), max(times))
+                figures = (", page time per update median %.2f ms, worst %.2f ms (composing "
+                           "the canvas: %.2f and %.2f ms, the text layer the rest)" % (
+                               statistics.median(times), max(times),
+                               statistics.median(composing), max(composing)))
             fallbacks = driver.execute_script("return document.documentElement.dataset.fallbacks")
             print("browser tour: %s: %d shots compared, %d differ%s%s" % (
                 run, len(checked), failed, figures,
