@@ -27,8 +27,8 @@ class Display {
   void setTarget(int handle);
   void closeTarget();
   int target() const { return target_; }
-  // Names the target panel (Windows-1252) for the title; a panel without a caption says so
-  // what it shows.
+  // Names the target panel (Windows-1252) for the screen's title, so that a panel without a
+  // caption (a record view) can say what it shows.
   void nameTarget(std::string_view name);
   // The screen's title: the topmost panel's that has one (Panel::title), or empty.
   std::string_view title() const;

@@ -80,6 +80,11 @@
     return w;
   }
 
+  function sameRange(a, b, from, n) {
+    for (let i = from; i < from + n; i += 1) if (a[i] !== b[i]) return false;
+    return true;
+  }
+
   const CONSOLE_FONT = 'monospace';
   const PANEL_FONT = 'sans-serif';
 
@@ -233,7 +238,20 @@
       }
       const rows = Math.min(ROWS, c.rows);
       const columns = Math.min(COLUMNS, c.columns);
+      // A row is read again only when its cells or what covers it changed.
+      const layout = rows + ',' + columns + ';' + covers.join(';');
+      const relaid = layout !== this.layout;
+      this.layout = layout;
+      if (!this.cells) {
+        this.cells = new Uint8Array(c.cells.length);
+        this.cellText = new Uint8Array(c.cellText.length);
+      }
       for (let row = 1; row <= ROWS; row += 1) {
+        const from = (row - 1) * COLUMNS;
+        if (!relaid && this.rows[row] && sameRange(c.cells, this.cells, 2 * from, 2 * COLUMNS) &&
+            sameRange(c.cellText, this.cellText, from, COLUMNS)) continue;
+        this.cells.set(c.cells.subarray(2 * from, 2 * (from + COLUMNS)), 2 * from);
+        this.cellText.set(c.cellText.subarray(from, from + COLUMNS), from);
         let line = '';
         if (row <= rows) {
           const y = GRID_TOP + 12 * (row - 1);
