@@ -9,7 +9,10 @@ and no thread may be left behind.
 CASES: "faults" (the hostile clients), "load" (sessions beside API clients, for the TSan
 build), "stop" (SIGTERM with open sessions and a half-finished
 handshake) or "files" (under strace: what the server opens). Exit 77 when a tool it needs
-(python3-websocket, strace) is missing. Needs Debian's python3 for python3-websocket."""
+(python3-websocket, strace) is missing. Needs Debian's python3 for python3-websocket.
+VENTRASK_FAULT_SHIM names the test build's fault shim (tests/server/fault_shim.cpp): with it,
+"faults" also fails a session's thread and "stop" widens the window between the session door
+and the session's start, in servers of their own."""
 import json
 import os
 import re
@@ -43,14 +46,14 @@ def fail(text):
 class Server:
     """A ventrask-server process on a free port; its stderr lines are kept."""
 
-    def __init__(self, *extra, wrap=(), open_files=None, data=None):
+    def __init__(self, *extra, wrap=(), open_files=None, data=None, env=None, resume=0):
         limit = None
         if open_files:
             limit = lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (open_files, open_files))
         self.proc = subprocess.Popen(
             list(wrap) + [server_bin, "--dir", data or data_dir, "--listen", "127.0.0.1:0",
-                          "--ping-interval", str(PING), "--resume-timeout", "0"] + list(extra),
-            stderr=subprocess.PIPE, text=True, preexec_fn=limit)
+                          "--ping-interval", str(PING), "--resume-timeout", str(resume)] + list(extra),
+            stderr=subprocess.PIPE, text=True, preexec_fn=limit, env=env)
         self.lines = []
         self.port = None
         ready = threading.Event()
@@ -505,6 +508,185 @@ def data_under_change():
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def shimmed_server(variable, *extra):
+    """A server with the fault shim preloaded, and the file that switches its fault on (not
+    there yet); none when there is no shim, or the server is a sanitizer build."""
+    shim = os.environ.get("VENTRASK_FAULT_SHIM", "")
+    if not shim or not os.path.exists(shim):
+        print("no fault shim (VENTRASK_FAULT_SHIM): its cases are skipped", flush=True)
+        return None, None
+    linked = subprocess.run(["ldd", server_bin], capture_output=True, text=True).stdout
+    if "libasan" in linked or "libtsan" in linked:
+        print("a sanitizer build: the fault shim's cases are skipped", flush=True)
+        return None, None
+    switch = "/tmp/ventrask-fault-%d-%s" % (os.getpid(), variable)
+    if os.path.exists(switch):
+        os.remove(switch)
+    env = dict(os.environ, LD_PRELOAD=shim)
+    env[variable] = switch
+    return Server(*extra, env=env), switch
+
+
+def read_to_close(ws):
+    """The text messages and the close code until the server closes ws."""
+    texts, code = [], None
+    try:
+        while True:
+            op, data = ws.recv_data(control_frame=True)
+            if op == websocket.ABNF.OPCODE_TEXT:
+                texts.append(json.loads(data))
+            elif op == websocket.ABNF.OPCODE_CLOSE:
+                code = struct.unpack("!H", data[:2])[0] if len(data) >= 2 else None
+                break
+    except (websocket.WebSocketConnectionClosedException, OSError):
+        pass
+    return texts, code
+
+
+def thread_failure():
+    """A session whose program thread cannot be created (pthread_create fails with EAGAIN, as
+    at a thread limit) is refused with close 4002 and one log line; a session already open goes
+    on, and once threads can be made again the health check and a new session work, with the
+    threads and memory as before."""
+    server, switch = shimmed_server("VENTRASK_FAIL_THREADS")
+    if not server:
+        return
+    try:
+        err = session_works(server)
+        if err:
+            fail("thread failure: before it: " + err)
+        time.sleep(0.3)
+        threads, rss = server.threads(), server.rss_kib()
+        going = connect(server)
+        until_ready(going, 0)
+        open(switch, "w").close()
+        refused = connect(server)
+        texts, code = read_to_close(refused)
+        refused.close()
+        if code != 4002 or not any(t.get("type") == "error" for t in texts):
+            fail("thread failure: the page got %s and close %s, not an error and 4002" % (texts, code))
+        if not server.log_has(r"refused for .*: its program cannot start", 5):
+            fail("thread failure: no log line")
+        send(going, {"type": "key", "key": " "})
+        until_ready(going, 1)
+        os.remove(switch)
+        status, _, _ = server.http("/healthz")
+        if status != 200:
+            fail("thread failure: then the health check answered %d" % status)
+        err = session_works(server)
+        if err:
+            fail("thread failure: then a new session: " + err)
+        going.close()
+        end = time.time() + 10
+        while time.time() < end and server.threads() != threads:
+            time.sleep(0.1)
+        if server.threads() != threads or server.rss_kib() > rss * 1.10:
+            fail("thread failure: %d threads and %d KiB, %d and %d before"
+                 % (server.threads(), server.rss_kib(), threads, rss))
+        print("thread failure: close %s, the other session went on, %d threads after" %
+              (code, server.threads()), flush=True)
+    finally:
+        if os.path.exists(switch):
+            os.remove(switch)
+        server.stop()
+    if server.proc.returncode != 0:
+        fail("thread failure: the server exited with %s" % server.proc.returncode)
+
+
+def slot_race():
+    """SIGTERM while an upgrade is held between the session door (its slot taken) and the
+    session's start (its token drawn, made slow by the shim): the slot given back late wakes
+    stop(), which ends at once rather than at its deadline."""
+    server, switch = shimmed_server("VENTRASK_SLOW_RANDOM")
+    if not server:
+        return
+    try:
+        open(switch, "w").close()
+        caught = threading.Thread(target=lambda: read_to_close_quietly(server))
+        caught.start()
+        time.sleep(0.3)
+        start = time.time()
+        server.proc.send_signal(signal.SIGTERM)
+        try:
+            server.proc.wait(5)
+        except subprocess.TimeoutExpired:
+            fail("the slot race: the server still runs after 5 s")
+        took = time.time() - start
+        caught.join(10)
+        if server.proc.returncode != 0 or took > 2.0:
+            fail("the slot race: exit %s after %.2f s" % (server.proc.returncode, took))
+        if any("did not all end in time" in line for line in server.lines):
+            fail("the slot race: stop() waited for its deadline: %s" % server.lines[-5:])
+        else:
+            print("the slot race: exit %s after %.2f s, stop() woken by the late give-back"
+                  % (server.proc.returncode, took), flush=True)
+    finally:
+        if os.path.exists(switch):
+            os.remove(switch)
+        server.stop()
+
+
+def read_to_close_quietly(server):
+    try:
+        read_to_close(connect(server))
+    except Exception:  # noqa: BLE001 - the server stops under it: any ending will do
+        pass
+
+
+def address_caps():
+    """Sessions of one client (told by a trusted proxy): detached ones count against its cap
+    of 2, and a new one past the cap ends its oldest detached session instead of being refused;
+    with two attached, a third is refused. An address that presents more than a few unknown
+    tokens gets 429 for a while, however real its next token; another address is not held."""
+    server = Server("--trusted-proxy", "127.0.0.1", "--max-sessions-per-address", "2", resume=60)
+    me = ["X-Forwarded-For: 203.0.113.7"]
+
+    def opened(header, token=""):
+        ws = websocket.create_connection(server.url + ("?token=" + token if token else ""),
+                                         timeout=10, header=header)
+        _, texts = until_ready(ws, 0)
+        return ws, next(t["token"] for t in texts if t.get("type") == "session")
+
+    def refused(header, token=""):
+        try:
+            opened(header, token)[0].close()
+            return 101
+        except websocket.WebSocketBadStatusException as e:
+            return e.status_code
+
+    try:
+        for _ in range(2):
+            ws, _ = opened(me)
+            ws.close()  # a reload: the session is detached, waiting for its page
+        if not server.log_has(r"session 2 detached", 5):
+            fail("address caps: the sessions were not detached")
+        held = [opened(me) for _ in range(2)]
+        made_room = lambda: sum(1 for line in server.lines if "ended to make room" in line)
+        end = time.time() + 5
+        while time.time() < end and made_room() < 2:
+            time.sleep(0.05)
+        if made_room() != 2:
+            fail("address caps: %d detached sessions ended to make room, not 2" % made_room())
+        status = refused(me)
+        if status != 503:
+            fail("address caps: a third attached session got %s, not 503" % status)
+        statuses = [refused(me, "%032x" % n) for n in range(12)]
+        if statuses[0] != 503 or statuses[-1] != 429:
+            fail("address caps: made-up tokens got %s" % statuses)
+        if refused(me, held[0][1]) != 429:
+            fail("address caps: past the unknown tokens a real token was looked up")
+        ws, token = opened(["X-Forwarded-For: 198.51.100.20"], held[0][1])
+        if token != held[0][1]:
+            fail("address caps: another address's resume got another session")
+        ws.close(status=4100)
+        for w, _ in held:
+            w.close(status=4100)
+        print("address caps: detached sessions counted, %d ended to make room; unknown tokens %s"
+              % (made_room(), statuses), flush=True)
+    finally:
+        server.stop()
+
+
 # --------------------------------------------------------------------------------------------
 def run_faults():
     server = Server("--max-sessions", "4", "--allowed-origin", "http://portal.example")
@@ -800,6 +982,12 @@ def run_faults():
 
         data_under_change()
         check.after("another server's data rewritten under readers")
+
+        thread_failure()
+        check.after("another server's thread failure")
+
+        address_caps()
+        check.after("another server's caps per address")
     finally:
         server.stop()
     if server.proc.returncode != 0:
@@ -860,6 +1048,7 @@ def run_stop():
     idle.close()
     print("SIGTERM: exit %s after %.2f s; every session told end" % (server.proc.returncode, took))
     stop_many(64)
+    slot_race()
 
 
 def close_code(ws):

@@ -498,6 +498,52 @@ TEST(ServerSessions, TheSeventeenthSessionOfSixteenIsRefusedBeforeTheUpgrade) {
   EXPECT_NE(log.find("refused a session for 127.0.0.1:"), std::string::npos) << log;
 }
 
+// With a small --memory-limit, a second version-2 session that asks for scale 3 composes at
+// the highest scale left (its frame's size says which), and once the first has ended a new one
+// gets scale 3 again. When not even scale 1 fits, a new session is refused as busy.
+TEST(ServerSessions, AMemoryLimitHoldsSessionsToTheScaleThatFits) {
+  CommandLine line = parseCommandLine({"--memory-limit", "80M"});
+  ASSERT_EQ(line.action, CommandLine::Action::Serve);
+  TestServer s(line.options);
+  auto atScaleThree = [&] {
+    auto c = WireClient::open(s.port());
+    EXPECT_TRUE(c);
+    if (!c) return c;
+    c->readUntilReady();
+    c->send(R"({"type":"viewport","width":4800,"height":2442,"ratio":1})");
+    c->send(keyMessage("Space"));
+    c->readUntilConsumed(1);
+    return c;
+  };
+  auto first = atScaleThree();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->frame().width(), 4800);
+  auto second = atScaleThree();
+  ASSERT_TRUE(second);
+  const int width = second->frame().width();
+  EXPECT_GT(width, kFrameWidth);
+  EXPECT_LT(width, 4800);
+  first->close(4100);
+  second->close(4100);
+  ASSERT_TRUE(s.waitForRunning(0));
+  auto third = atScaleThree();
+  ASSERT_TRUE(third);
+  EXPECT_EQ(third->frame().width(), 4800);
+  third->close(4100);
+  ASSERT_TRUE(s.waitForRunning(0));
+  std::string log = s.stopAndReadLog();
+  EXPECT_NE(log.find("not the 3.00 its page asked for"), std::string::npos) << log;
+
+  CommandLine tight = parseCommandLine({"--memory-limit", "16M"});
+  TestServer small(tight.options);
+  auto only = WireClient::open(small.port());
+  ASSERT_TRUE(only);
+  only->readUntilReady();
+  int status = 0;
+  EXPECT_FALSE(WireClient::open(small.port(), &status));
+  EXPECT_EQ(status, 503);
+}
+
 // Plain HTTP requests.
 struct Reply {
   int status = 0;
@@ -599,16 +645,23 @@ TEST(ServerHttp, OtherRequestsGoToTheServicesInTurnElseNotFound) {
   EXPECT_EQ(get(t.port(), "/api/x").status, 200);
 }
 
+// Busy as every slot in use, or as the memory for sessions spent: the page asks /session
+// to tell that from a proxy that drops upgrades (426).
 TEST(ServerHttp, ABusyServerSaysSoAtTheSessionDoor) {
-  ServerOptions o;
-  o.maxSessions = 1;
-  TestServer s(o);
-  auto c = WireClient::open(s.port());
-  ASSERT_TRUE(c);
-  c->readUntilReady();
-  Reply busy = get(s.port(), "/session");
-  EXPECT_EQ(busy.status, 503);
-  EXPECT_NE(busy.body.find("busy"), std::string::npos);
+  ServerOptions slotsTaken;
+  slotsTaken.maxSessions = 1;
+  ServerOptions memoryTaken;
+  memoryTaken.memoryLimit = 16 * 1024 * 1024;
+  for (const ServerOptions& o : {slotsTaken, memoryTaken}) {
+    TestServer s(o);
+    EXPECT_EQ(get(s.port(), "/session").status, 426);
+    auto c = WireClient::open(s.port());
+    ASSERT_TRUE(c);
+    c->readUntilReady();
+    Reply busy = get(s.port(), "/session");
+    EXPECT_EQ(busy.status, 503);
+    EXPECT_NE(busy.body.find("busy"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -38,14 +38,86 @@ void ConnectionHold::setCloser(std::function<void()> closer) {
 bool ConnectionHold::takeSession(const std::string& client) {
   if (limits_.exempt(client)) return true;
   std::lock_guard lock(limits_.mutex_);
-  int& n = limits_.sessions_[client];
-  if (n >= limits_.caps_.perAddressSessions) {
-    if (n == 0) limits_.sessions_.erase(client);
+  if (!sessionClient_.empty()) return true;  // counted already on this connection
+  if (limits_.sessions_[client] >= limits_.caps_.perAddressSessions &&
+      !limits_.makeRoomLocked(client)) {
+    if (limits_.sessions_[client] == 0) limits_.sessions_.erase(client);
     return false;
   }
-  ++n;
+  ++limits_.sessions_[client];
   sessionClient_ = client;
   return true;
+}
+
+std::unique_ptr<SessionCount> ConnectionHold::handOverSession(
+    const std::shared_ptr<SessionChannel>& channel) {
+  std::lock_guard lock(limits_.mutex_);
+  if (sessionClient_.empty()) return nullptr;
+  std::unique_ptr<SessionCount> count(new SessionCount(limits_, sessionClient_, channel));
+  limits_.running_[sessionClient_].push_back(count.get());
+  sessionClient_.clear();
+  return count;
+}
+
+SessionCount::~SessionCount() {
+  std::lock_guard lock(limits_.mutex_);
+  if (!counted_) return;
+  auto& mine = limits_.running_[client_];
+  mine.remove(this);
+  if (mine.empty()) limits_.running_.erase(client_);
+  limits_.uncountLocked(client_);
+}
+
+void ConnectionLimits::uncountLocked(const std::string& client) {
+  auto it = sessions_.find(client);
+  if (it != sessions_.end() && --it->second <= 0) sessions_.erase(it);
+}
+
+bool ConnectionLimits::makeRoomLocked(const std::string& client) {
+  auto found = running_.find(client);
+  if (found == running_.end()) return false;
+  for (auto it = found->second.begin(); it != found->second.end(); ++it) {
+    SessionCount* count = *it;
+    auto channel = count->channel_.lock();
+    if (!channel || !channel->closeIfDetached(SessionEnd::MadeRoom)) continue;
+    count->counted_ = false;
+    found->second.erase(it);
+    if (found->second.empty()) running_.erase(found);
+    uncountLocked(client);
+    return true;
+  }
+  return false;
+}
+
+bool ConnectionLimits::mayPresentToken(const std::string& client) {
+  if (exempt(client)) return true;
+  std::lock_guard lock(mutex_);
+  auto it = tokens_.find(client);
+  if (it == tokens_.end()) return true;
+  const auto now = std::chrono::steady_clock::now();
+  const double refilled = std::chrono::duration<double>(now - it->second.at) / kTokenRefill;
+  it->second.left = std::min(kUnknownTokens, it->second.left + refilled);
+  it->second.at = now;
+  return it->second.left >= 1;
+}
+
+void ConnectionLimits::unknownToken(const std::string& client) {
+  if (exempt(client)) return;
+  std::lock_guard lock(mutex_);
+  const auto now = std::chrono::steady_clock::now();
+  // Bounded: a bucket left alone a minute is full again, and is forgotten.
+  if (tokens_.size() >= 4096)
+    std::erase_if(tokens_, [&](const auto& t) {
+      return now - t.second.at >= kTokenRefill * int(kUnknownTokens);
+    });
+  if (tokens_.size() >= 65536) tokens_.clear();
+  auto [it, fresh] = tokens_.try_emplace(client, TokenBucket{kUnknownTokens, now});
+  if (!fresh) {
+    const double refilled = std::chrono::duration<double>(now - it->second.at) / kTokenRefill;
+    it->second.left = std::min(kUnknownTokens, it->second.left + refilled);
+    it->second.at = now;
+  }
+  it->second.left = std::max(0.0, it->second.left - 1);
 }
 
 ConnectionLimits::ConnectionLimits(Caps caps, ServerLog& log) : caps_(std::move(caps)), log_(log) {}

@@ -34,7 +34,7 @@ std::optional<Answer> HttpAnswers::ownAnswer(const Request& req) const {
   if (path == "/session") {
     // Without an upgrade, /session says whether a session could start now (the page asks
     // when its WebSocket was refused, to tell a busy server from an unreachable one).
-    if (slots_.full())
+    if (!door_.roomForSession())
       return toAnswer(plainResponse(req, bhttp::status::service_unavailable,
                                     "the server is busy: every session is in use"));
     Response res = plainResponse(req, bhttp::status::upgrade_required, "open a WebSocket here");

@@ -21,12 +21,10 @@ namespace ventrask {
 class HttpAnswers {
  public:
   HttpAnswers(const ServerOptions& options, std::vector<const http::Service*> services,
-              const SessionDoor& door, const SessionSlots& slots, const WriteBudget& budget,
-              ServerLog& log)
+              const SessionDoor& door, const WriteBudget& budget, ServerLog& log)
       : options_(options),
         services_(std::move(services)),
         door_(door),
-        slots_(slots),
         budget_(budget),
         log_(log) {}
 
@@ -39,7 +37,6 @@ class HttpAnswers {
   const ServerOptions& options_;
   const std::vector<const http::Service*> services_;
   const SessionDoor& door_;
-  const SessionSlots& slots_;
   const WriteBudget& budget_;
   ServerLog& log_;
 };

@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <chrono>
+#include <cstdio>
 #include <exception>
 #include <thread>
 
@@ -16,6 +17,16 @@
 
 namespace ventrask {
 
+namespace {
+
+std::string scaleText(double scale) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.2f", scale);
+  return text;
+}
+
+}  // namespace
+
 ProgramThreads::~ProgramThreads() {
   // What still runs here was given up on at stop() (the server's Impl is then kept alive
   // for it); detaching lets the process end.
@@ -23,13 +34,14 @@ ProgramThreads::~ProgramThreads() {
     if (r.thread.joinable()) r.thread.detach();
 }
 
-void ProgramThreads::start(std::shared_ptr<SessionChannel> channel, long id, std::string peer) {
+void ProgramThreads::start(std::shared_ptr<SessionChannel> channel, long id, std::string peer,
+                           Holds holds) {
   joinEnded();
   auto ended = std::make_shared<std::atomic<bool>>(false);
   try {
     if (beforeStart_) beforeStart_();
-    std::thread thread([this, channel, id, peer, ended]() mutable {
-      run(std::move(channel), id, std::move(peer));
+    std::thread thread([this, channel, id, peer, ended, holds = std::move(holds)]() mutable {
+      run(std::move(channel), id, std::move(peer), std::move(holds));
       ended->store(true);
     });
     std::lock_guard lock(mutex_);
@@ -60,7 +72,8 @@ std::vector<long> ProgramThreads::joinEnded() {
   return running;
 }
 
-void ProgramThreads::run(std::shared_ptr<SessionChannel> channel, long id, std::string peer) {
+void ProgramThreads::run(std::shared_ptr<SessionChannel> channel, long id, std::string peer,
+                         Holds holds) {
   const auto started = std::chrono::steady_clock::now();
   log_.line("session " + std::to_string(id) + " started for " + peer + " (" +
             std::to_string(slots_.running()) + " running)");
@@ -78,7 +91,11 @@ void ProgramThreads::run(std::shared_ptr<SessionChannel> channel, long id, std::
       end = SessionEnd::Failed;
     } else {
       Display display(*fonts);
-      ServerPlatform platform(display, *channel);
+      ServerPlatform platform(display, *channel, holds.memory.get(), [this, id](double asked, double got) {
+        log_.line("session " + std::to_string(id) + " composes at scale " + scaleText(got) +
+                  ", not the " + scaleText(asked) + " its page asked for: the memory for sessions "
+                  "is in use (--memory-limit)");
+      });
       Input input(platform);
       auto app = std::make_unique<App>(display, input, dir_);
       try {
@@ -103,6 +120,8 @@ void ProgramThreads::run(std::shared_ptr<SessionChannel> channel, long id, std::
   log_.line("session " + std::to_string(id) + " ended: " + describe(end) + ", " +
             std::to_string(inputs) + " inputs in " + std::to_string(seconds) + " s (" +
             std::to_string(slots_.running() - 1) + " running)");
+  // The session's memory and its place in its address's count go with its program.
+  holds = {};
   // This thread's hold on the channel goes before the slot: the channel's wakeup holds the
   // network's strand, which must not be released after the io_context is gone.
   channel.reset();

@@ -11,6 +11,7 @@
 #include "platform/server/http_answers.h"
 #include "platform/server/http_connection.h"
 #include "platform/server/listener.h"
+#include "platform/server/memory_budget.h"
 #include "platform/server/program_thread.h"
 #include "platform/server/session_door.h"
 #include "platform/server/session_slots.h"
@@ -50,8 +51,9 @@ struct Server::Impl final : HttpRequests {
         slots(options.maxSessions),
         limits(capsOf(options), log),
         budget(kWriteBudget),
-        door(options, slots, limits, log),
-        answers(options, std::move(services), door, slots, budget, log),
+        memory(options.memoryLimit > 0 ? options.memoryLimit : defaultMemoryLimit()),
+        door(options, slots, limits, memory, log),
+        answers(options, std::move(services), door, budget, log),
         programs(options.dir, slots, log, hooks.beforeProgramThread),
         listener(io, [this](tcp::socket socket) { admit(std::move(socket)); },
                  [this] {
@@ -84,6 +86,7 @@ struct Server::Impl final : HttpRequests {
   SessionSlots slots;
   ConnectionLimits limits;
   WriteBudget budget;
+  MemoryBudget memory;
   SessionDoor door;
   HttpAnswers answers;
   ProgramThreads programs;
@@ -146,8 +149,17 @@ void Server::Impl::startSession(beast::tcp_stream stream, Request req, std::stri
     }
     // It ended between the door and here: a new session, when there is room for one.
     int running = 0;
+    if (ticket && !ticket->takeSession(limits.clientOf(ticket->address(), req["X-Forwarded-For"])))
+      return;
     if (!slots.take(running)) return;
+    if (!memory.take(SessionDoor::newSessionCost())) {
+      slots.giveBack();
+      return;
+    }
   }
+  // What the door took for this session: its memory, and its count for its address.
+  ProgramThreads::Holds holds;
+  holds.memory = std::make_unique<MemoryShare>(memory, SessionDoor::newSessionCost());
   const std::optional<std::string> token = SessionSlots::newToken(options.instance);
   if (!token) {
     log.line("refused a session for " + peer + ": the system gave no random bytes for its token");
@@ -162,14 +174,15 @@ void Server::Impl::startSession(beast::tcp_stream stream, Request req, std::stri
   if (hooks.beforeSessionEnters) hooks.beforeSessionEnters();
   const long id = slots.enter(channel);
   if (id == 0) return;  // stopping: the slot was given back
+  if (ticket) holds.count = ticket->handOverSession(channel);
   auto session = std::make_shared<WebSocketSession>(std::move(stream), channel,
                                                     options.pingInterval, liveSessions,
                                                     std::move(ticket));
   session->start(
       std::move(req),
-      [this, channel, id, peer](bool) {
+      [this, channel, id, peer, holds = std::make_shared<ProgramThreads::Holds>(std::move(holds))](bool) {
         // The program starts once the upgrade is answered; a failed handshake ends it at once.
-        programs.start(channel, id, peer);
+        programs.start(channel, id, peer, std::move(*holds));
       },
       detachedLine(id));
 }

@@ -5,7 +5,10 @@
 #include <boost/asio/ip/address.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <fstream>
+#include <limits>
 #include <optional>
 
 #include "platform/server/host_names.h"
@@ -23,6 +26,7 @@ const char* const kServerUsage =
     "                       [--allowed-host NAME]... [--public-url URL]\n"
     "                       [--max-connections N] [--max-sessions-per-address N]\n"
     "                       [--trusted-proxy ADDR]... [--data-threads N]\n"
+    "                       [--memory-limit BYTES]\n"
     "  Serves Ventrask to web browsers: each browser tab that opens http://ADDR:PORT/ runs\n"
     "  its own session of the program.\n"
     "Options:\n"
@@ -57,6 +61,10 @@ const char* const kServerUsage =
     "  --trusted-proxy ADDR  a proxy at this address says its client in X-Forwarded-For;\n"
     "                        repeatable\n"
     "  --data-threads N      threads for the web API and the downloads, default 2\n"
+    "  --memory-limit BYTES  memory the sessions may take (such as 512M or 2G); a session\n"
+    "                        whose page asks for a scale past what is left composes at a\n"
+    "                        lower one, and a new session past it is refused as busy;\n"
+    "                        default: a quarter of the machine's memory\n"
     "  --help, --version\n";
 
 namespace {
@@ -81,7 +89,7 @@ std::optional<bool> guardOption(const std::vector<std::string>& args, std::size_
   static const char* const kNames[] = {"--allowed-origin", "--ping-interval", "--allowed-host",
                                       "--public-url", "--max-connections",
                                       "--max-sessions-per-address", "--trusted-proxy",
-                                      "--data-threads"};
+                                      "--data-threads", "--memory-limit"};
   if (std::none_of(std::begin(kNames), std::end(kNames), [&](const char* n) { return arg == n; }))
     return std::nullopt;
   auto bad = [&](std::string problem) {
@@ -127,6 +135,13 @@ std::optional<bool> guardOption(const std::vector<std::string>& args, std::size_
     c.options.dataThreads = int(n);
     return true;
   }
+  if (arg == "--memory-limit") {
+    auto bytes = parseByteSize(value);
+    if (!bytes || *bytes < (16u << 20))
+      return bad("--memory-limit needs a size of at least 16M, such as 512M or 2G");
+    c.options.memoryLimit = *bytes;
+    return true;
+  }
   if (arg == "--trusted-proxy") {
     boost::system::error_code ec;
     auto address = boost::asio::ip::make_address(value, ec);
@@ -147,6 +162,43 @@ int defaultMaxConnections(int maxSessions) {
   if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
     files = long(std::min<rlim_t>(limit.rlim_cur, 1000000));
   return int(std::max(16L, files - 64 - 4L * maxSessions));
+}
+
+std::uint64_t defaultMemoryLimit() {
+  static const std::uint64_t limit = [] {
+    std::uint64_t total = 0;
+    std::ifstream meminfo("/proc/meminfo");
+    std::string name, unit;
+    std::uint64_t kib = 0;
+    while (total == 0 && meminfo >> name >> kib >> unit)
+      if (name == "MemTotal:") total = kib * 1024;
+    // A service manager's limit on this process's group (MemoryMax=) is its machine.
+    std::ifstream groupMax("/sys/fs/cgroup/memory.max");
+    std::uint64_t most = 0;
+    if (groupMax >> most && most > 0 && (total == 0 || most < total)) total = most;
+    return total > 0 ? total / 4 : std::uint64_t(1) << 30;
+  }();
+  return limit;
+}
+
+std::optional<std::uint64_t> parseByteSize(std::string_view text) {
+  std::uint64_t n = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec != std::errc{} || end == text.data()) return std::nullopt;
+  std::string_view unit(end, text.data() + text.size() - end);
+  static const std::pair<std::string_view, int> kUnits[] = {
+      {"", 0}, {"B", 0}, {"K", 10}, {"KB", 10}, {"KiB", 10}, {"M", 20}, {"MB", 20},
+      {"MiB", 20}, {"G", 30}, {"GB", 30}, {"GiB", 30}, {"T", 40}, {"TB", 40}, {"TiB", 40}};
+  for (const auto& [name, shift] : kUnits) {
+    if (unit.size() != name.size() ||
+        !std::equal(unit.begin(), unit.end(), name.begin(),
+                    [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) ==
+                                                std::toupper(static_cast<unsigned char>(b)); }))
+      continue;
+    if (shift > 0 && n > (std::numeric_limits<std::uint64_t>::max() >> shift)) return std::nullopt;
+    return n << shift;
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> normalPublicUrl(std::string_view text) {

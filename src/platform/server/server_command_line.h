@@ -4,6 +4,7 @@
 //                   [--resume-timeout SECONDS] [--instance NAME]
 //                   [--allowed-host NAME]... [--public-url URL] [--max-connections N]
 //                   [--max-sessions-per-address N] [--trusted-proxy ADDR]... [--data-threads N]
+//                   [--memory-limit BYTES]
 // plus --help and --version (kServerUsage says each).
 #pragma once
 
@@ -52,7 +53,17 @@ struct ServerOptions {
   // Starts every session token (NAME.), so that a proxy in front of several instances sends
   // a resume to the instance that holds the session: "" or 1 to 16 of [a-z0-9-].
   std::string instance;
+  // The memory the sessions may take, in bytes (memory_budget.h); 0: defaultMemoryLimit().
+  std::uint64_t memoryLimit = 0;
 };
+
+// A quarter of the machine's memory (MemTotal in /proc/meminfo, or the cgroup's memory.max
+// when that is smaller; read once), or 1 GiB when neither can be read.
+std::uint64_t defaultMemoryLimit();
+
+// A number of bytes with an optional K, M, G or T suffix (powers of 1024; "KiB", "MB" and
+// the like are taken too); none for anything else.
+std::optional<std::uint64_t> parseByteSize(std::string_view text);
 
 // The descriptor limit (RLIMIT_NOFILE) less 64 and 4 per session, at least 16.
 int defaultMaxConnections(int maxSessions);

@@ -20,8 +20,23 @@ constexpr auto kScaleInterval = std::chrono::milliseconds(250);
 
 }  // namespace
 
-ServerPlatform::ServerPlatform(Display& display, SessionChannel& channel)
-    : display_(display), channel_(channel), encoder_(display.fonts()) {}
+ServerPlatform::ServerPlatform(Display& display, SessionChannel& channel, MemoryShare* memory,
+                               std::function<void(double, double)> clamped)
+    : display_(display),
+      channel_(channel),
+      encoder_(display.fonts()),
+      memory_(memory),
+      clamped_(std::move(clamped)) {}
+
+double ServerPlatform::affordableScale(double wanted) {
+  if (!memory_) return wanted;
+  const double s = memory_->composeScale(wanted);
+  if (s < wanted && wanted != lastClamp_) {
+    lastClamp_ = wanted;
+    if (clamped_) clamped_(wanted, s);
+  }
+  return s;
+}
 
 bool ServerPlatform::present() {
   const bool sent = wireVersion_ == 3 ? presentUpdate() : presentFrame();
@@ -77,6 +92,7 @@ void ServerPlatform::take(const PageInput& input) {
   if (const auto* viewport = std::get_if<wire::Viewport>(&input)) {
     if (viewport->wire == 3 && wireVersion_ != 3) {
       wireVersion_ = 3;
+      if (memory_) memory_->composeNothing();
       renderer_.reset();
       sent_ = SentFrame{};
       encoder_.reset();
@@ -102,6 +118,8 @@ void ServerPlatform::take(const PageInput& input) {
     sent_ = SentFrame{};
     sentScale_ = 1.0;
     announced_ = -1;
+    // Composing again until the page says otherwise: the scale is paid for again.
+    if (wireVersion_ == 3) scale_ = affordableScale(scale_);
     wireVersion_ = 2;
     encoder_.reset();
     return;
@@ -134,7 +152,14 @@ void ServerPlatform::applyDueScale() {
   }
   const auto now = std::chrono::steady_clock::now();
   if (now - lastScaleChange_ < kScaleInterval) return;
-  scale_ = *pendingScale_;
+  const double s = affordableScale(*pendingScale_);
+  // The frames of a larger scale are let go, not kept for a smaller one: the memory the
+  // budget takes back must be free. The next frame is whole anyway.
+  if (s < scale_) {
+    renderer_.reset();
+    sent_ = SentFrame{};
+  }
+  scale_ = s;
   pendingScale_.reset();
   lastScaleChange_ = now;
 }

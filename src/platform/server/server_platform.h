@@ -11,10 +11,13 @@
 // display from the DisplayUpdateEncoder and composes the frame itself: the session then holds
 // no frame (the renderer and the sent frame are let go). A page that says so late (its first
 // frame already went out in rectangles) gets a fresh whole update.
+// A version-2 session's scale is paid for from the server's memory budget (memory_budget.h):
+// a scale that does not fit is composed at the highest that does, and said once in the log.
 #pragma once
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,13 +28,17 @@
 #include "display/platform.h"
 #include "display/renderer.h"
 #include "platform/server/frame_diff.h"
+#include "platform/server/memory_budget.h"
 #include "platform/server/session_channel.h"
 
 namespace ventrask {
 
 class ServerPlatform : public Platform {
  public:
-  ServerPlatform(Display& display, SessionChannel& channel);
+  // memory, when given, pays for the scale; clamped hears a scale asked for and the lower one
+  // composed instead.
+  ServerPlatform(Display& display, SessionChannel& channel, MemoryShare* memory = nullptr,
+                 std::function<void(double asked, double composed)> clamped = {});
 
   InputEvent waitEvent() override;
   std::optional<InputEvent> pollEvent() override;
@@ -72,6 +79,11 @@ class ServerPlatform : public Platform {
   // A scale change takes effect at most every kScaleInterval; those between are coalesced,
   // the last one waiting here for its turn.
   void applyDueScale();
+  // The scale to compose a version-2 frame at when the page asks for wanted.
+  double affordableScale(double wanted);
+  MemoryShare* memory_;
+  std::function<void(double, double)> clamped_;
+  double lastClamp_ = 0;  // the scale last asked for and clamped (logged once)
   std::optional<double> pendingScale_;
   std::chrono::steady_clock::time_point lastScaleChange_{};
   double scale_ = 1.0;      // the scale frames are composed at

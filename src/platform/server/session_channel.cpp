@@ -22,6 +22,8 @@ const char* describe(SessionEnd end) {
       return "the page stopped reading";
     case SessionEnd::ResumeExpired:
       return "detached, and not resumed in time";
+    case SessionEnd::MadeRoom:
+      return "detached, and ended to make room for a new session from its address";
   }
   return "?";
 }
@@ -79,6 +81,16 @@ bool SessionChannel::current(long generation) const {
 bool SessionChannel::attached() const {
   std::lock_guard lock(mutex_);
   return attached_;
+}
+
+bool SessionChannel::closeIfDetached(SessionEnd why) {
+  std::unique_lock lock(mutex_);
+  if (overLocked() || !detachedLocked()) return false;
+  end_ = why;
+  inputs_.clear();
+  inputCv_.notify_all();
+  roomCv_.notify_all();
+  return true;
 }
 
 void SessionChannel::dropOutgoingLocked() {

@@ -35,6 +35,7 @@ enum class SessionEnd {
   PeerSilent,  // the page answered no ping
   PeerBehind,  // the page stopped taking what was written to it
   ResumeExpired,  // detached, and no page came back in time
+  MadeRoom,  // detached, and ended for a new session from its address
 };
 
 const char* describe(SessionEnd end);
@@ -73,6 +74,9 @@ class SessionChannel {
   bool detach(long generation, SessionEnd why);
   bool current(long generation) const;
   bool attached() const;
+  // Ends the session as why when it is detached (its socket gone, waiting for a resume);
+  // true when it did.
+  bool closeIfDetached(SessionEnd why);
 
   // Network side.
   // False when the queue is full (the input is dropped) or the session is over.

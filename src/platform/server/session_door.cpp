@@ -21,12 +21,13 @@ std::vector<std::string> answeredNames(const ServerOptions& options) {
 }  // namespace
 
 SessionDoor::SessionDoor(const ServerOptions& options, SessionSlots& slots,
-                         ConnectionLimits& limits, ServerLog& log)
+                         ConnectionLimits& limits, MemoryBudget& memory, ServerLog& log)
     : options_(options),
       hosts_(answeredNames(options)),
       origins_(options.allowedOrigins),
       slots_(slots),
       limits_(limits),
+      memory_(memory),
       log_(log) {
   if (!options.publicUrl.empty()) {
     const std::string_view url = options.publicUrl;
@@ -67,29 +68,48 @@ std::optional<Response> SessionDoor::refuseUpgrade(Request& req, const std::stri
   if (localPath(req) != std::string_view("/session"))
     return plainResponse(req, bhttp::status::not_found, "no WebSocket here");
   if (auto refusal = refuseOrigin(req, peer)) return refusal;
-  if (hold) {
-    const std::string client = limits_.clientOf(hold->address(), req["X-Forwarded-For"]);
-    if (!hold->takeSession(client)) {
-      limits_.logRefusal("refused a session for " + client + ": it has " +
-                         std::to_string(options_.maxSessionsPerAddress) +
-                         " sessions, the most one address may");
-      Response res = plainResponse(req, bhttp::status::service_unavailable,
-                                   "too many sessions from your address");
-      res.set(bhttp::field::retry_after, "30");
+  const std::string client =
+      hold ? limits_.clientOf(hold->address(), req["X-Forwarded-For"]) : peer;
+  auto busy = [&](std::string_view text, const char* retry) {
+    Response res = plainResponse(req, bhttp::status::service_unavailable, std::string(text));
+    res.set(bhttp::field::retry_after, retry);
+    return res;
+  };
+  if (const std::string_view token = tokenOf(req); !token.empty()) {
+    if (!limits_.mayPresentToken(client)) {
+      limits_.logRefusal("refused a session for " + client +
+                         ": too many unknown session tokens from its address");
+      Response res = plainResponse(req, bhttp::status::too_many_requests,
+                                   "too many unknown session tokens from your address");
+      res.set(bhttp::field::retry_after, "10");
       return res;
     }
+    // A session that goes on holds its slot, its memory and its place in its address's count.
+    if (slots_.find(token)) return std::nullopt;
+    limits_.unknownToken(client);
   }
-  if (slots_.find(tokenOf(req))) return std::nullopt;
   const std::string_view target = req.target();
   req.target(std::string(target.substr(0, target.find('?'))));
+  if (hold && !hold->takeSession(client)) {
+    limits_.logRefusal("refused a session for " + client + ": it has " +
+                       std::to_string(options_.maxSessionsPerAddress) +
+                       " sessions, the most one address may");
+    return busy("too many sessions from your address", "30");
+  }
   int running = 0;
-  if (slots_.take(running)) return std::nullopt;
-  log_.line("refused a session for " + peer + ": " + std::to_string(running) +
-            " running, the most allowed");
-  Response res = plainResponse(req, bhttp::status::service_unavailable,
-                               "the server is busy: every session is in use");
-  res.set(bhttp::field::retry_after, "30");
-  return res;
+  if (!slots_.take(running)) {
+    log_.line("refused a session for " + peer + ": " + std::to_string(running) +
+              " running, the most allowed");
+    return busy("the server is busy: every session is in use", "30");
+  }
+  if (!memory_.take(newSessionCost())) {
+    slots_.giveBack();
+    limits_.logRefusal("refused a session for " + peer + ": the memory for sessions is in use (" +
+                       std::to_string(memory_.used() >> 20) + " of " +
+                       std::to_string(memory_.total() >> 20) + " MiB, --memory-limit)");
+    return busy("the server is busy: every session is in use", "30");
+  }
+  return std::nullopt;
 }
 
 std::optional<Response> SessionDoor::refuseOrigin(const Request& req, const std::string& peer) {

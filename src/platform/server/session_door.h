@@ -5,7 +5,12 @@
 // origin (upgrade_origin.h) and a free session slot, taken here, unless the request's token
 // (session?token=T) resumes a session that goes on: that one holds its slot already. A token
 // that resumes nothing is dropped from the request, which then starts a new session like
-// any other, so that a made-up token and a real one are told apart by nothing.
+// any other, so that a made-up token and a real one are told apart by nothing while the
+// server has room. A full server refuses a new session (503) but still resumes a real token:
+// that tells a live token from a made-up one, which is harmless for 128 random bits, and an
+// address that presents more than a few unknown tokens a minute has its tokens not looked up
+// for a while (429), so even that cannot be asked at speed. A new session also takes its
+// memory at the door (memory_budget.h: the cost of composing at scale 1), else 503.
 #pragma once
 
 #include <optional>
@@ -16,6 +21,7 @@
 #include "platform/server/connection_limits.h"
 #include "platform/server/host_names.h"
 #include "platform/server/http_message.h"
+#include "platform/server/memory_budget.h"
 #include "platform/server/server_command_line.h"
 #include "platform/server/server_log.h"
 #include "platform/server/session_slots.h"
@@ -25,16 +31,23 @@ namespace ventrask {
 class SessionDoor {
  public:
   SessionDoor(const ServerOptions& options, SessionSlots& slots, ConnectionLimits& limits,
-              ServerLog& log);
+              MemoryBudget& memory, ServerLog& log);
 
   // The 421 for a Host the server does not answer for, or none.
   std::optional<Response> refuseHost(const Request& req) const;
-  // A refusal to send, or none when the session may start (then a slot is taken, and the
-  // session counted for its client on hold).
+  // A refusal to send, or none when the session may start: a resume, or a new session for
+  // which a slot and the memory of newSessionCost() are taken, and which is counted for its
+  // client on hold.
   std::optional<Response> refuseUpgrade(Request& req, const std::string& peer,
                                         ConnectionHold* hold);
   // The token a session request carries ("" for none).
   static std::string_view tokenOf(const Request& req);
+  // Whether a new session could start now: a free slot, and its memory.
+  bool roomForSession() const {
+    return !slots_.full() && memory_.left() >= newSessionCost();
+  }
+  // What a new session takes from the memory budget at the door.
+  static std::uint64_t newSessionCost() { return sessionCost(2, 1.0); }
   // The answers that do not depend on the base path's contents.
   std::optional<Response> answerAtTheEdge(const Request& req) const;
   // The request's path below the base path, or nothing when it lies outside.
@@ -49,6 +62,7 @@ class SessionDoor {
   std::vector<std::string> origins_;  // besides the page's own server's
   SessionSlots& slots_;
   ConnectionLimits& limits_;
+  MemoryBudget& memory_;
   ServerLog& log_;
 };
 
