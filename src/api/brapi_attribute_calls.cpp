@@ -109,7 +109,7 @@ http::Response listAttributes(const CallInput& input) {
   }
   return listResponse(input.paging, matches.size(), [&](std::string& out, std::size_t i) {
     out += input.lines->attributes[matches[i]];
-  }, input.searchResultsDbId);
+  }, input.status, input.searchResultsDbId);
 }
 
 http::Response attributeCategories(const CallInput& input) {
@@ -118,13 +118,13 @@ http::Response attributeCategories(const CallInput& input) {
     if (std::find(categories.begin(), categories.end(), a.category) == categories.end())
       categories.emplace_back(a.category);
   }
-  return textList(input.paging, categories);
+  return textList(input.paging, categories, input.status);
 }
 
 http::Response attributeById(const CallInput& input) {
   const int a = attributeWithId(input.id);
   if (a < 0) return errorResponse(404, "no attribute has that attributeDbId");
-  return singleResponse(input.lines->attributes[a]);
+  return singleResponse(input.lines->attributes[a], input.status);
 }
 
 http::Response listAttributeValues(const CallInput& input) {
@@ -162,7 +162,7 @@ http::Response listAttributeValues(const CallInput& input) {
   }
   return listResponse(input.paging, matches.size(), [&](std::string& out, std::size_t i) {
     appendAttributeValue(out, matches[i].second, matches[i].first, s);
-  }, input.searchResultsDbId);
+  }, input.status, input.searchResultsDbId);
 }
 
 http::Response attributeValueById(const CallInput& input) {
@@ -170,7 +170,7 @@ http::Response attributeValueById(const CallInput& input) {
   if (!value) return errorResponse(404, "no attribute value has that attributeValueDbId");
   std::string text;
   appendAttributeValue(text, value->first, value->second, *input.lines);
-  return singleResponse(text);
+  return singleResponse(text, input.status);
 }
 
 }  // namespace ventrask::brapi

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "api/brapi_envelope.h"
 #include "api/brapi_lines.h"
 #include "api/brapi_request.h"
 #include "api/http_exchange.h"
@@ -24,6 +25,9 @@ struct CallInput {
   std::string id;  // the call's {id} segment, decoded
   std::string searchResultsDbId;  // a search's id, for its answer to name
   std::shared_ptr<const BrapiLines> lines;  // set when the call reads the lines
+  // What the answer's metadata.status says: the door's messages (the state of the file),
+  // then the request's own (a page size served smaller than asked).
+  StatusMessages status;
 };
 
 using Handler = http::Response (*)(const CallInput& input);

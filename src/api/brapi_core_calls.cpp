@@ -38,14 +38,14 @@ std::string serverInfoText() {
 
 }  // namespace
 
-http::Response serverInfo(const CallInput&) {
+http::Response serverInfo(const CallInput& input) {
   // The same for every request: written once.
   static const std::string text = serverInfoText();
-  return singleResponse(text);
+  return singleResponse(text, input.status);
 }
 
 http::Response commonCropNames(const CallInput& input) {
-  return textList(input.paging, {std::string(kCrop)});
+  return textList(input.paging, {std::string(kCrop)}, input.status);
 }
 
 }  // namespace ventrask::brapi

@@ -13,7 +13,7 @@ constexpr std::string_view kContext =
     R"("@context":["https://brapi.org/jsonld/context/metadata.jsonld"])";
 
 void appendMetadata(std::string& out, long page, long pageSize, long totalCount, long totalPages,
-                    std::string_view warning = {}) {
+                    const StatusMessages& status) {
   out += kContext;
   out += R"(,"metadata":{"datafiles":[],"pagination":{"currentPage":)";
   out += std::to_string(page);
@@ -24,10 +24,12 @@ void appendMetadata(std::string& out, long page, long pageSize, long totalCount,
   out += R"(,"totalPages":)";
   out += std::to_string(totalPages);
   out += R"(},"status":[)";
-  if (!warning.empty()) {
-    out += R"({"message":)";
-    appendJsonString(out, warning);
-    out += R"(,"messageType":"WARNING"})";
+  for (std::size_t i = 0; i < status.size(); ++i) {
+    out += i > 0 ? R"(,{"message":)" : R"({"message":)";
+    appendJsonString(out, status[i].message);
+    out += R"(,"messageType":)";
+    appendJsonString(out, status[i].messageType);
+    out += '}';
   }
   out += R"(]},"result":)";
 }
@@ -54,7 +56,7 @@ http::Response errorResponse(int status, std::string_view message) {
 
 http::Response listResponse(const Paging& paging, std::size_t total,
                             const std::function<void(std::string&, std::size_t)>& item,
-                            std::string_view searchResultsDbId) {
+                            const StatusMessages& status, std::string_view searchResultsDbId) {
   const std::size_t size = static_cast<std::size_t>(paging.pageSize);
   const std::size_t first = std::min(total, static_cast<std::size_t>(paging.page) * size);
   const std::size_t last = std::min(total, first + size);
@@ -63,8 +65,7 @@ http::Response listResponse(const Paging& paging, std::size_t total,
   // The page size reported is the number of items on the page, as the standard asks; an
   // empty page reports the size asked, since clients read 0 as "not paged".
   const long reported = last > first ? static_cast<long>(last - first) : paging.pageSize;
-  appendMetadata(out, paging.page, reported, static_cast<long>(total), totalPages,
-                 paging.warning);
+  appendMetadata(out, paging.page, reported, static_cast<long>(total), totalPages, status);
   out += R"({"data":[)";
   for (std::size_t i = first; i < last; ++i) {
     if (i > first) out += ',';
@@ -79,18 +80,19 @@ http::Response listResponse(const Paging& paging, std::size_t total,
   return jsonResponse(200, std::move(out));
 }
 
-http::Response singleResponse(const std::string& resultJson) {
+http::Response singleResponse(const std::string& resultJson, const StatusMessages& status) {
   std::string out = "{";
-  appendMetadata(out, 0, 0, 0, 0);
+  appendMetadata(out, 0, 0, 0, 0, status);
   out += resultJson;
   out += "}";
   return jsonResponse(200, std::move(out));
 }
 
-http::Response textList(const Paging& paging, const std::vector<std::string>& texts) {
+http::Response textList(const Paging& paging, const std::vector<std::string>& texts,
+                        const StatusMessages& status) {
   return listResponse(paging, texts.size(), [&](std::string& out, std::size_t i) {
     out += dumpJson(Json(texts[i]));
-  });
+  }, status);
 }
 
 }  // namespace ventrask::brapi

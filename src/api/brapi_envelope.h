@@ -1,7 +1,8 @@
 // The standard's envelope around every BrAPI answer: "@context", "metadata" with the
 // pagination and status, and "result" (an object, or {"data": [...]} for a list). Errors are
 // the standard's JSON string "ERROR - time - message". Lists are written item by item into
-// one text, since a page may hold thousands of objects.
+// one text, since a page may hold thousands of objects. metadata.status holds the messages the
+// caller passes, in their order.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +18,13 @@ namespace ventrask::brapi {
 
 inline constexpr std::string_view kJsonType = "application/json";
 
+// One message of metadata.status.
+struct StatusMessage {
+  std::string messageType;  // "INFO", "WARNING" or "ERROR"
+  std::string message;
+};
+using StatusMessages = std::vector<StatusMessage>;
+
 http::Response jsonResponse(int status, std::string body);
 http::Response errorResponse(int status, std::string_view message);
 
@@ -24,10 +32,11 @@ http::Response errorResponse(int status, std::string_view message);
 // a search's answer names the stored search it can be read again from.
 http::Response listResponse(const Paging& paging, std::size_t total,
                             const std::function<void(std::string&, std::size_t)>& item,
-                            std::string_view searchResultsDbId = {});
+                            const StatusMessages& status, std::string_view searchResultsDbId = {});
 // A list of JSON strings.
-http::Response textList(const Paging& paging, const std::vector<std::string>& texts);
+http::Response textList(const Paging& paging, const std::vector<std::string>& texts,
+                        const StatusMessages& status);
 // A single answer around the JSON text of its result.
-http::Response singleResponse(const std::string& resultJson);
+http::Response singleResponse(const std::string& resultJson, const StatusMessages& status);
 
 }  // namespace ventrask::brapi

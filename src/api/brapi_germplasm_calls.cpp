@@ -70,13 +70,13 @@ http::Response listGermplasm(const CallInput& input) {
   const std::vector<int>& listed = all ? s.lines : matches;
   return listResponse(input.paging, listed.size(), [&](std::string& out, std::size_t i) {
     out += s.germplasm[listed[i] - 1];
-  }, input.searchResultsDbId);
+  }, input.status, input.searchResultsDbId);
 }
 
 http::Response germplasmById(const CallInput& input) {
   const int position = positionOf(input.id, *input.lines);
   if (position == 0) return errorResponse(404, "no germplasm has that germplasmDbId");
-  return singleResponse(input.lines->germplasm[position - 1]);
+  return singleResponse(input.lines->germplasm[position - 1], input.status);
 }
 
 }  // namespace ventrask::brapi
@@ -120,7 +120,7 @@ http::Response germplasmMcpd(const CallInput& input) {
       {"subtaxon", textOrNull(taxon.subtaxa)},
       {"subtaxonAuthority", textOrNull(taxon.subtaxa.empty() ? std::string_view{} : taxon.subtaxaAuthority)},
   };
-  return singleResponse(dumpJson(mcpd));
+  return singleResponse(dumpJson(mcpd), input.status);
 }
 
 }  // namespace ventrask::brapi

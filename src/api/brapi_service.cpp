@@ -54,6 +54,11 @@ std::vector<std::string_view> BrapiService::methodsAt(std::string_view path) con
 }
 
 std::optional<http::Response> BrapiService::handle(const http::Request& request) const {
+  return handle(request, {});
+}
+
+std::optional<http::Response> BrapiService::handle(const http::Request& request,
+                                                   const brapi::StatusMessages& status) const {
   const auto r = routeOfPath(request.path);
   if (!r) return std::nullopt;
   if (!r->call) return errorResponse(404, "no BrAPI call at " + request.path.substr(0, 200));
@@ -70,7 +75,7 @@ std::optional<http::Response> BrapiService::handle(const http::Request& request)
     return refused;
   }
   brapi::CallInput input{request, lines_, brapi::brapiRoot(lines_.publicBase()), {}, {}, {},
-                         {}, nullptr};
+                         {}, nullptr, status};
   // A broken %-escape names nothing, as an id no line has.
   input.id = http::percentDecode(r->id, false).value_or("");
   if (!call.htmlPage.empty() && http::prefersHtml(request.accept)) {
@@ -82,6 +87,7 @@ std::optional<http::Response> BrapiService::handle(const http::Request& request)
     return see;
   }
   if (auto error = readInput(call, input)) return error;
+  if (!input.paging.warning.empty()) input.status.push_back({"WARNING", input.paging.warning});
   if (!call.storedSearch.empty()) {
     auto search = searches_.get(call.storedSearch, input.id);
     if (!search) return errorResponse(404, "no search has that searchResultsDbId (or it has expired)");

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+#include "api/brapi_envelope.h"
 #include "api/brapi_lines.h"
 #include "api/brapi_search_store.h"
 #include "api/http_exchange.h"
@@ -23,6 +24,9 @@ class BrapiService : public http::Service {
   // publicBase: the address people reach the server at, ending in "/".
   BrapiService(std::shared_ptr<const LineSnapshotSource> source, std::string publicBase);
   std::optional<http::Response> handle(const http::Request& request) const override;
+  // The same, with the messages every answer's metadata.status starts with.
+  std::optional<http::Response> handle(const http::Request& request,
+                                       const brapi::StatusMessages& status) const;
   std::vector<std::string_view> methodsAt(std::string_view path) const override;
   // The derived lines, for the pages that name lines by the API's ids.
   const BrapiLinesCache& lines() const { return lines_; }

@@ -7,8 +7,6 @@
 #include "api/content_negotiation.h"
 #include "api/gzip_body.h"
 
-#include <nlohmann/json.hpp>
-
 #include "api/brapi_envelope.h"
 
 namespace ventrask {
@@ -25,21 +23,6 @@ http::Response preflight(std::vector<std::string_view> methods) {
   answer.headers.emplace_back("Access-Control-Max-Age", "86400");
   answer.headers.emplace_back("Allow", http::methodList(methods));
   return answer;
-}
-
-// A BrAPI answer's metadata.status gains the warning beside any it has (copied: only a file in
-// an odd state pays for it). The envelope writes metadata first, so the first status is its.
-void addWarning(http::Response& answer, const std::string& warning) {
-  if (answer.contentType != brapi::kJsonType || answer.status != 200) return;
-  const std::string& body = *answer.body;
-  const std::string opening = R"("status":[)";
-  const auto at = body.find(opening);
-  if (at == std::string::npos) return;
-  const std::size_t inside = at + opening.size();
-  const bool others = inside < body.size() && body[inside] != ']';
-  std::string text = body.substr(0, inside) + R"({"message":)" + nlohmann::json(warning).dump() +
-                     R"(,"messageType":"WARNING"})" + (others ? "," : "") + body.substr(inside);
-  answer.body = http::bodyOf(std::move(text));
 }
 
 std::string hex(std::uint64_t value) {
@@ -126,29 +109,27 @@ std::optional<http::Response> DataServices::answer(const http::Request& request)
     const auto snapshot = lines_->current();
     if (snapshot->answerable()) changing = changingWarning(snapshot->readAt);
   }
-  std::shared_ptr<const http::AnswerCache::Kept> kept =
-      get && changing.empty() ? cache_.find(before, target) : nullptr;
+  // A kept answer is built once: the first asker builds it, those asking meanwhile wait for
+  // it (here, on a data thread) and build for themselves only if it is not kept.
+  http::AnswerCache::Claim claim;
+  if (get && changing.empty()) claim = cache_.claim(before, target);
+  std::shared_ptr<const http::AnswerCache::Kept> kept = std::move(claim.kept);
+  if (!kept && claim.building) kept = claim.building->wait(http::AnswerCache::kLongestWait);
   std::optional<http::Response> built;
   if (!kept) {
-    for (auto it = services_.begin(); !built && it != services_.end(); ++it)
-      built = (*it)->handle(request);
-    if (!built) return std::nullopt;
     // A file of more or fewer records than the program reads is served as the program
     // reads it, and says so (an empty one is 503 at the services); kept with the answer.
+    brapi::StatusMessages status;
+    if (!changing.empty()) status.push_back({"WARNING", changing});
     const auto snapshot = lines_->current();
-    if (built->status == 200 && snapshot->answerable() && !snapshot->warning.empty())
-      addWarning(*built, snapshot->warning);
-    if (!changing.empty()) addWarning(*built, changing);
+    if (snapshot->answerable() && !snapshot->warning.empty())
+      status.push_back({"WARNING", snapshot->warning});
+    built = brapi_.handle(request, status);
+    for (auto it = services_.begin(); !built && it != services_.end(); ++it)
+      if (*it != &brapi_) built = (*it)->handle(request);
+    if (!built) return std::nullopt;
   }
   const http::Response& plain = kept ? kept->identity : *built;
-  if (plain.status == 200 && !http::acceptsType(request.accept, mediaTypeOf(plain.contentType))) {
-    http::Response refused;
-    refused.status = 406;
-    refused.contentType = "text/plain; charset=utf-8";
-    refused.body = http::bodyOf("this address answers " + std::string(mediaTypeOf(plain.contentType)) +
-                                ", which the Accept header does not take\n");
-    return refused;
-  }
   const bool tagged =
       get && changing.empty() && plain.status == 200 && lines_->current()->key == before;
   if (!kept && tagged && plain.body->size() >= http::AnswerCache::kSmallestKept) {
@@ -156,8 +137,18 @@ std::optional<http::Response> DataServices::answer(const http::Request& request)
     fresh->identity = *built;
     if (auto z = http::gzipped(*built->body); z && z->size() < built->body->size())
       fresh->gzip = http::bodyOf(std::move(*z));
-    cache_.keep(before, target, fresh);
+    if (claim.build) cache_.keep(std::move(claim.build), fresh);
+    else cache_.keep(before, target, fresh);
     kept = fresh;
+  }
+  claim.build = {};  // not kept: those waiting build for themselves
+  if (plain.status == 200 && !http::acceptsType(request.accept, mediaTypeOf(plain.contentType))) {
+    http::Response refused;
+    refused.status = 406;
+    refused.contentType = "text/plain; charset=utf-8";
+    refused.body = http::bodyOf("this address answers " + std::string(mediaTypeOf(plain.contentType)) +
+                                ", which the Accept header does not take\n");
+    return refused;
   }
 
   http::Response out = kept ? kept->identity : std::move(*built);

@@ -7,11 +7,13 @@
 // - Validators: a GET answer carries an ETag made of the snapshot of kincs.csv it was built
 //   from (and of this process, since the catalogue is read at start); If-None-Match with it
 //   is answered 304 without building anything.
-// - Large GET answers are kept per snapshot (answer_cache.h), so they are built once.
+// - Large GET answers are kept per snapshot (answer_cache.h), so they are built once, also
+//   when many clients ask for one at once.
 // - gzip for every answer over 1 KiB when the client asks for it (Vary: Accept-Encoding).
 // - Accept: an answer of a type the client does not take is 406.
 // - A WARNING in a BrAPI answer's metadata.status while kincs.csv holds more or fewer
-//   records than the program reads.
+//   records than the program reads, or keeps changing: handed to the BrAPI service, whose
+//   envelope writes it.
 #pragma once
 
 #include <memory>
@@ -39,6 +41,8 @@ class DataServices : public http::Service {
 
   std::optional<http::Response> handle(const http::Request& request) const override;
   std::vector<std::string_view> methodsAt(std::string_view path) const override;
+  // How many times an answer that may be kept was built by its first asker (a statistic).
+  std::size_t keptAnswerBuilds() const { return cache_.buildsStarted(); }
 
  private:
   std::optional<http::Response> answer(const http::Request& request) const;

@@ -104,6 +104,39 @@ std::string scoreText(float score) {
   return out;
 }
 
+// A count by group: the selection's group in the "lines" column and, when both species are
+// shown, its bread and durum parts beside it.
+struct BySpecies {
+  const GroupStats& group;
+  const GroupStats& bread;
+  const GroupStats& durum;
+  bool split;
+
+  // A row: its label, then count(g) of each group shown.
+  template <class Count>
+  void row(StatsTable& table, StatsCell label, Count count) const {
+    std::vector<StatsCell> cells = {std::move(label), number(count(group))};
+    if (split) {
+      cells.push_back(number(count(bread)));
+      cells.push_back(number(count(durum)));
+    }
+    table.rows.push_back(std::move(cells));
+  }
+};
+
+// Writes the header of a count by group, the label column named first.
+BySpecies bySpecies(StatsTable& table, const CollectionStats& stats, const StatsSelection& s,
+                    std::string first) {
+  const bool split = s.species == Species::All;
+  table.header = {std::move(first), "lines"};
+  if (split) {
+    table.header.push_back("bread wheat");
+    table.header.push_back("durum wheat");
+  }
+  return {groupOf(stats, s, s.species), groupOf(stats, s, Species::Bread),
+          groupOf(stats, s, Species::Durum), split};
+}
+
 StatsTable payneScoresTable(const CollectionStats& stats, const StatsSelection& s) {
   const GroupStats& group = groupOf(stats, s, s.species);
   StatsTable table;
@@ -112,28 +145,17 @@ StatsTable payneScoresTable(const CollectionStats& stats, const StatsSelection& 
                   " with a valid score";
   table.note = "A score averaged over alternatives (a/b) is shown as computed; the lines "
                "without a valid score are counted in the next table.";
-  const bool split = s.species == Species::All;
-  table.header = {"Payne score", "lines"};
-  if (split) {
-    table.header.push_back("bread wheat");
-    table.header.push_back("durum wheat");
-  }
-  const GroupStats& bread = groupOf(stats, s, Species::Bread);
-  const GroupStats& durum = groupOf(stats, s, Species::Durum);
+  const BySpecies by = bySpecies(table, stats, s, "Payne score");
   auto linesAt = [](const GroupStats& g, float score) {
     for (const auto& [value, lines] : g.payneScores)
       if (value == score) return lines;
     return 0;
   };
   for (const auto& [score, lines] : group.payneScores) {
-    std::vector<StatsCell> row = {StatsCell{scoreText(score), score}, number(lines)};
-    if (split) {
-      row.push_back(number(linesAt(bread, score)));
-      row.push_back(number(linesAt(durum, score)));
-    }
-    table.rows.push_back(std::move(row));
+    by.row(table, StatsCell{scoreText(score), score},
+           [&, score = score](const GroupStats& g) { return linesAt(g, score); });
   }
-  if (split) {
+  if (by.split) {
     table.charts.push_back(chartOf({1}, {"lines"}, "Payne scores: all " + whose(s)));
     table.charts.push_back(chartOf({2}, {"bread wheat"}, "Payne scores: bread wheat"));
     table.charts.push_back(chartOf({3}, {"durum wheat"}, "Payne scores: durum wheat"));
@@ -152,22 +174,8 @@ StatsTable payneGapsTable(const CollectionStats& stats, const StatsSelection& s)
   table.note = "The record view's rule: a score stands when every alternative of Glu-A1, "
                "Glu-B1 and Glu-D1 is in the catalogue and has a score. A line is counted under "
                "the first reason that applies.";
-  const bool split = s.species == Species::All;
-  table.header = {"Payne score", "lines"};
-  if (split) {
-    table.header.push_back("bread wheat");
-    table.header.push_back("durum wheat");
-  }
-  const GroupStats& bread = groupOf(stats, s, Species::Bread);
-  const GroupStats& durum = groupOf(stats, s, Species::Durum);
-  auto row = [&](std::string label, auto value) {
-    std::vector<StatsCell> cells = {text(std::move(label)), number(value(group))};
-    if (split) {
-      cells.push_back(number(value(bread)));
-      cells.push_back(number(value(durum)));
-    }
-    table.rows.push_back(std::move(cells));
-  };
+  const BySpecies by = bySpecies(table, stats, s, "Payne score");
+  auto row = [&](std::string label, auto value) { by.row(table, text(std::move(label)), value); };
   row("valid", [](const GroupStats& g) { return g.payneValid; });
   const char* reasons[kPayneGapCount] = {
       "none: a Glu-A1, Glu-B1 or Glu-D1 field is empty",

@@ -107,6 +107,15 @@ struct Services {
   DataServices data;
 };
 
+// The ids of a list answer's items, in order.
+inline std::vector<std::string> idsOf(const nlohmann::json& answer,
+                                      const char* key = "germplasmDbId") {
+  std::vector<std::string> ids;
+  for (const nlohmann::json& item : answer["result"]["data"])
+    ids.push_back(item[key].get<std::string>());
+  return ids;
+}
+
 inline std::string headerOf(const http::Response& r, const std::string& name) {
   for (const auto& [key, value] : r.headers)
     if (key == name) return value;

@@ -13,11 +13,10 @@
 
 #include "api/brapi_mapping.h"
 #include "api/country_codes.h"
-#include "api_fixture.h"
+#include "services_fixture.h"
 #include "data/reference_data.h"
 #include "line_query.h"
 #include "query_options.h"
-#include "tools/scratch_dir.h"
 
 namespace ventrask::test {
 namespace {
@@ -26,24 +25,7 @@ using nlohmann::json;
 
 const std::filesystem::path kSample = std::filesystem::path(VENTRASK_SOURCE_DIR) / "data/sample";
 
-class Fixture : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = scratchDir();
-    writeBytes(dir_ / "kincs.csv", kApiFixture);
-    services_ = std::make_unique<Services>(dir_);
-  }
-  const Services& s() const { return *services_; }
-
-  std::filesystem::path dir_;
-  std::unique_ptr<Services> services_;
-};
-
-std::vector<std::string> idsOf(const json& answer, const char* key = "germplasmDbId") {
-  std::vector<std::string> ids;
-  for (const json& item : answer["result"]["data"]) ids.push_back(item[key].get<std::string>());
-  return ids;
-}
+class Fixture : public ServicesOnFixture {};
 
 std::string valueOf(const Services& s, int position, const char* attribute) {
   const http::Response r =

@@ -5,35 +5,19 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <map>
+#include <thread>
 
 #include "api/gzip_body.h"
-#include "api_fixture.h"
-#include "tools/scratch_dir.h"
+#include "services_fixture.h"
 
 namespace ventrask::test {
 namespace {
 
 using nlohmann::json;
 
-class Clients : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = scratchDir();
-    writeBytes(dir_ / "kincs.csv", kApiFixture);
-    services_ = std::make_unique<Services>(dir_);
-  }
-  const Services& s() const { return *services_; }
-
-  std::filesystem::path dir_;
-  std::unique_ptr<Services> services_;
-};
-
-std::vector<std::string> dataIds(const json& answer, const char* key = "germplasmDbId") {
-  std::vector<std::string> ids;
-  for (const json& item : answer["result"]["data"]) ids.push_back(item[key].get<std::string>());
-  return ids;
-}
+class Clients : public ServicesOnFixture {};
 
 // What an id says of its line, without the fields an edit elsewhere changes.
 json lineOf(const Services& s, const std::string& id) {
@@ -82,18 +66,18 @@ TEST_F(Clients, ASearchIsReadAgainByItsId) {
                                          R"({"germplasmNames":["KRAKA","D LINE"],"pageSize":2})");
   ASSERT_EQ(posted.status, 200);
   const json first = json::parse(*posted.body);
-  EXPECT_EQ(dataIds(first), (std::vector<std::string>{"KRAKA", "KRAKA~~2"}));
+  EXPECT_EQ(idsOf(first), (std::vector<std::string>{"KRAKA", "KRAKA~~2"}));
   const std::string id = first["result"]["searchResultsDbId"];
   ASSERT_FALSE(id.empty());
   const json page1 = s().getJson("/brapi/v2/search/germplasm/" + id + "?pageSize=2&page=1");
-  EXPECT_EQ(dataIds(page1), (std::vector<std::string>{"D_LINE"}));
+  EXPECT_EQ(idsOf(page1), (std::vector<std::string>{"D_LINE"}));
   EXPECT_EQ(page1["metadata"]["pagination"]["totalCount"], 3);
 
   const json values = json::parse(*s().call("POST", "/brapi/v2/search/attributevalues",
                                            R"({"germplasmDbIds":["RYE_LINE"],"attributeDbIds":["1b1r"]})")
                                        .body);
   const std::string valuesId = values["result"]["searchResultsDbId"];
-  EXPECT_EQ(dataIds(s().getJson("/brapi/v2/search/attributevalues/" + valuesId), "attributeValueDbId"),
+  EXPECT_EQ(idsOf(s().getJson("/brapi/v2/search/attributevalues/" + valuesId), "attributeValueDbId"),
             (std::vector<std::string>{"RYE_LINE.1b1r"}));
   // An id is the search's own: not another entity's, not made up.
   for (const std::string& target : {"/brapi/v2/search/germplasm/" + valuesId,
@@ -270,6 +254,47 @@ TEST_F(Clients, EntityTagsAnd304) {
   // Errors and searches carry no tag.
   EXPECT_EQ(headerOf(s().get("/brapi/v2/germplasm/NOTHING"), "ETag"), "");
   EXPECT_EQ(headerOf(s().call("POST", "/brapi/v2/search/germplasm", "{}"), "ETag"), "");
+}
+
+// Many clients asking at once for a large answer nobody asked for yet: it is built once, and
+// every one of them gets the same bytes; a small answer (never kept) is built by each.
+TEST(ClientsOverTheSample, ManyFirstAskersOfAKeptAnswerWaitForOneBuild) {
+  const Services s(std::filesystem::path(VENTRASK_SOURCE_DIR) / "data/sample");
+  const struct {
+    const char* target;
+    const char* acceptEncoding;
+    bool kept;
+  } cases[] = {
+      {"/export/lines.csv", "gzip", true},
+      {"/brapi/v2/germplasm?pageSize=10000", "", true},
+      {"/brapi/v2/serverinfo", "gzip", false},
+  };
+  constexpr int kAskers = 12;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    const std::size_t buildsBefore = s.data.keptAnswerBuilds();
+    std::vector<http::Response> answers(kAskers);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> askers;
+    for (int i = 0; i < kAskers; ++i) {
+      askers.emplace_back([&, i] {
+        // All start together, so that they ask while the first one builds.
+        ready.fetch_add(1);
+        while (ready.load() < kAskers) std::this_thread::yield();
+        answers[i] = s.call("GET", c.target, "", "", c.acceptEncoding);
+      });
+    }
+    for (std::thread& t : askers) t.join();
+    for (const http::Response& a : answers) {
+      EXPECT_EQ(a.status, 200);
+      EXPECT_EQ(*a.body, *answers[0].body);
+      EXPECT_EQ(headerOf(a, "ETag"), headerOf(answers[0], "ETag"));
+    }
+    EXPECT_GT(answers[0].body->size(), c.kept ? http::AnswerCache::kSmallestKept : 0u);
+    if (c.kept) {
+      EXPECT_EQ(s.data.keptAnswerBuilds() - buildsBefore, 1u);
+    }
+  }
 }
 
 TEST_F(Clients, AcceptChoosesTheAnswerOr406) {

@@ -8,7 +8,8 @@ and no thread may be left behind.
 
 CASES: "faults" (the hostile clients), "load" (sessions beside API clients, for the TSan
 build), "stop" (SIGTERM with open sessions and a half-finished
-handshake) or "files" (under strace: what the server opens). Exit 77 when a tool it needs
+handshake), "behind" (a page that stops reading, then comes back) or "files" (under strace:
+what the server opens). Exit 77 when a tool it needs
 (python3-websocket, strace) is missing. Needs Debian's python3 for python3-websocket.
 VENTRASK_FAULT_SHIM names the test build's fault shim (tests/server/fault_shim.cpp): with it,
 "faults" also fails a session's thread and "stop" widens the window between the session door
@@ -34,6 +35,7 @@ except ImportError:
     sys.exit(77)
 
 PING = 2  # the servers' --ping-interval: silence or a stalled write ends a session in 2 * PING
+LEAVING = 4100  # the page's close when its session is not to be resumed
 server_bin, data_dir, tour_file, group = sys.argv[1:5]
 problems = []
 
@@ -169,7 +171,7 @@ def walk(server, n):
     for k, m in enumerate(tour_messages()[:n]):
         send(ws, m)
         until_ready(ws, k + 1)
-    ws.close()
+    ws.close(status=LEAVING)
 
 
 def send(ws, message):
@@ -189,7 +191,7 @@ def session_works(server):
         if frames < 1 or last.get("type") != "ready" or last.get("consumed") != 1:
             return "the key was not answered with a frame and ready 1: %s" % texts
     finally:
-        ws.close()
+        ws.close(status=LEAVING)
     return None
 
 
@@ -1192,7 +1194,74 @@ def run_load():
     print("load: 6 walks beside 2 API clients, then SIGTERM: exit %s" % server.proc.returncode)
 
 
-{"faults": run_faults, "stop": run_stop, "files": run_files, "load": run_load}[group]()
+# What one page that stops reading may make the server hold: its session's messages waiting
+# (8 MiB), the one being written, and the session itself; the allocator's rounding on top.
+BEHIND_BOUND_KIB = 40 * 1024
+
+
+def run_behind():
+    """A page that sends inputs for a few seconds but reads nothing (its receive buffer small):
+    the server's resident memory stays within a bound meanwhile, the stalled write ends the
+    socket after two ping intervals, and the page that comes back with its token gets the
+    whole frame and goes on."""
+    server = Server("--max-sessions", "4", resume=30)
+    try:
+        check = Checker(server)
+        ws = connect(server, sockopt=((socket.SOL_SOCKET, socket.SO_RCVBUF, 4096),))
+        _, texts = until_ready(ws, 0)
+        token = next((m["token"] for m in texts if m.get("type") == "session"), None)
+        if not token:
+            fail("the session sent no token: %s" % texts)
+            return
+        messages = tour_messages()
+        parts = messages[1:-2]  # from the menu back to the menu; the last two end the program
+        detached = lambda: any(re.search(r"session \d+ detached", line) for line in server.lines)
+        start = time.time()
+        peak, sent = 0, 0
+        try:
+            send(ws, messages[0])
+            sent = 1
+            while time.time() - start < 30 and not detached():
+                send(ws, parts[(sent - 1) % len(parts)])
+                sent += 1
+                peak = max(peak, server.rss_kib())
+                time.sleep(0.01)
+        except OSError:
+            pass
+        behind = time.time() - start
+        if not server.log_has(r"session \d+ detached", 5):
+            fail("a page that never reads was not detached (%d inputs sent in %.1f s)" % (sent, behind))
+        over = peak - check.rss
+        print("a page behind for %.1f s, %d inputs sent: at most %d KiB over the baseline "
+              "(bound %d KiB)" % (behind, sent, over, BEHIND_BOUND_KIB), flush=True)
+        if over > BEHIND_BOUND_KIB:
+            fail("a page that never reads made the server hold %d KiB (bound %d KiB)" %
+                 (over, BEHIND_BOUND_KIB))
+        ws.sock.close()
+        # The page comes back: the whole frame, a ready, and the session takes a key again.
+        back = websocket.create_connection(server.url + "?token=" + token, timeout=10)
+        try:
+            frames, texts = until_ready(back, 0)
+            readies = [m for m in texts if m.get("type") == "ready"]
+            if frames < 1 or not readies:
+                fail("the page back got no whole frame and ready: %d frames, %s" % (frames, texts))
+            else:
+                consumed = readies[-1]["consumed"]
+                # What it sent while behind either was taken or dropped as too many; a key now
+                # is the next one taken.
+                send(back, {"type": "key", "key": " "})
+                until_ready(back, consumed + 1)
+        except RuntimeError as e:
+            fail("the page back: %s" % e)
+        finally:
+            back.close(status=LEAVING)  # the session ends rather than waiting detached
+        check.after("a page behind, then back")
+    finally:
+        server.stop()
+
+
+{"faults": run_faults, "stop": run_stop, "files": run_files, "load": run_load,
+ "behind": run_behind}[group]()
 if problems:
     print("faults_test: %d problem(s)" % len(problems))
     sys.exit(1)

@@ -1,9 +1,16 @@
 // The server's assembly, as in Beast's chat-multi example: a Listener hands each socket to a
 // new HttpConnection; a connection asks this server what a request means (the edge and the
 // session door, then the page or the data services), and an upgrade the door lets in becomes
-// a WebSocketSession on the connection's strand plus a program thread, meeting in their
-// SessionChannel. start() and stop() own the network threads.
+// a WebSocketSession plus a program thread, meeting in their SessionChannel. start() and
+// stop() own the network threads.
+// Sessions come first: an upgraded socket moves to the sessions' own io_context and threads,
+// so that a session's frames never queue behind large HTTP answers being written; the HTTP
+// threads and the data threads run at a lower CPU priority (nice), so that under API load
+// the sessions' network and program threads get the cores first.
 #include "platform/server/server.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -28,6 +35,37 @@ constexpr auto kStopPrograms = std::chrono::milliseconds(1200);
 constexpr auto kStopFlush = std::chrono::milliseconds(500);
 // The bytes of HTTP answers that may wait to be written, server-wide (write_budget.h).
 constexpr std::size_t kWriteBudget = 128 * 1024 * 1024;
+// How much nicer than the sessions the HTTP and data threads are.
+constexpr int kApiNice = 8;
+
+// Lowers the calling thread's CPU priority (a thread may always lower its own); once per thread.
+void runNicer() {
+  static thread_local const bool done = [] {
+    errno = 0;
+    const int now = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    if (errno == 0) (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), now + kApiNice);
+    return true;
+  }();
+  (void)done;
+}
+
+// The same connection on the sessions' io_context (the stream as it was if it cannot move).
+beast::tcp_stream onSessionsIo(beast::tcp_stream stream, net::io_context& sessionsIo) {
+  beast::error_code ec;
+  tcp::socket& socket = stream.socket();
+  const auto protocol = socket.local_endpoint(ec).protocol();
+  if (ec) return stream;
+  const auto handle = socket.release(ec);
+  if (ec) return stream;
+  // On a strand of its own, as every connection is: a session's handlers never run at once.
+  beast::tcp_stream moved(net::make_strand(sessionsIo));
+  moved.socket().assign(protocol, handle, ec);
+  if (ec) {
+    ::close(handle);
+    return stream;
+  }
+  return moved;
+}
 
 ConnectionLimits::Caps capsOf(const ServerOptions& o) {
   ConnectionLimits::Caps caps;
@@ -71,6 +109,7 @@ struct Server::Impl final : HttpRequests {
     if (auto own = answers.ownAnswer(req)) return done(std::move(*own));
     // The data services run on their own threads, so that no session waits for the API.
     net::post(*dataPool, [this, req = std::move(req), done = std::move(done)] {
+      runNicer();
       done(answers.fromServices(req));
     });
   }
@@ -94,13 +133,15 @@ struct Server::Impl final : HttpRequests {
   std::atomic<int> liveSessions{0};
 
   net::io_context io;
+  // The WebSocket sessions' sockets, on threads of their own; destroyed before io.
+  net::io_context sessionsIo;
   // Destroyed before io: its pending answers hold connections.
   std::optional<net::thread_pool> dataPool;
   Listener listener;
-  std::vector<std::thread> threads;
+  std::vector<std::thread> threads;  // io's, then sessionsIo's
   // Set when stop() gave up on a program thread: the Impl it uses is then never freed.
   bool programsLeft = false;
-  std::optional<net::executor_work_guard<net::io_context::executor_type>> work;
+  std::optional<net::executor_work_guard<net::io_context::executor_type>> work, sessionsWork;
 };
 
 void Server::Impl::admit(tcp::socket socket) {
@@ -130,8 +171,9 @@ std::function<void()> Server::Impl::detachedLine(long id) {
   };
 }
 
-void Server::Impl::startSession(beast::tcp_stream stream, Request req, std::string peer,
+void Server::Impl::startSession(beast::tcp_stream httpStream, Request req, std::string peer,
                                 ConnectionTicket ticket) {
+  beast::tcp_stream stream = onSessionsIo(std::move(httpStream), sessionsIo);
   if (const std::string_view token = SessionDoor::tokenOf(req); !token.empty()) {
     if (auto found = slots.find(token)) {
       auto session = std::make_shared<WebSocketSession>(std::move(stream), found->channel,
@@ -216,20 +258,25 @@ bool Server::start(std::string& error) {
   }
   port_ = impl_->listener.port();
   impl_->work.emplace(impl_->io.get_executor());
+  impl_->sessionsWork.emplace(impl_->sessionsIo.get_executor());
   impl_->dataPool.emplace(std::max(1, options.dataThreads));
   impl_->listener.start();
-  for (int i = 0; i < std::max(1, options.networkThreads); ++i)
-    impl_->threads.emplace_back([impl = impl_.get()] {
+  for (int i = 0; i < 2 * std::max(1, options.networkThreads); ++i) {
+    const bool http = i < std::max(1, options.networkThreads);
+    net::io_context& io = http ? impl_->io : impl_->sessionsIo;
+    impl_->threads.emplace_back([impl = impl_.get(), &io, http] {
+      if (http) runNicer();
       // A handler's exception is logged and the thread serves on; it never ends the process.
       for (;;) {
         try {
-          impl->io.run();
+          io.run();
           return;
         } catch (const std::exception& e) {
           impl->log.line(std::string("a network handler failed: ") + e.what());
         }
       }
     });
+  }
   return true;
 }
 
@@ -256,11 +303,13 @@ void Server::stop() {
   // wait for a page that reads nothing.
   const auto deadline = std::chrono::steady_clock::now() + kStopFlush;
   impl_->work.reset();
+  impl_->sessionsWork.reset();
   while (impl_->liveSessions.load() > 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   impl_->dataPool->stop();
   impl_->dataPool->join();
   impl_->io.stop();
+  impl_->sessionsIo.stop();
   for (auto& t : impl_->threads) t.join();
   impl_->threads.clear();
 }
