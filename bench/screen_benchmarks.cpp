@@ -223,7 +223,7 @@ void BM_ComposeAfterAction(benchmark::State& state) {
       [](DrivenRun& run) { return expectPanels(run, 2, "the result list"); }, Timed::Compose,
       state.range(0) / 100.0);
 }
-BENCHMARK(BM_ComposeAfterAction)->Arg(100)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComposeAfterAction)->Arg(100)->Arg(150)->Arg(200)->Arg(300)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The whole frame composed from scratch (a new renderer has nothing to reuse) on the screen
 // that draws the most: the result list of the search with no condition, page 1.

@@ -70,21 +70,18 @@ void BM_DiffUnchangedFrame(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(changedRects(f, f));
 }
 
-// The same through the hashes a session keeps of the frame it sent: the hit list after the
-// menu, and the hit list again (nothing changed).
+// What a session sends from the renderer's damage: the hit list after the menu (the damage
+// as the pixel comparison finds it), and nothing damaged.
 void BM_SentFrameMenuToHitList(benchmark::State& state) {
   SentFrame sent;
-  for (auto _ : state) {
-    state.PauseTiming();
-    sent.changesTo(frames().menu);
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(sent.changesTo(frames().hits));
-  }
+  const std::vector<Rect> damage = changedRects(frames().menu, frames().hits);
+  sent.changesTo(frames().menu, {});
+  for (auto _ : state) benchmark::DoNotOptimize(sent.changesTo(frames().hits, damage));
 }
 void BM_SentFrameUnchanged(benchmark::State& state) {
   SentFrame sent;
-  sent.changesTo(frames().hits);
-  for (auto _ : state) benchmark::DoNotOptimize(sent.changesTo(frames().hits));
+  sent.changesTo(frames().hits, {});
+  for (auto _ : state) benchmark::DoNotOptimize(sent.changesTo(frames().hits, {}));
 }
 
 BENCHMARK(BM_UpdateMenuToHitList)->Unit(benchmark::kMillisecond);

@@ -37,6 +37,56 @@ struct Reader {
   }
 };
 
+// An operations record must read to its end exactly: heads, steps and styles, then as many
+// texts as it has text operations.
+void checkOps(const std::string& m, std::size_t at, std::size_t end) {
+  auto u32 = [&](std::size_t i) {
+    std::uint32_t v = 0;
+    for (int k = 3; k >= 0; --k) v = (v << 8) | static_cast<std::uint8_t>(m[i + k]);
+    return v;
+  };
+  auto var = [&]() {
+    std::uint64_t v = 0;
+    for (int shift = 0; shift < 64; shift += 7) {
+      if (at >= end) std::abort();
+      const auto b = static_cast<std::uint8_t>(m[at++]);
+      v |= std::uint64_t(b & 0x7F) << shift;
+      if (b < 0x80) return v;
+    }
+    std::abort();
+  };
+  auto skip = [&](std::uint64_t n) {
+    if (n > end - at) std::abort();
+    at += n;
+  };
+  skip(8);
+  const std::uint32_t held = u32(at - 4);
+  skip((std::uint64_t(held) + 7) / 8 + 4);
+  const std::uint32_t added = u32(at - 4);
+  std::uint32_t texts = 0;
+  bool styled = false;
+  for (std::uint32_t i = 0; i < added; ++i) {
+    skip(1);
+    const auto head = static_cast<std::uint8_t>(m[at - 1]);
+    var();
+    var();
+    if ((head & 3) == ventrask::update::kBoxOp) {
+      var();
+      var();
+      skip(7);
+    } else if ((head & 3) == ventrask::update::kTextOp) {
+      if (!(head & ventrask::update::kSameStyle)) var(), skip(6), styled = true;
+      if (!styled) std::abort();  // the first text of a record says its style
+      if (head & ventrask::update::kGivenWidth) var();
+      ++texts;
+    } else {
+      std::abort();
+    }
+  }
+  for (std::uint32_t i = 0; i < texts; ++i) skip(var());
+  if (at != end) std::abort();
+}
+
 void check(const std::string& m) {
   if (m.empty()) return;
   if (m.size() < 4 || m[0] != 'V' || m[1] != '3') std::abort();
@@ -47,6 +97,7 @@ void check(const std::string& m) {
     for (int i = 3; i >= 0; --i) len = (len << 8) | static_cast<std::uint8_t>(m[at + 1 + i]);
     const unsigned tag = static_cast<std::uint8_t>(m[at]);
     if (tag < 1 || tag > ventrask::update::kCellTexts || len > m.size() - at - 5) std::abort();
+    if (tag == ventrask::update::kOps) checkOps(m, at + 5, at + 5 + len);
     at += 5 + len;
   }
 }

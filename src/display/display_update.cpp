@@ -36,14 +36,17 @@ void putBytes(std::string& o, std::string_view b) {
   put32(o, static_cast<std::uint32_t>(b.size()));
   o.append(b);
 }
-
-bool sameOp(const PanelOp& a, const PanelOp& b) {
-  if (a.kind != b.kind) return false;
-  if (a.kind == PanelOp::Kind::Box)
-    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2 && a.outline == b.outline &&
-           a.fill == b.fill;
-  return a.x == b.x && a.y == b.y && a.width == b.width && a.fg == b.fg && a.bg == b.bg &&
-         a.font == b.font && a.text == b.text;
+// Unsigned LEB128, and signed values zigzagged into it, so that the small steps between one
+// operation and the next take a byte.
+void putVar(std::string& o, std::uint64_t v) {
+  while (v >= 0x80) {
+    o.push_back(static_cast<char>((v & 0x7F) | 0x80));
+    v >>= 7;
+  }
+  o.push_back(static_cast<char>(v));
+}
+void putSigned(std::string& o, long long v) {
+  putVar(o, (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63));
 }
 
 // The renderer draws no operation that painted nothing inside its panel.
@@ -217,53 +220,89 @@ void DisplayUpdateEncoder::encodeConsole(const TextConsole& console, bool all) {
 
 void DisplayUpdateEncoder::putOp(const PanelOp& op) {
   std::string& o = *record_;
+  OpContext& at = opContext_;
   if (op.kind == PanelOp::Kind::Box) {
     put8(o, update::kBoxOp);
-    for (int v : {op.x1, op.y1, op.x2, op.y2}) putI32(o, v);
+    putSigned(o, static_cast<long long>(op.x1) - at.x);
+    putSigned(o, static_cast<long long>(op.y1) - at.y);
+    putSigned(o, static_cast<long long>(op.x2) - op.x1);
+    putSigned(o, static_cast<long long>(op.y2) - op.y1);
     putRgb(o, op.outline);
     put8(o, op.fill ? 1 : 0);
     putRgb(o, op.fill.value_or(Rgb{}));
+    at.x = op.x1;
+    at.y = op.y1;
     return;
   }
   const int font = fontId(op.font);
   needText(font, op.font, op.text);
-  put8(o, update::kTextOp);
-  for (int v : {op.x, op.y, op.width}) putI32(o, v);
-  put16(o, font);
-  putRgb(o, op.fg);
-  putRgb(o, op.bg);
-  putBytes(o, op.text);
+  const bool sameStyle = font == at.font && op.fg == at.fg && op.bg == at.bg;
+  // The page sums the advances of the glyphs it has; only a width that is not that is sent.
+  const int sum = fonts_.textWidth(op.font, op.text);
+  const bool givenWidth = op.width != sum || sum >= kMaxTextWidth;
+  put8(o, update::kTextOp | (sameStyle ? update::kSameStyle : 0) |
+              (givenWidth ? update::kGivenWidth : 0));
+  putSigned(o, static_cast<long long>(op.x) - at.x);
+  putSigned(o, static_cast<long long>(op.y) - at.y);
+  if (!sameStyle) {
+    putVar(o, static_cast<unsigned>(font));
+    putRgb(o, op.fg);
+    putRgb(o, op.bg);
+  }
+  if (givenWidth) putSigned(o, op.width);
+  at.x = op.x;
+  at.y = op.y;
+  at.font = font;
+  at.fg = op.fg;
+  at.bg = op.bg;
+  putVar(texts_, op.text.size());
+  texts_.append(op.text);
 }
 
 void DisplayUpdateEncoder::encodeOps(const Panel& panel, SentPanel& sent) {
   if (panel.generation() == sent.generation) return;
   sent.generation = panel.generation();
-  std::vector<PanelOp> now;
+  drawable_.clear();
   for (const PanelOp& op : panel.ops())
-    if (drawable(op)) now.push_back(op);
-  // Which of the page's operations stay: the log drops and appends, so the ones that stay
-  // are, in order, the longest run of the new log's start the old one holds.
-  std::vector<bool> keep(sent.ops.size(), false);
+    if (drawable(op)) drawable_.push_back(&op);
+  // The log only drops operations and appends new ones, each with a serial never used
+  // again: the page's operations that stay are those whose serial is still in the log, in
+  // order, and after them come the new ones.
   std::size_t j = 0;
-  for (std::size_t i = 0; i < sent.ops.size(); ++i)
-    if (j < now.size() && sameOp(sent.ops[i], now[j])) {
-      keep[i] = true;
+  std::size_t kept = 0;
+  std::string bits;
+  bits.reserve((sent.serials.size() + 7) / 8);
+  unsigned byte = 0;
+  for (std::size_t i = 0; i < sent.serials.size(); ++i) {
+    while (j < drawable_.size() && drawable_[j]->serial < sent.serials[i]) ++j;
+    if (j < drawable_.size() && drawable_[j]->serial == sent.serials[i]) {
+      byte |= 1u << (i % 8);
+      ++kept;
       ++j;
     }
-  if (j == sent.ops.size() && j == now.size()) return;
+    if (i % 8 == 7) {
+      bits.push_back(static_cast<char>(byte));
+      byte = 0;
+    }
+  }
+  if (sent.serials.size() % 8) bits.push_back(static_cast<char>(byte));
+  // The new ones are those past the last serial the page has.
+  const std::uint64_t last = sent.serials.empty() ? 0 : sent.serials.back();
+  std::size_t first = drawable_.size();
+  while (first > 0 && drawable_[first - 1]->serial > last) --first;
+  if (kept == sent.serials.size() && first == drawable_.size()) return;
   beginRecord(update::kOps);
   put32(*record_, static_cast<std::uint32_t>(panel.handle()));
-  put32(*record_, static_cast<std::uint32_t>(sent.ops.size()));
-  for (std::size_t i = 0; i < sent.ops.size(); i += 8) {
-    unsigned bits = 0;
-    for (std::size_t k = 0; k < 8 && i + k < sent.ops.size(); ++k)
-      if (keep[i + k]) bits |= 1u << k;
-    put8(*record_, bits);
-  }
-  put32(*record_, static_cast<std::uint32_t>(now.size() - j));
-  for (std::size_t k = j; k < now.size(); ++k) putOp(now[k]);
+  put32(*record_, static_cast<std::uint32_t>(sent.serials.size()));
+  record_->append(bits);
+  put32(*record_, static_cast<std::uint32_t>(drawable_.size() - first));
+  opContext_ = OpContext{};
+  texts_.clear();
+  for (std::size_t k = first; k < drawable_.size(); ++k) putOp(*drawable_[k]);
+  record_->append(texts_);
   endRecord();
-  sent.ops = std::move(now);
+  sent.serials.clear();
+  for (const PanelOp* op : drawable_) sent.serials.push_back(op->serial);
 }
 
 void DisplayUpdateEncoder::encodePanels(const Display& display) {
@@ -283,7 +322,7 @@ void DisplayUpdateEncoder::encodePanels(const Display& display) {
       const bool placed = s.handle == p.handle() && s.x == p.x() && s.y == p.y() &&
                           s.w == p.width() && s.h == p.height() && s.caption == p.caption();
       if (!placed || i >= panels_.size() || panels_[i].handle != p.handle()) changed = true;
-      if (!placed) s.generation = ~std::uint64_t(0), s.ops.clear();
+      if (!placed) s.generation = ~std::uint64_t(0), s.serials.clear();
       s.handle = p.handle();
       s.x = p.x();
       s.y = p.y();

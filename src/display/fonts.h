@@ -67,6 +67,9 @@ class Fonts {
   // the box of the image's pixels it may have changed (glyphs reach outside their cells).
   int drawText(Image& image, int x, int y, const FontSpec& font, std::string_view text, Rgb fg,
                Rgb bg, int knownWidth = -1, Rect* painted = nullptr);
+  // What drawText returns and reports as painted on an image of that size, painting nothing.
+  int measureText(int imageWidth, int imageHeight, int x, int y, const FontSpec& font,
+                  std::string_view text, int knownWidth = -1, Rect* painted = nullptr);
   // A console character (code page 437) in the 8 x 12 cell whose top-left is (x, y).
   void drawConsoleGlyph(Image& image, int x, int y, unsigned char cp437, Rgb fg, Rgb bg);
 
@@ -76,6 +79,14 @@ class Fonts {
   // text fills s times its scale-1 box. Only frame pixels inside clip are painted.
   void drawTextScaled(Image& frame, double s, Rect clip, int x, int y, const FontSpec& font,
                       std::string_view text, Rgb fg, Rgb bg, int width);
+  // The box of frame pixels drawTextScaled may paint for this text (its cells, every glyph's
+  // bitmap and its lines), unclipped; glyphs whose pen lies right of maxX are left out, as
+  // they are when drawn into a frame that ends there.
+  Rect textBoundsScaled(double s, int x, int y, const FontSpec& font, std::string_view text,
+                        int width, int maxX);
+  // The frame pixels drawTextScaled fills in bg for this text (its cells at s), unclipped.
+  Rect textCellsScaled(double s, int x, int y, const FontSpec& font, std::string_view text,
+                       int width);
   // A console character in the cw x ch cell whose top-left is (x, y), drawn for that cell size
   // (line characters with lines scaled to it, the others from the console face fitted to it).
   void drawConsoleGlyph(Image& image, int x, int y, int cw, int ch, unsigned char cp437, Rgb fg,

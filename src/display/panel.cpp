@@ -19,7 +19,36 @@ Panel::Panel(int handle, std::string caption, int x, int y, int width, int heigh
       caption_(std::move(caption)),
       x_(x),
       y_(y),
-      image_(std::max(width, 0), std::max(height, 0), kFaceGrey) {}
+      width_(std::max(width, 0)),
+      height_(std::max(height, 0)) {}
+
+const Image& Panel::image() const {
+  if (!hasImage_) {
+    image_ = Image(width_, height_, kFaceGrey);
+    hasImage_ = true;
+    paintedTo_ = 0;
+  }
+  // The log is in serial order, so what is not yet painted is its tail: finding it does not
+  // walk the whole log.
+  const auto unpainted = std::partition_point(
+      ops_.begin(), ops_.end(), [&](const PanelOp& op) { return op.serial <= paintedTo_; });
+  for (auto it = unpainted; it != ops_.end(); ++it) {
+    const PanelOp& op = *it;
+    if (op.kind == PanelOp::Kind::Text) {
+      if (fonts_) fonts_->drawText(image_, op.x, op.y, op.font, op.text, op.fg, op.bg, op.width);
+      continue;
+    }
+    const Rect r{op.x1, op.y1, op.x2 - op.x1, op.y2 - op.y1};
+    if (r.w <= 0 || r.h <= 0) continue;
+    if (op.fill) image_.fill({r.x + 1, r.y + 1, r.w - 2, r.h - 2}, *op.fill);
+    image_.fill({r.x, r.y, r.w, 1}, op.outline);
+    image_.fill({r.x, r.y + r.h - 1, r.w, 1}, op.outline);
+    image_.fill({r.x, r.y, 1, r.h}, op.outline);
+    image_.fill({r.x + r.w - 1, r.y, 1, r.h}, op.outline);
+  }
+  paintedTo_ = generation_;
+  return image_;
+}
 
 Rect Panel::outerRect() const {
   return {x_, y_, width() + 2, height() + 2 + (hasTitleBar() ? kTitleBarHeight : 0)};
@@ -34,12 +63,25 @@ void Panel::record(PanelOp op, Rect opaque) {
   // redrawn, and replaying the log paints what drawing painted.
   if (!opaque.empty()) {
     const Rect cover = clipTo(opaque, width(), height());
-    std::erase_if(ops_, [&](const PanelOp& o) {
-      return o.area.empty() || (!cover.empty() && cover.covers(o.area));
-    });
+    auto hidden = [&](const Rect& a) { return a.empty() || (!cover.empty() && cover.covers(a)); };
+    // Most operations hide nothing: the compact areas are looked through first, and the log
+    // itself is touched only when something goes.
+    auto first = std::find_if(areas_.begin(), areas_.end(), hidden);
+    if (first != areas_.end()) {
+      std::size_t out = static_cast<std::size_t>(first - areas_.begin());
+      for (std::size_t i = out + 1; i < areas_.size(); ++i) {
+        if (hidden(areas_[i])) continue;
+        areas_[out] = areas_[i];
+        ops_[out] = std::move(ops_[i]);
+        ++out;
+      }
+      areas_.resize(out);
+      ops_.erase(ops_.begin() + static_cast<std::ptrdiff_t>(out), ops_.end());
+    }
   }
+  areas_.push_back(op.area);
+  op.serial = ++generation_;
   ops_.push_back(std::move(op));
-  ++generation_;
 }
 
 void Panel::printText(Fonts& fonts, std::string_view text) {
@@ -66,8 +108,9 @@ void Panel::printText(Fonts& fonts, std::string_view text) {
       kept.append(text.substr(had));
     }
   }
+  fonts_ = &fonts;
   Rect painted;
-  width = fonts.drawText(image_, posX, posY, font, text, textColour, backColour, width, &painted);
+  width = fonts.measureText(width_, height_, posX, posY, font, text, width, &painted);
   const Rect cells{posX, posY, width, fonts.metrics(font).cellHeight};
   PanelOp op;
   op.kind = PanelOp::Kind::Text;
@@ -104,13 +147,6 @@ void Panel::box(int x1, int y1, int x2, int y2, Rgb outline, std::optional<Rgb> 
   if (y1 > y2) std::swap(y1, y2);
   // The right and bottom edges lie outside the rectangle.
   const Rect r{x1, y1, x2 - x1, y2 - y1};
-  if (r.w > 0 && r.h > 0) {
-    if (fill) image_.fill({r.x + 1, r.y + 1, r.w - 2, r.h - 2}, *fill);
-    image_.fill({r.x, r.y, r.w, 1}, outline);
-    image_.fill({r.x, r.y + r.h - 1, r.w, 1}, outline);
-    image_.fill({r.x, r.y, 1, r.h}, outline);
-    image_.fill({r.x + r.w - 1, r.y, 1, r.h}, outline);
-  }
   PanelOp op;
   op.kind = PanelOp::Kind::Box;
   op.area = r;

@@ -1,8 +1,9 @@
 // A panel: a pixel surface over the console at a screen position, with its own drawing state
 // (font, colours, current position) and a log of the drawing operations that still show,
-// which the state dump lists. Drawing acts at once on the panel's image.
+// which the state dump lists. Its image is painted from the log when first asked for.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,9 @@ struct PanelOp {
   Rgb fg, bg;
   std::string text;
   int width = 0;  // the text's whole width, unclipped
+  // Its place in the panel's log, counted from 1 and never reused: an operation that stays
+  // keeps it, so what a reader of the log already has is told by these.
+  std::uint64_t serial = 0;
 };
 
 class Panel {
@@ -38,8 +42,8 @@ class Panel {
   const std::string& caption() const { return caption_; }
   int x() const { return x_; }
   int y() const { return y_; }
-  int width() const { return image_.width(); }
-  int height() const { return image_.height(); }
+  int width() const { return width_; }
+  int height() const { return height_; }
   bool hasTitleBar() const { return !caption_.empty(); }
   // What the panel shows, in Windows-1252, for a window's or page's title: its name where a
   // screen gave one (a record view: the line's name), else its caption.
@@ -51,7 +55,9 @@ class Panel {
   int clientLeft() const { return x_ + 1; }
   int clientTop() const { return y_ + 1 + (hasTitleBar() ? kTitleBarHeight : 0); }
 
-  const Image& image() const { return image_; }
+  // The client area's pixels, painted from the log when asked for: a page that composes the
+  // frame itself never asks, and the session then paints and holds no panel pixels.
+  const Image& image() const;
   const std::vector<PanelOp>& ops() const { return ops_; }
 
   // Drawing state.
@@ -74,8 +80,15 @@ class Panel {
   std::string caption_;
   std::string name_;
   int x_, y_;
-  Image image_;
+  int width_, height_;
   std::vector<PanelOp> ops_;
+  std::vector<Rect> areas_;  // ops_'s areas, side by side: what a cover is checked against
+  // The pixels as far as the log's operation paintedTo_ (operations dropped before they were
+  // painted are hidden by later ones, so painting what stays gives the same pixels).
+  Fonts* fonts_ = nullptr;  // the display's, from the first text
+  mutable Image image_;
+  mutable bool hasImage_ = false;
+  mutable std::uint64_t paintedTo_ = 0;
   std::uint64_t generation_ = 0;
 };
 

@@ -104,6 +104,61 @@ void fillSpan(Rgb* to, int n, Rgb c) {
   std::fill(to, to + n, c);
 }
 
+bool sameOp(const PanelOp& a, const PanelOp& b) {
+  if (a.kind != b.kind || !(a.area == b.area)) return false;
+  if (a.kind == PanelOp::Kind::Box)
+    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2 && a.outline == b.outline &&
+           a.fill == b.fill;
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.fg == b.fg && a.bg == b.bg &&
+         a.font == b.font && a.text == b.text;
+}
+
+std::uint64_t opHash(const PanelOp& op) {
+  std::uint64_t h = op.kind == PanelOp::Kind::Box ? 0x51ed27u : 0x9e37u;
+  auto mix = [&h](std::uint64_t v) {
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+  };
+  auto rgb = [](Rgb c) { return (std::uint64_t(c.r) << 16) | (std::uint64_t(c.g) << 8) | c.b; };
+  mix((std::uint64_t(std::uint32_t(op.area.x)) << 32) | std::uint32_t(op.area.y));
+  mix((std::uint64_t(std::uint32_t(op.area.w)) << 32) | std::uint32_t(op.area.h));
+  if (op.kind == PanelOp::Kind::Box) {
+    mix((std::uint64_t(std::uint32_t(op.x1)) << 32) | std::uint32_t(op.y1));
+    mix((std::uint64_t(std::uint32_t(op.x2)) << 32) | std::uint32_t(op.y2));
+    mix(rgb(op.outline) | (op.fill ? (rgb(*op.fill) | (1ull << 24)) << 25 : 0));
+    return h;
+  }
+  mix((std::uint64_t(std::uint32_t(op.x)) << 32) | std::uint32_t(op.y));
+  mix((rgb(op.fg) << 24) | rgb(op.bg));
+  mix((std::uint64_t(std::uint32_t(op.width)) << 32) | (std::uint32_t(op.font.points) << 8) |
+      std::uint32_t(op.font.style & 0xff));
+  mix(std::hash<std::string_view>{}(op.font.face));
+  mix(std::hash<std::string_view>{}(op.text));
+  return h;
+}
+
+// Matches a panel's log before and now: for each operation now, the index of the equal one
+// before that it stands for, or -1 for a new one. Equal operations are matched in order
+// (each to the first equal one after the last matched), so a pixel that only matched
+// operations paint is painted by the same operations in the same order, and is unchanged:
+// what changed lies in the boxes of the operations left unmatched on either side.
+std::vector<int> matchOps(const std::vector<PanelOp>& before, const std::vector<PanelOp>& now) {
+  std::vector<std::pair<std::uint64_t, int>> keys(before.size());
+  for (std::size_t i = 0; i < before.size(); ++i) keys[i] = {opHash(before[i]), int(i)};
+  std::sort(keys.begin(), keys.end());
+  std::vector<int> match(now.size(), -1);
+  int last = -1;
+  for (std::size_t j = 0; j < now.size(); ++j) {
+    const std::uint64_t h = opHash(now[j]);
+    for (auto it = std::lower_bound(keys.begin(), keys.end(), std::make_pair(h, last + 1));
+         it != keys.end() && it->first == h; ++it)
+      if (sameOp(before[std::size_t(it->second)], now[j])) {
+        match[j] = last = it->second;
+        break;
+      }
+  }
+  return match;
+}
+
 }  // namespace
 
 struct Renderer::State {
@@ -139,6 +194,11 @@ struct Renderer::State {
     std::string caption;
     std::uint64_t generation = 0;
     std::vector<PanelOp> ops;
+    // Per operation, in frame pixels at the scale: the box it may paint, and the box it
+    // paints opaquely (a filled box's inside, a text's cells), both inside the client area.
+    std::vector<Rect> bounds, covers;
+    // Per band of kBand frame rows, the operations whose box reaches into it, in order.
+    std::vector<std::vector<int>> bands;
   };
   const Display* scaledDisplay = nullptr;
   std::vector<std::uint64_t> scaledRowGen = std::vector<std::uint64_t>(kShownRows + 1, 0);
@@ -147,6 +207,13 @@ struct Renderer::State {
   std::vector<int> scaledRowWidth = std::vector<int>(kShownRows + 1, -2);
   std::vector<ScaledPanel> scaledPanels;
   bool scaledDrawn = false;
+  // Scratch: the box of the changes in each tile, and the tiles that hold one.
+  std::vector<Rect> dirtyBoxes;
+  std::vector<int> dirtyTouched;
+  // The last compose's damage; with closeDamage, the scale-1 logs of the panels drawn.
+  std::vector<Rect> damage;
+  bool closeDamage = false;
+  std::map<int, std::vector<PanelOp>> panelOps;  // by handle
 
   std::vector<std::uint64_t> scaledState(const Display& display) const {
     std::vector<std::uint64_t> v;
@@ -192,17 +259,26 @@ struct Renderer::State {
     return true;
   }
 
-  // Records the row's present cells; true when they differ from those last recorded.
-  bool rowChanged(const TextConsole& console, int row) {
+  // Records the row's present cells; true when they differ from those last recorded. The
+  // columns (1-based) between first and last then hold every cell that changed.
+  bool rowChanged(const TextConsole& console, int row, int* first = nullptr, int* last = nullptr) {
     const int width = row <= console.rows() ? std::min(console.columns(), kConsoleColumns) : -1;
     ConsoleCell* kept = drawnCells.data() + std::size_t(row) * kConsoleColumns;
     bool changed = drawnWidth[row] != width;
     drawnWidth[row] = width;
+    if (first) *first = 1, *last = kConsoleColumns;
     static_assert(std::has_unique_object_representations_v<ConsoleCell>, "cells compare as bytes");
     if (width > 0) {
       const ConsoleCell* now = console.rowCells(row);
       const std::size_t bytes = sizeof(ConsoleCell) * std::size_t(width);
       if (changed || std::memcmp(kept, now, bytes) != 0) {
+        if (!changed && first) {
+          int a = 0, b = width - 1;
+          while (std::memcmp(kept + a, now + a, sizeof(ConsoleCell)) == 0) ++a;
+          while (std::memcmp(kept + b, now + b, sizeof(ConsoleCell)) == 0) --b;
+          *first = a + 1;
+          *last = b + 1;
+        }
         std::memcpy(kept, now, bytes);
         changed = true;
       }
@@ -213,6 +289,17 @@ struct Renderer::State {
 
 Renderer::Renderer(Fonts& fonts) : fonts_(fonts), state_(std::make_unique<State>(fonts)) {}
 Renderer::~Renderer() = default;
+
+const std::vector<Rect>& Renderer::damage() const {
+  return state_->damage;
+}
+
+void Renderer::findCloseDamage(bool on) {
+  if (on == state_->closeDamage) return;
+  state_->closeDamage = on;
+  state_->panelOps.clear();
+  state_->drawn = false;  // the logs are taken at the next whole frame
+}
 
 namespace {
 
@@ -346,7 +433,12 @@ const Image& Renderer::compose(const Display& display) {
   bool full = !s.drawn || s.display != &display;
   std::vector<Rect> closed;
   if (!full && s.layout != display.layoutGeneration()) full = !s.layoutPatchable(panels, closed);
+  s.damage.clear();
   if (full) {
+    s.damage.push_back({0, 0, kFrameWidth, kFrameHeight});
+    s.panelOps.clear();
+    if (s.closeDamage)
+      for (const auto& p : panels) s.panelOps[p->handle()] = p->ops();
     s.frame.fill({0, 0, kFrameWidth, kGridTop}, kWhite);
     for (int row = 1; row <= kShownRows; ++row) {
       paint.consoleRow(row);
@@ -373,6 +465,11 @@ const Image& Renderer::compose(const Display& display) {
     // Closed panels: what lay under them is painted again, and they are forgotten. Opened
     // ones are new to panelGenerations, so they are painted below as panels that moved.
     for (const Rect& r : closed) paint.area(r);
+    s.damage.insert(s.damage.end(), closed.begin(), closed.end());
+    std::erase_if(s.panelOps, [&](const auto& kept) {
+      return std::none_of(panels.begin(), panels.end(),
+                          [&](const auto& p) { return p->handle() == kept.first; });
+    });
     std::map<int, std::uint64_t> kept;
     std::map<int, Image> keptBars;
     for (const auto& p : panels) {
@@ -398,7 +495,8 @@ const Image& Renderer::compose(const Display& display) {
     std::uint64_t gen = console.rowGeneration(row);
     if (gen == s.rowGenerations[row]) continue;
     s.rowGenerations[row] = gen;
-    if (!s.rowChanged(console, row)) continue;
+    int first = 1, last = kConsoleColumns;
+    if (!s.rowChanged(console, row, &first, &last)) continue;
     Rect band{0, kGridTop + kCellHeight * (row - 1), kFrameWidth, kCellHeight};
     // A row wholly under one panel needs no redraw.
     bool hidden = std::any_of(panels.begin(), panels.end(),
@@ -406,21 +504,113 @@ const Image& Renderer::compose(const Display& display) {
     if (hidden) continue;
     paint.consoleRow(row);
     paint.panelsFrom(0, band, &moved);
+    // A cell's pixels lie inside it, so only the changed cells' columns changed.
+    s.damage.push_back(intersect(
+        {kCellWidth * (first - 1), band.y, kCellWidth * (last - first + 1), kCellHeight},
+        {0, 0, kFrameWidth, kFrameHeight}));
   }
   for (std::size_t i = 0; i < panels.size(); ++i) {
     if (!moved[i]) continue;
     const Panel& p = *panels[i];
     s.panelGenerations[p.handle()] = p.generation();
     paint.panelsFrom(i, p.outerRect());
+    auto kept = s.closeDamage ? s.panelOps.find(p.handle()) : s.panelOps.end();
+    if (kept == s.panelOps.end()) {
+      s.damage.push_back(p.outerRect());
+      if (s.closeDamage) s.panelOps[p.handle()] = p.ops();
+      continue;
+    }
+    // The panel's image is what its log paints: it changed only where the operations the
+    // log dropped or added painted.
+    const std::vector<int> match = matchOps(kept->second, p.ops());
+    std::vector<bool> stays(kept->second.size(), false);
+    const Rect client{p.clientLeft(), p.clientTop(), p.width(), p.height()};
+    auto mark = [&](const PanelOp& op) {
+      s.damage.push_back(intersect(
+          client, {client.x + op.area.x, client.y + op.area.y, op.area.w, op.area.h}));
+    };
+    for (std::size_t j = 0; j < match.size(); ++j) {
+      if (match[j] >= 0)
+        stays[std::size_t(match[j])] = true;
+      else
+        mark(p.ops()[j]);
+    }
+    for (std::size_t k = 0; k < stays.size(); ++k)
+      if (!stays[k]) mark(kept->second[k]);
+    kept->second = p.ops();
   }
+  std::erase_if(s.damage, [](const Rect& r) { return r.empty(); });
   return s.frame;
 }
 
 namespace {
 
+// Rows of the scaled frame per band of a panel's operation index.
+constexpr int kBand = 32;
+// Side of the tiles the changed regions are gathered in before they are drawn.
+constexpr int kTile = 16;
+
+// Where a panel lies in a frame at scale s: its outer rectangle, the part the border leaves
+// (at scales below 1 the border keeps a pixel on every side), its title bar and its client
+// area, the last three inside the first.
+struct ScaledPlace {
+  Rect outer, inner, bar, client;
+  ScaledPlace(const Panel& p, double s) {
+    const Rect o = p.outerRect();
+    outer = scaledRect(o, s);
+    const int ix0 = std::max(scaledEdge(o.x + 1, s), outer.x + 1);
+    const int iy0 = std::max(scaledEdge(o.y + 1, s), outer.y + 1);
+    const int ix1 = std::min(scaledEdge(o.x + o.w - 1, s), outer.x + outer.w - 1);
+    const int iy1 = std::min(scaledEdge(o.y + o.h - 1, s), outer.y + outer.h - 1);
+    inner = intersect(outer, {ix0, iy0, ix1 - ix0, iy1 - iy0});
+    bar = p.hasTitleBar() ? intersect(inner, scaledRect({p.x() + 1, p.y() + 1, p.width(), kTitleBarHeight}, s))
+                          : Rect{};
+    client = intersect(inner, scaledRect({p.clientLeft(), p.clientTop(), p.width(), p.height()}, s));
+  }
+};
+
+// A scaled line of a 1-pixel scale-1 strip: never thinner than a pixel.
+Rect scaledLine(Rect r, double s) {
+  Rect q = scaledRect(r, s);
+  q.w = std::max(q.w, 1);
+  q.h = std::max(q.h, 1);
+  return q;
+}
+
+Rect unite(Rect a, Rect b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  return {x0, y0, std::max(a.x + a.w, b.x + b.w) - x0, std::max(a.y + a.h, b.y + b.h) - y0};
+}
+
+// Where an operation of the panel may paint at s, and what it paints opaquely.
+void measureOp(Fonts& fonts, double s, const Panel& p, const ScaledPlace& place, int frameWidth,
+               const PanelOp& op, Rect& bound, Rect& cover) {
+  bound = cover = {};
+  if (op.area.empty()) return;
+  const int left = p.clientLeft(), top = p.clientTop();
+  if (op.kind == PanelOp::Kind::Text) {
+    bound = intersect(place.client, fonts.textBoundsScaled(s, left + op.x, top + op.y, op.font,
+                                                           op.text, op.width, frameWidth));
+    cover = intersect(place.client,
+                      fonts.textCellsScaled(s, left + op.x, top + op.y, op.font, op.text, op.width));
+    return;
+  }
+  const Rect r{left + op.x1, top + op.y1, op.x2 - op.x1, op.y2 - op.y1};
+  Rect b;
+  if (op.fill) b = cover = intersect(place.client, scaledRect({r.x + 1, r.y + 1, r.w - 2, r.h - 2}, s));
+  const Rect edges[4] = {{r.x, r.y, r.w, 1}, {r.x, r.y + r.h - 1, r.w, 1}, {r.x, r.y, 1, r.h},
+                         {r.x + r.w - 1, r.y, 1, r.h}};
+  for (const Rect& e : edges) b = unite(b, intersect(place.client, scaledLine(e, s)));
+  bound = b;
+}
+
 // Draws a frame at a scale other than 1, inside a region: the console and then every panel,
 // replaying its operations at the scale (the log holds every operation that still shows, in
-// order, so replaying it over the face colour gives the panel's image at any scale).
+// order, so replaying it over the face colour gives the panel's image at any scale). Only
+// what can show in the region is drawn: nothing below the topmost panel that covers it, and
+// in a panel nothing below the topmost operation that paints all of it opaquely.
 struct ScaledPainter {
   Fonts& fonts;
   Image& frame;
@@ -429,6 +619,7 @@ struct ScaledPainter {
   // Only pixels inside region are painted; painting a region gives the pixels a whole
   // frame has there, since every step paints pixel by pixel over what lies below.
   Rect region;
+  std::vector<int> gathered;  // scratch
 
   int edge(int v) const { return scaledEdge(v, s); }
 
@@ -436,14 +627,6 @@ struct ScaledPainter {
     return intersect(intersect(r, {0, 0, frame.width(), frame.height()}), region);
   }
   void fill(Rect r, Rgb c) { frame.fill(intersect(r, region), c); }
-
-  // A scaled line of a 1-pixel scale-1 strip: never thinner than a pixel.
-  Rect line(Rect r) const {
-    Rect q = scaledRect(r, s);
-    q.w = std::max(q.w, 1);
-    q.h = std::max(q.h, 1);
-    return q;
-  }
 
   const std::vector<Rgb>& cell(ConsoleCell c, int cw, int ch) {
     const std::uint64_t key = (std::uint64_t(cw) << 40) | (std::uint64_t(ch) << 24) |
@@ -458,23 +641,28 @@ struct ScaledPainter {
   }
 
   // Cells a panel wholly covers are not drawn: the panel paints every pixel of its outer
-  // rectangle.
+  // rectangle. Only the rows and columns the region meets are visited.
   void console(const TextConsole& console, const std::vector<std::unique_ptr<Panel>>& panels) {
     fill({0, 0, frame.width(), edge(kGridTop)}, kWhite);
     const Rect r = clipToFrame({0, 0, frame.width(), frame.height()});
     if (r.empty()) return;
     std::vector<Rect> covers;
     for (const auto& p : panels) covers.push_back(scaledRect(p->outerRect(), s));
+    // The first column whose cell reaches right of the region's left edge.
+    int firstCol = std::clamp(static_cast<int>(r.x / (kCellWidth * s)), 1, kConsoleColumns);
+    while (firstCol > 1 && edge(kCellWidth * (firstCol - 1)) > r.x) --firstCol;
+    while (firstCol < kConsoleColumns && edge(kCellWidth * firstCol) <= r.x) ++firstCol;
     for (int row = 1; row <= kShownRows; ++row) {
       const int y0 = edge(kGridTop + kCellHeight * (row - 1));
       const int ch = edge(kGridTop + kCellHeight * row) - y0;
       if (y0 >= r.y + r.h || y0 + ch <= r.y) continue;
       const int ys = std::max(y0, r.y), ye = std::min({y0 + ch, r.y + r.h, frame.height()});
       const ConsoleCell* rowCells = row <= console.rows() ? console.rowCells(row) : nullptr;
-      for (int col = 1; col <= kConsoleColumns; ++col) {
+      for (int col = firstCol; col <= kConsoleColumns; ++col) {
         const int x0 = edge(kCellWidth * (col - 1));
+        if (x0 >= r.x + r.w) break;
         const int cw = edge(kCellWidth * col) - x0;
-        if (cw <= 0 || ch <= 0 || x0 >= r.x + r.w || x0 + cw <= r.x) continue;
+        if (cw <= 0 || ch <= 0 || x0 + cw <= r.x) continue;
         const Rect c{x0, y0, cw, ch};
         if (std::any_of(covers.begin(), covers.end(), [&](const Rect& o) { return o.covers(c); }))
           continue;
@@ -491,59 +679,169 @@ struct ScaledPainter {
     }
   }
 
-  void panel(const Panel& p) {
-    const Rect outer = p.outerRect();
-    const Rect area = clipToFrame(scaledRect(outer, s));
-    if (area.empty()) return;
-    // The border is what the title bar and the client area leave of the outer rectangle.
-    // At scales below 1 the border keeps a pixel on every side.
-    const Rect o = scaledRect(outer, s);
-    const int ix0 = std::max(edge(outer.x + 1), o.x + 1), iy0 = std::max(edge(outer.y + 1), o.y + 1);
-    const int ix1 = std::min(edge(outer.x + outer.w - 1), o.x + o.w - 1);
-    const int iy1 = std::min(edge(outer.y + outer.h - 1), o.y + o.h - 1);
-    const Rect inner = intersect(area, {ix0, iy0, ix1 - ix0, iy1 - iy0});
-    fill(area, kBorder);
-    if (p.hasTitleBar()) {
-      const Rect bar{p.x() + 1, p.y() + 1, p.width(), kTitleBarHeight};
-      const Rect barArea = intersect(inner, scaledRect(bar, s));
-      fill(barArea, kTitleColour);
-      FontSpec font{"MS Sans Serif", 8, kBold};
-      const int textY = std::max(0, (kTitleBarHeight - fonts.metrics(font).cellHeight) / 2);
-      fonts.drawTextScaled(frame, s, barArea, bar.x + 4, bar.y + textY, font, p.caption(),
-                           kTitleText, kTitleColour, fonts.textWidth(font, p.caption()));
+  // The operations of the panel whose box may reach into area, in order.
+  const std::vector<int>& opsIn(const Renderer::State::ScaledPanel& sp, Rect area) {
+    const int b0 = std::max(0, area.y / kBand);
+    const int b1 = std::min(int(sp.bands.size()) - 1, (area.y + area.h - 1) / kBand);
+    gathered.clear();
+    if (b0 == b1) return sp.bands[std::size_t(b0)];
+    for (int b = b0; b <= b1; ++b)
+      gathered.insert(gathered.end(), sp.bands[std::size_t(b)].begin(), sp.bands[std::size_t(b)].end());
+    std::sort(gathered.begin(), gathered.end());
+    gathered.erase(std::unique(gathered.begin(), gathered.end()), gathered.end());
+    return gathered;
+  }
+
+  void panel(const Panel& p, const Renderer::State::ScaledPanel& sp) {
+    const ScaledPlace place(p, s);
+    const Rect area = clipToFrame(place.outer);
+    if (area.empty() || sp.bands.empty()) return;
+    const std::vector<int>& ops = opsIn(sp, area);
+    // Below an operation that paints all of the area opaquely nothing shows.
+    std::size_t start = 0;
+    bool covered = false;
+    for (std::size_t k = ops.size(); k-- > 0;)
+      if (sp.covers[std::size_t(ops[k])].covers(area)) {
+        start = k;
+        covered = true;
+        break;
+      }
+    const Rect client = intersect(area, place.client);
+    if (!covered) {
+      // The border is what the title bar and the client area leave of the outer rectangle.
+      fill(area, kBorder);
+      if (p.hasTitleBar()) {
+        const Rect bar{p.x() + 1, p.y() + 1, p.width(), kTitleBarHeight};
+        const Rect barArea = intersect(area, place.bar);
+        fill(barArea, kTitleColour);
+        FontSpec font{"MS Sans Serif", 8, kBold};
+        const int textY = std::max(0, (kTitleBarHeight - fonts.metrics(font).cellHeight) / 2);
+        fonts.drawTextScaled(frame, s, barArea, bar.x + 4, bar.y + textY, font, p.caption(),
+                             kTitleText, kTitleColour, fonts.textWidth(font, p.caption()));
+      }
+      fill(client, kFaceGrey);
     }
     const int left = p.clientLeft(), top = p.clientTop();
-    const Rect client = intersect(inner, scaledRect({left, top, p.width(), p.height()}, s));
-    fill(client, kFaceGrey);
-    for (const PanelOp& op : p.ops()) {
-      if (op.area.empty()) continue;
+    for (std::size_t k = start; k < ops.size(); ++k) {
+      const std::size_t i = std::size_t(ops[k]);
+      if (intersect(sp.bounds[i], area).empty()) continue;
+      const PanelOp& op = sp.ops[i];
       if (op.kind == PanelOp::Kind::Text) {
         fonts.drawTextScaled(frame, s, client, left + op.x, top + op.y, op.font, op.text, op.fg,
                              op.bg, op.width);
         continue;
       }
       const Rect r{left + op.x1, top + op.y1, op.x2 - op.x1, op.y2 - op.y1};
-      if (op.fill) fill(intersect(client, scaledRect({r.x + 1, r.y + 1, r.w - 2, r.h - 2}, s)), *op.fill);
+      if (op.fill)
+        fillBelow(intersect(client, scaledRect({r.x + 1, r.y + 1, r.w - 2, r.h - 2}, s)), *op.fill,
+                  sp, ops, k + 1);
       const Rect edges[4] = {{r.x, r.y, r.w, 1},
                              {r.x, r.y + r.h - 1, r.w, 1},
                              {r.x, r.y, 1, r.h},
                              {r.x + r.w - 1, r.y, 1, r.h}};
-      for (const Rect& e : edges) fill(intersect(client, line(e)), op.outline);
+      for (const Rect& e : edges) fill(intersect(client, scaledLine(e, s)), op.outline);
     }
   }
+
+  // A box's fill, left out where a later operation paints opaquely anyway (a list's texts
+  // over its box): what lies between only blends into pixels that operation then replaces.
+  void fillBelow(Rect r, Rgb c, const Renderer::State::ScaledPanel& sp, const std::vector<int>& ops,
+                 std::size_t later) {
+    r = intersect(r, region);
+    if (r.empty()) return;
+    pieces.assign(1, r);
+    for (std::size_t k = later; k < ops.size() && pieces.size() <= 32; ++k) {
+      const Rect cover = sp.covers[std::size_t(ops[k])];
+      if (intersect(cover, r).empty()) continue;
+      split.clear();
+      for (const Rect& p : pieces) {
+        const Rect o = intersect(p, cover);
+        if (o.empty()) {
+          split.push_back(p);
+          continue;
+        }
+        // What of p lies above, below, left and right of the cover.
+        const Rect parts[4] = {{p.x, p.y, p.w, o.y - p.y},
+                               {p.x, o.y + o.h, p.w, p.y + p.h - o.y - o.h},
+                               {p.x, o.y, o.x - p.x, o.h},
+                               {o.x + o.w, o.y, p.x + p.w - o.x - o.w, o.h}};
+        for (const Rect& q : parts)
+          if (!q.empty()) split.push_back(q);
+      }
+      std::swap(pieces, split);
+    }
+    for (const Rect& p : pieces) frame.fill(p, c);
+  }
+  std::vector<Rect> pieces, split;  // scratch
 };
 
-}  // namespace
+// The boxes of the operations, and the bands that index them, for a frame of this height.
+void indexOps(Renderer::State::ScaledPanel& sp, int frameHeight) {
+  sp.bands.assign(std::size_t((frameHeight + kBand - 1) / kBand), {});
+  if (sp.bands.empty()) return;
+  for (std::size_t i = 0; i < sp.bounds.size(); ++i) {
+    const Rect b = intersect(sp.bounds[i], {0, 0, 1 << 30, frameHeight});
+    if (b.empty()) continue;
+    for (int band = b.y / kBand; band <= (b.y + b.h - 1) / kBand; ++band)
+      sp.bands[std::size_t(band)].push_back(int(i));
+  }
+}
 
-namespace {
-
-bool sameOp(const PanelOp& a, const PanelOp& b) {
-  if (a.kind != b.kind || !(a.area == b.area)) return false;
-  if (a.kind == PanelOp::Kind::Box)
-    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2 && a.outline == b.outline &&
-           a.fill == b.fill;
-  return a.x == b.x && a.y == b.y && a.width == b.width && a.fg == b.fg && a.bg == b.bg &&
-         a.font == b.font && a.text == b.text;
+// The changed regions as a few rectangles: the kTile tiles they touch, runs of them in a tile
+// row, runs of the same columns in consecutive tile rows merged, each shrunk to the box of
+// the changes in its tiles (a region may so hold pixels that did not change, never the
+// other way round). boxes is scratch, left empty.
+std::vector<Rect> gatherRegions(const std::vector<Rect>& dirty, int w, int h,
+                                std::vector<Rect>& boxes, std::vector<int>& touched) {
+  const int across = (w + kTile - 1) / kTile, down = (h + kTile - 1) / kTile;
+  boxes.resize(std::size_t(across) * down);
+  touched.clear();
+  int top = down, bottom = -1;
+  for (const Rect& d : dirty) {
+    const Rect r = intersect(d, {0, 0, w, h});
+    if (r.empty()) continue;
+    top = std::min(top, r.y / kTile);
+    bottom = std::max(bottom, (r.y + r.h - 1) / kTile);
+    for (int ty = r.y / kTile; ty <= (r.y + r.h - 1) / kTile; ++ty)
+      for (int tx = r.x / kTile; tx <= (r.x + r.w - 1) / kTile; ++tx) {
+        Rect& b = boxes[std::size_t(ty) * across + tx];
+        if (b.empty()) touched.push_back(ty * across + tx);
+        b = unite(b, intersect(r, {tx * kTile, ty * kTile, kTile, kTile}));
+      }
+  }
+  std::vector<Rect> out;
+  // Open runs: their tile columns and the box of their changes.
+  struct Run {
+    int tx0, tx1;
+    Rect box;
+  };
+  std::vector<Run> open, next;
+  for (int ty = top; ty <= bottom + 1 && bottom >= 0; ++ty) {
+    next.clear();
+    if (ty <= bottom) {
+      const Rect* row = boxes.data() + std::size_t(ty) * across;
+      for (int tx = 0; tx < across;) {
+        if (row[tx].empty()) {
+          ++tx;
+          continue;
+        }
+        Run run{tx, tx, {}};
+        for (; run.tx1 < across && !row[run.tx1].empty(); ++run.tx1) run.box = unite(run.box, row[run.tx1]);
+        auto same = std::find_if(open.begin(), open.end(),
+                                 [&](const Run& o) { return o.tx0 == run.tx0 && o.tx1 == run.tx1; });
+        if (same != open.end()) {
+          run.box = unite(run.box, same->box);
+          open.erase(same);
+        }
+        tx = run.tx1;
+        next.push_back(run);
+      }
+    }
+    for (const Run& o : open) out.push_back(o.box);
+    std::swap(open, next);
+  }
+  for (int t : touched) boxes[std::size_t(t)] = {};
+  return out;
 }
 
 }  // namespace
@@ -552,6 +850,7 @@ const Image& Renderer::compose(const Display& display, double scale) {
   const double s = clampFrameScale(scale);
   if (s == 1.0) return compose(display);
   State& st = *state_;
+  st.damage.clear();
   const int w = scaledEdge(kFrameWidth, s), h = scaledEdge(kFrameHeight, s);
   bool whole = !st.scaledDrawn || st.scaledDisplay != &display;
   if (st.scaledFrame.width() != w || st.scaledFrame.height() != h || st.scale != s) {
@@ -565,11 +864,9 @@ const Image& Renderer::compose(const Display& display, double scale) {
   if (!whole && shows == st.scaledShows) return st.scaledFrame;
   st.scaledShows = std::move(shows);
   const Rect frameRect{0, 0, w, h};
-  ScaledPainter paint{fonts_, st.scaledFrame, s, st.scaledCells, frameRect};
   // What changed, in frame pixels: the rows whose cells changed, the panels that opened,
   // closed, moved or changed places in the stack (where they were and are), and within a
-  // panel the operations dropped and added (their painted boxes with a margin, since glyphs
-  // drawn at s reach a little further than s times their reach at scale 1).
+  // panel the boxes of the operations its log dropped and added.
   std::vector<Rect> dirty;
   const TextConsole& console = display.console;
   for (int row = 1; row <= kShownRows; ++row) {
@@ -580,20 +877,29 @@ const Image& Renderer::compose(const Display& display, double scale) {
     if (!changed && gen == st.scaledRowGen[row]) continue;
     st.scaledRowGen[row] = gen;
     st.scaledRowWidth[row] = width;
+    int first = 1, last = kConsoleColumns;
     if (width > 0) {
       const ConsoleCell* now = console.rowCells(row);
       const std::size_t bytes = sizeof(ConsoleCell) * std::size_t(width);
       if (changed || std::memcmp(kept, now, bytes) != 0) {
+        if (!changed) {
+          // A cell's pixels lie inside it: only the changed cells' columns are drawn again.
+          first = 0, last = width - 1;
+          while (std::memcmp(kept + first, now + first, sizeof(ConsoleCell)) == 0) ++first;
+          while (std::memcmp(kept + last, now + last, sizeof(ConsoleCell)) == 0) --last;
+          ++first, ++last;
+        }
         std::memcpy(kept, now, bytes);
         changed = true;
       }
     }
     if (changed && !whole) {
       const int y0 = scaledEdge(kGridTop + kCellHeight * (row - 1), s);
-      dirty.push_back({0, y0, w, scaledEdge(kGridTop + kCellHeight * row, s) - y0});
+      const int x0 = scaledEdge(kCellWidth * (first - 1), s);
+      dirty.push_back({x0, y0, scaledEdge(kCellWidth * last, s) - x0,
+                       scaledEdge(kGridTop + kCellHeight * row, s) - y0});
     }
   }
-  const int margin = static_cast<int>(std::ceil(2 * s)) + 2;
   const auto& panels = display.panels();
   std::vector<State::ScaledPanel> next;
   next.reserve(panels.size());
@@ -610,38 +916,41 @@ const Image& Renderer::compose(const Display& display, double scale) {
     n.outer = p.outerRect();
     n.caption = p.caption();
     n.generation = p.generation();
-    if (whole) {
-      n.ops = p.ops();
+    const bool samePlace = had && k.outer == n.outer && k.caption == n.caption;
+    if (samePlace && k.generation == n.generation && !whole) {
+      n.ops = std::move(k.ops);
+      n.bounds = std::move(k.bounds);
+      n.covers = std::move(k.covers);
+      n.bands = std::move(k.bands);
       continue;
     }
-    if (!had || !(k.outer == n.outer) || k.caption != n.caption) {
+    const ScaledPlace place(p, s);
+    const std::vector<PanelOp>& now = p.ops();
+    // Operations kept from before keep their boxes (the panel lies where it did).
+    const std::vector<int> match =
+        samePlace && !whole ? matchOps(k.ops, now) : std::vector<int>(now.size(), -1);
+    n.bounds.resize(now.size());
+    n.covers.resize(now.size());
+    std::vector<bool> stays(k.ops.size(), false);
+    for (std::size_t j = 0; j < now.size(); ++j) {
+      if (match[j] >= 0) {
+        stays[std::size_t(match[j])] = true;
+        n.bounds[j] = k.bounds[std::size_t(match[j])];
+        n.covers[j] = k.covers[std::size_t(match[j])];
+        continue;
+      }
+      measureOp(fonts_, s, p, place, w, now[j], n.bounds[j], n.covers[j]);
+      if (samePlace && !whole) dirty.push_back(n.bounds[j]);
+    }
+    if (samePlace && !whole)
+      for (std::size_t m = 0; m < k.ops.size(); ++m)
+        if (!stays[m]) dirty.push_back(k.bounds[m]);
+    n.ops = now;
+    indexOps(n, h);
+    if (!samePlace && !whole) {
       if (had) dirty.push_back(scaledRect(k.outer, s));
       dirty.push_back(scaledRect(n.outer, s));
-      n.ops = p.ops();
-      continue;
     }
-    if (k.generation == n.generation) {
-      n.ops = std::move(k.ops);
-      continue;
-    }
-    // The log drops covered operations and appends new ones.
-    const std::vector<PanelOp>& now = p.ops();
-    std::size_t j = 0;
-    auto mark = [&](const PanelOp& op) {
-      if (op.area.empty()) return;
-      Rect r = scaledRect({p.clientLeft() + op.area.x, p.clientTop() + op.area.y, op.area.w,
-                           op.area.h},
-                          s);
-      dirty.push_back({r.x - margin, r.y - margin, r.w + 2 * margin, r.h + 2 * margin});
-    };
-    for (const PanelOp& op : k.ops) {
-      if (j < now.size() && sameOp(op, now[j]))
-        ++j;
-      else
-        mark(op);
-    }
-    for (std::size_t m = j; m < now.size(); ++m) mark(now[m]);
-    n.ops = now;
   }
   if (!whole) {
     // Panels that closed, or whose place in the stack changed.
@@ -664,21 +973,23 @@ const Image& Renderer::compose(const Display& display, double scale) {
   st.scaledPanels = std::move(next);
   st.scaledDisplay = &display;
   st.scaledDrawn = true;
-  if (whole) dirty.assign(1, frameRect);
-  // Many scattered changes: their one bounding box.
-  if (dirty.size() > 48) {
-    Rect b = dirty.front();
-    for (const Rect& r : dirty) {
-      const int x0 = std::min(b.x, r.x), y0 = std::min(b.y, r.y);
-      b = {x0, y0, std::max(b.x + b.w, r.x + r.w) - x0, std::max(b.y + b.h, r.y + r.h) - y0};
-    }
-    dirty.assign(1, b);
-  }
-  for (const Rect& d : dirty) {
+  st.damage = whole ? std::vector<Rect>{frameRect} : gatherRegions(dirty, w, h, st.dirtyBoxes, st.dirtyTouched);
+  ScaledPainter paint{fonts_, st.scaledFrame, s, st.scaledCells, frameRect, {}, {}, {}};
+  for (const Rect& d : st.damage) {
     paint.region = intersect(d, frameRect);
     if (paint.region.empty()) continue;
-    paint.console(display.console, panels);
-    for (const auto& p : panels) paint.panel(*p);
+    // Nothing below the topmost panel that covers the region shows.
+    std::size_t firstPanel = 0;
+    bool covered = false;
+    for (std::size_t i = panels.size(); i-- > 0;)
+      if (scaledRect(panels[i]->outerRect(), s).covers(paint.region)) {
+        firstPanel = i;
+        covered = true;
+        break;
+      }
+    if (!covered) paint.console(display.console, panels);
+    for (std::size_t i = firstPanel; i < panels.size(); ++i)
+      paint.panel(*panels[i], st.scaledPanels[i]);
   }
   return st.scaledFrame;
 }

@@ -63,80 +63,76 @@ TEST(FrameDiff, ScatteredChangesAreAllCovered) {
   }
 }
 
-// The pixel comparison's rectangles widened to whole runs of 8 pixels, as the hashes of the
-// frame last sent see them.
-std::vector<Rect> inRunsOf8(std::vector<Rect> rects, int width) {
-  for (Rect& r : rects) {
-    const int x0 = r.x / 8 * 8, x1 = std::min(width, (r.x + r.w + 7) / 8 * 8);
-    r.x = x0;
-    r.w = x1 - x0;
-  }
-  return rects;
-}
-
-// Kept as hashes, the frame last sent gives the rectangles the pixel comparison gives (to
-// the 8 pixels of a run across), frame after frame: the whole first frame, nothing for no
-// change, the changes shrunk.
-TEST(FrameDiff, TheSentFrameAsHashesGivesWhatThePixelsGive) {
+// The frame last sent takes what changed from the damage it is given: the whole first
+// frame, nothing for no damage, every damaged pixel covered (and nothing far from it),
+// frame after frame, with the pixels that changed always inside.
+TEST(FrameDiff, TheSentFrameSendsTheDamageItIsGiven) {
   std::mt19937 random(11);
   Image before;
   Image frame(kFrameWidth, kFrameHeight, kWhite);
   SentFrame sent;
+  EXPECT_EQ(sent.changesTo(frame, {}), (std::vector<Rect>{{0, 0, kFrameWidth, kFrameHeight}}));
+  before = frame;
   for (int round = 0; round < 12; ++round) {
+    std::vector<Rect> damage;
     switch (round % 4) {
       case 0:
         break;  // unchanged
-      case 1:
-        frame.set(int(random() % kFrameWidth), int(random() % kFrameHeight), Rgb{9, 8, 7});
+      case 1: {
+        const int x = int(random() % kFrameWidth), y = int(random() % kFrameHeight);
+        frame.set(x, y, Rgb{9, 8, 7});
+        damage.push_back({x, y, 1, 1});
         break;
-      case 2:
-        frame.fill({int(random() % 1500), int(random() % 700), 90, 100}, Rgb{uint8_t(round), 1, 2});
+      }
+      case 2: {
+        const Rect r{int(random() % 1500), int(random() % 700), 90, 100};
+        frame.fill(r, Rgb{uint8_t(round), 1, 2});
+        damage.push_back(r);
         break;
+      }
       case 3:
-        for (int i = 0; i < 30 * round; ++i)
-          frame.set(int(random() % kFrameWidth), int(random() % kFrameHeight), Rgb{1, 2, uint8_t(i)});
+        for (int i = 0; i < 30 * round; ++i) {
+          const int x = int(random() % kFrameWidth), y = int(random() % kFrameHeight);
+          frame.set(x, y, Rgb{1, 2, uint8_t(i)});
+          damage.push_back({x, y, 1, 1});
+        }
         break;
     }
-    std::vector<Rect> expected = inRunsOf8(changedRects(before, frame), kFrameWidth);
-    std::vector<Rect> got = sent.changesTo(frame);
-    EXPECT_EQ(got, expected) << "round " << round;
+    std::vector<Rect> got = sent.changesTo(frame, damage);
+    EXPECT_LE(got.size(), 48u) << "round " << round;
     expectCovered(before, frame, got);
+    if (damage.size() == 1) {
+      EXPECT_EQ(got, damage) << "round " << round;
+    }
+    if (damage.empty()) {
+      EXPECT_TRUE(got.empty()) << "round " << round;
+    }
     before = frame;
   }
-  // The bottom row and right column of the last, partial tiles; then a new size.
+  // Damage past the edges is clipped; the last, partial tiles count.
   frame.set(kFrameWidth - 1, kFrameHeight - 1, kRed);
-  frame.set(0, kFrameHeight - 1, kBlue);
-  EXPECT_EQ(sent.changesTo(frame), inRunsOf8(changedRects(before, frame), kFrameWidth));
+  EXPECT_EQ(sent.changesTo(frame, {{kFrameWidth - 1, kFrameHeight - 1, 50, 50}}),
+            (std::vector<Rect>{{kFrameWidth - 1, kFrameHeight - 1, 1, 1}}));
+  // Overlapping damage across tile borders is one rectangle.
+  EXPECT_EQ(sent.changesTo(frame, {{100, 40, 80, 100}, {120, 60, 10, 10}}),
+            (std::vector<Rect>{{100, 40, 80, 100}}));
+  // A new size: the whole frame, whatever the damage says.
   Image small(100, 50, kWhite);
-  EXPECT_EQ(sent.changesTo(small), (std::vector<Rect>{{0, 0, 100, 50}}));
-  // A colour swap that keeps every row's and column's set of colours still shows.
-  Image swapped = small;
-  swapped.set(3, 4, kRed);
-  swapped.set(20, 30, kRed);
-  EXPECT_EQ(sent.changesTo(swapped), inRunsOf8(changedRects(small, swapped), 100));
-  Image moved = small;
-  moved.set(3, 30, kRed);
-  moved.set(20, 4, kRed);
-  EXPECT_EQ(sent.changesTo(moved), inRunsOf8(changedRects(swapped, moved), 100));
-  // A frame whose width is no multiple of 8: the last run is cut at the edge.
-  Image odd(45, 20, kWhite), oddChanged = odd;
-  SentFrame fresh;
-  fresh.changesTo(odd);
-  oddChanged.set(44, 19, kRed);
-  EXPECT_EQ(fresh.changesTo(oddChanged), (std::vector<Rect>{{40, 19, 5, 1}}));
+  EXPECT_EQ(sent.changesTo(small, {{3, 4, 1, 1}}), (std::vector<Rect>{{0, 0, 100, 50}}));
+  EXPECT_TRUE(sent.changesTo(small, {}).empty());
 }
 
-// A region that could not be sent comes again in the next update, though its pixels did not
-// change; the rest stays sent.
+// A region that could not be sent comes again in the next update, though nothing changed
+// there; the rest stays sent.
 TEST(FrameDiff, AForgottenRegionIsSentAgain) {
   Image frame(100, 50, kWhite);
   SentFrame sent;
-  sent.changesTo(frame);
+  sent.changesTo(frame, {});
   sent.forget({10, 5, 3, 2});
-  EXPECT_EQ(sent.changesTo(frame), (std::vector<Rect>{{8, 5, 8, 2}}));
-  EXPECT_TRUE(sent.changesTo(frame).empty());
+  EXPECT_EQ(sent.changesTo(frame, {}), (std::vector<Rect>{{10, 5, 3, 2}}));
+  EXPECT_TRUE(sent.changesTo(frame, {}).empty());
   sent.forget({-5, -5, 500, 500});  // clipped to the frame
-  EXPECT_EQ(sent.changesTo(frame), (std::vector<Rect>{{0, 0, 100, 50}}));
+  EXPECT_EQ(sent.changesTo(frame, {}), (std::vector<Rect>{{0, 0, 100, 50}}));
 }
 
 }  // namespace

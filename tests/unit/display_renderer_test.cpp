@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 
@@ -191,6 +192,78 @@ TEST_F(RendererTest, PatchedFramesEqualFreshOnes) {
       const Image& patched = r.compose(*display, scale);
       ASSERT_TRUE(same(patched, fresh(scale)))
           << "seed " << seed << ", scale " << scale << ", step " << step;
+    }
+  }
+}
+
+TEST_F(RendererTest, EveryChangedPixelLiesInTheDamage) {
+  // Random console writes, panels opened, drawn in (the same texts again too), restacked by
+  // closing and closed; after each compose every pixel that differs from the frame before
+  // lies inside a rectangle of the damage, at scale 1 (with close damage or not) and others.
+  const struct {
+    unsigned seed;
+    double scale;
+    bool close;
+    int steps;
+  } runs[] = {{3, 1.0, true, 80}, {4, 1.0, false, 40}, {5, 1.5, true, 40}, {6, 2.0, true, 40},
+              {7, 0.75, true, 30}};
+  for (const auto& [seed, scale, close, steps] : runs) {
+    SetUp();
+    std::mt19937 rng(seed);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    Renderer r(*fonts);
+    r.findCloseDamage(close);
+    Image before = r.compose(*display, scale);
+    ASSERT_EQ(r.damage(), (std::vector<Rect>{{0, 0, before.width(), before.height()}}));
+    std::vector<int> open;
+    for (int step = 0; step < steps; ++step) {
+      switch (pick(0, 5)) {
+        case 0:
+          display->console.setColours(pick(0, 15), pick(0, 15));
+          display->console.locate(pick(1, 70), pick(1, 200));
+          display->console.print(std::string(pick(1, 30), char(pick(32, 255))));
+          break;
+        case 1:
+          open.push_back(display->openPanel(pick(0, 1) ? "" : "Caption", pick(-50, 1500),
+                                            pick(-50, 750), pick(1, 500), pick(1, 300)));
+          break;
+        case 2:
+        case 3:
+          if (!open.empty()) {
+            // A page of a list: a box, then texts in rows, some as they were.
+            display->setTarget(open[pick(0, int(open.size()) - 1)]);
+            display->box(0, 0, pick(50, 400), pick(50, 300), kBlack, kWhite);
+            display->setFont(pick(0, 1) ? "arial" : "calibri", pick(8, 14), pick(0, 3));
+            display->setBackColour(kWhite);
+            for (int row = 0; row < 6; ++row) {
+              display->setPosition(4, 4 + 20 * row);
+              display->print(pick(0, 1) ? "Glu-A1 a" : "BEZOSTAJA " + std::to_string(pick(1, 9)));
+            }
+          }
+          break;
+        case 4:
+          if (!open.empty()) {
+            const int i = pick(0, int(open.size()) - 1);
+            display->setTarget(open[i]);
+            display->closeTarget();
+            open.erase(open.begin() + i);
+          }
+          break;
+        case 5:
+          break;  // nothing changed: no damage
+      }
+      const Image& now = r.compose(*display, scale);
+      const std::vector<Rect>& damage = r.damage();
+      ASSERT_EQ(now.width(), before.width());
+      for (int y = 0; y < now.height(); ++y)
+        for (int x = 0; x < now.width(); ++x)
+          if (!(now.at(x, y) == before.at(x, y))) {
+            ASSERT_TRUE(std::any_of(damage.begin(), damage.end(),
+                                    [&](const Rect& d) { return d.contains(x, y); }))
+                << "seed " << seed << ", scale " << scale << ", step " << step << ": pixel " << x
+                << "," << y << " changed outside the damage";
+          }
+      before = now;
     }
   }
 }

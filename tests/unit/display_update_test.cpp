@@ -64,6 +64,98 @@ Update read(const std::string& m) {
   return u;
 }
 
+// An operations record read back: the held count, the keep bits, and each appended
+// operation with its place, style and text resolved as the page resolves them.
+struct ReadOp {
+  int kind = 0, x = 0, y = 0, x2 = 0, y2 = 0, font = -1, width = -1;  // width -1: left out
+  std::string fg, bg, text, head;  // head: the operation's own bytes before the texts
+};
+struct ReadOps {
+  bool valid = false;
+  std::uint32_t handle = 0, held = 0;
+  std::string keep;
+  std::vector<ReadOp> ops;
+};
+
+ReadOps readOps(const std::string& p) {
+  ReadOps r;
+  std::size_t at = 0;
+  auto need = [&](std::size_t n) { return at + n <= p.size(); };
+  auto var = [&](std::uint64_t& v) {
+    v = 0;
+    for (int shift = 0; shift < 64; shift += 7) {
+      if (!need(1)) return false;
+      const auto b = static_cast<std::uint8_t>(p[at++]);
+      v |= std::uint64_t(b & 0x7F) << shift;
+      if (b < 0x80) return true;
+    }
+    return false;
+  };
+  auto svar = [&](int& v) {
+    std::uint64_t u;
+    if (!var(u)) return false;
+    v = static_cast<int>(u & 1 ? -static_cast<long long>((u + 1) / 2) : static_cast<long long>(u / 2));
+    return true;
+  };
+  if (!need(8)) return r;
+  r.handle = u32(p, 0);
+  r.held = u32(p, 4);
+  at = 8;
+  if (!need((r.held + 7) / 8 + 4)) return r;
+  r.keep = p.substr(at, (r.held + 7) / 8);
+  at += r.keep.size();
+  const std::uint32_t added = u32(p, at);
+  at += 4;
+  int x = 0, y = 0, font = -1;
+  std::string fg, bg;
+  for (std::uint32_t i = 0; i < added; ++i) {
+    const std::size_t start = at;
+    if (!need(1)) return r;
+    const auto head = static_cast<std::uint8_t>(p[at++]);
+    ReadOp op;
+    op.kind = head & 3;
+    int dx, dy;
+    if (!svar(dx) || !svar(dy)) return r;
+    op.x = x += dx;
+    op.y = y += dy;
+    if (op.kind == update::kBoxOp) {
+      int w, h;
+      if (!svar(w) || !svar(h) || !need(7)) return r;
+      op.x2 = op.x + w;
+      op.y2 = op.y + h;
+      op.fg = p.substr(at, 3);
+      op.bg = p[at + 3] ? p.substr(at + 4, 3) : "";
+      at += 7;
+    } else if (op.kind == update::kTextOp) {
+      if (!(head & update::kSameStyle)) {
+        std::uint64_t f;
+        if (!var(f) || !need(6)) return r;
+        font = static_cast<int>(f);
+        fg = p.substr(at, 3);
+        bg = p.substr(at + 3, 3);
+        at += 6;
+      }
+      op.font = font;
+      op.fg = fg;
+      op.bg = bg;
+      if ((head & update::kGivenWidth) && !svar(op.width)) return r;
+    } else {
+      return r;
+    }
+    op.head = p.substr(start, at - start);
+    r.ops.push_back(op);
+  }
+  for (ReadOp& op : r.ops) {
+    if (op.kind != update::kTextOp) continue;
+    std::uint64_t n;
+    if (!var(n) || !need(n)) return r;
+    op.text = p.substr(at, n);
+    at += n;
+  }
+  r.valid = at == p.size();
+  return r;
+}
+
 class DisplayUpdateTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -208,10 +300,60 @@ TEST_F(DisplayUpdateTest, PanelOperationsAreSentOnceAndCoveredOnesDropped) {
   EXPECT_EQ(u32(ops->payload, 4), 2u);                      // the page held two
   EXPECT_EQ(static_cast<std::uint8_t>(ops->payload[8]), 2);  // keeps the second
   EXPECT_EQ(u32(ops->payload, 9), 1u);                      // one appended
-  EXPECT_EQ(static_cast<std::uint8_t>(ops->payload[13]), update::kTextOp);
-  EXPECT_NE(ops->payload.find("Other here"), std::string::npos);
+  const ReadOps read = readOps(ops->payload);
+  ASSERT_TRUE(read.valid);
+  ASSERT_EQ(read.ops.size(), 1u);
+  EXPECT_EQ(read.ops[0].kind, update::kTextOp);
+  EXPECT_EQ(read.ops[0].text, "Other here");
   // Only the characters "Name" did not have are new glyphs: O, t, h, r and the blank.
   EXPECT_EQ(u.count(update::kGlyph), 5);
+}
+
+// A list page drawn again with other texts in the same places: each operation is written
+// against the one before it, so the operations' bytes repeat the last page's exactly and
+// only the texts differ (what the session's kept deflate stream turns into references).
+TEST_F(DisplayUpdateTest, OperationsOfARedrawnListRepeatAndOnlyTheirTextsDiffer) {
+  encoder->encode(*display, 1.0);
+  const int h = display->openPanel("", 0, 30, 400, 300);
+  display->setTarget(h);
+  auto page = [&](const std::vector<std::string>& names) {
+    display->box(0, 0, 400, 300, kWhite, kWhite);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      display->setFont("arial", 10, 0);
+      display->printAt(10, 20 * int(i), names[i]);
+      display->setFont("arial", 10, kBold);
+      display->printAt(200, 20 * int(i), "a/b");
+      display->printAt(240, 20 * int(i), "c");
+    }
+    const Update u = read(encoder->encode(*display, 1.0));
+    EXPECT_TRUE(u.valid);
+    const Record* ops = u.first(update::kOps);
+    return ops ? readOps(ops->payload) : ReadOps{};
+  };
+  const ReadOps one = page({"ALPHA", "BETA", "GAMMA"});
+  const ReadOps two = page({"DELTA 1", "EPSILON", "ZETA-2"});
+  ASSERT_TRUE(one.valid);
+  ASSERT_TRUE(two.valid);
+  ASSERT_EQ(one.ops.size(), 10u);  // the box and nine texts
+  ASSERT_EQ(two.ops.size(), 10u);
+  EXPECT_EQ(two.held, 10u);
+  EXPECT_EQ(two.keep, std::string(2, '\0'));  // the new box covers them all
+  for (std::size_t i = 0; i < 10; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(one.ops[i].head, two.ops[i].head);
+    EXPECT_EQ(two.ops[i].width, -1);  // the page sums the advances
+  }
+  EXPECT_EQ(two.ops[1].text, "DELTA 1");
+  EXPECT_EQ(two.ops[1].x, 10);
+  EXPECT_EQ(two.ops[7].y, 40);
+  EXPECT_EQ(two.ops[9].x, 240);
+  EXPECT_EQ(two.ops[9].text, "c");
+  EXPECT_NE(two.ops[1].font, two.ops[2].font);
+  EXPECT_EQ(two.ops[2].font, two.ops[6].font);
+  EXPECT_EQ(two.ops[3].font, two.ops[2].font);
+  // A text in the style of the one before says only its head and its steps.
+  EXPECT_EQ(two.ops[3].head.size(), 3u);
+  EXPECT_GT(two.ops[2].head.size(), 3u);
 }
 
 TEST_F(DisplayUpdateTest, ClosingAndRestackingResendTheStackOnly) {

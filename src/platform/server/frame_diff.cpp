@@ -9,9 +9,6 @@ namespace ventrask {
 namespace {
 
 constexpr int kTile = 32;
-// The sent frame's hashes cover runs of this many pixels of a tile's row.
-constexpr int kGroup = 8;
-constexpr int kGroups = kTile / kGroup;
 constexpr std::size_t kMaxRects = 48;
 
 // The bounding box of the differing pixels inside r, or an empty rectangle.
@@ -96,39 +93,6 @@ std::vector<Rect> mergedChanges(int w, int h, TileDiffers tileDiffers, Shrink sh
   return out;
 }
 
-constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15ull;
-
-std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
-  h ^= v;
-  h *= kMix;
-  return h ^ (h >> 29);
-}
-
-// A row segment of a tile: its bytes eight at a time, then the rest.
-std::uint64_t hashBytes(const unsigned char* p, std::size_t n) {
-  std::uint64_t h = n;
-  for (; n >= 8; p += 8, n -= 8) {
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    h = mix(h, v);
-  }
-  std::uint64_t rest = 0;
-  std::memcpy(&rest, p, n);
-  return mix(h, rest);
-}
-
-// A whole run of 8 pixels (24 bytes) as three words, weighted by odd constants and summed:
-// a change of any one word always changes the sum, and the three products are independent,
-// so the runs of a row hash at the speed of loading them.
-std::uint64_t hashRun(const unsigned char* p) {
-  static_assert(kGroup * sizeof(Rgb) == 24);
-  std::uint64_t a, b, c;
-  std::memcpy(&a, p, 8);
-  std::memcpy(&b, p + 8, 8);
-  std::memcpy(&c, p + 16, 8);
-  return a * 0x9E3779B97F4A7C15ull + b * 0xC2B2AE3D27D4EB4Full + c * 0x165667B19E3779F9ull;
-}
-
 }  // namespace
 
 std::vector<Rect> changedRects(const Image& before, const Image& after) {
@@ -140,46 +104,37 @@ std::vector<Rect> changedRects(const Image& before, const Image& after) {
       [&](Rect r) { return shrink(before, after, r); });
 }
 
-std::vector<Rect> SentFrame::changesTo(const Image& frame) {
+std::vector<Rect> SentFrame::changesTo(const Image& frame, const std::vector<Rect>& damage) {
   const int w = frame.width(), h = frame.height();
   if (w <= 0 || h <= 0) return {};
+  if (w != width_ || h != height_) {
+    width_ = w;
+    height_ = h;
+    owed_.clear();
+    return {Rect{0, 0, w, h}};
+  }
   const int tilesAcross = (w + kTile - 1) / kTile, tilesDown = (h + kTile - 1) / kTile;
-  constexpr std::size_t perTile = std::size_t(kTile) * kGroups;
-  const bool whole = w != width_ || h != height_;
-  if (whole) hashes_.assign(std::size_t(tilesAcross) * tilesDown * perTile, 0);
-
-  // Tile by tile: the new hashes against the kept ones give the tile's changed box, then
-  // replace them, so no second copy is ever held.
   std::vector<Rect> boxes(std::size_t(tilesAcross) * tilesDown);
-  const auto* bytes = reinterpret_cast<const unsigned char*>(frame.data());
-  for (int ty = 0; ty < tilesDown; ++ty)
-    for (int tx = 0; tx < tilesAcross; ++tx) {
-      const std::size_t tile = std::size_t(ty) * tilesAcross + tx;
-      const int x = tx * kTile, y = ty * kTile;
-      const int tw = std::min(kTile, w - x), th = std::min(kTile, h - y);
-      std::uint64_t* kept = hashes_.data() + tile * perTile;
-      int x0 = x + tw, x1 = x - 1, y0 = y + th, y1 = y - 1;
-      for (int r = 0; r < th; ++r) {
-        const unsigned char* row = bytes + (std::size_t(y + r) * w + x) * sizeof(Rgb);
-        for (int g = 0; g * kGroup < tw; ++g) {
-          const int n = std::min(kGroup, tw - g * kGroup);
-          const unsigned char* run = row + g * kGroup * sizeof(Rgb);
-          const std::uint64_t hash =
-              n == kGroup ? hashRun(run) : hashBytes(run, std::size_t(n) * sizeof(Rgb));
-          std::uint64_t& old = kept[r * kGroups + g];
-          if (hash == old) continue;
-          old = hash;
-          y0 = std::min(y0, y + r);
-          y1 = std::max(y1, y + r);
-          x0 = std::min(x0, x + g * kGroup);
-          x1 = std::max(x1, x + g * kGroup + n - 1);
+  auto add = [&](Rect d) {
+    const int x0 = std::max(d.x, 0), y0 = std::max(d.y, 0);
+    const int x1 = std::min(d.x + d.w, w), y1 = std::min(d.y + d.h, h);
+    if (x1 <= x0 || y1 <= y0) return;
+    for (int ty = y0 / kTile; ty <= (y1 - 1) / kTile; ++ty)
+      for (int tx = x0 / kTile; tx <= (x1 - 1) / kTile; ++tx) {
+        const int bx0 = std::max(x0, tx * kTile), by0 = std::max(y0, ty * kTile);
+        const int bx1 = std::min(x1, (tx + 1) * kTile), by1 = std::min(y1, (ty + 1) * kTile);
+        Rect& b = boxes[std::size_t(ty) * tilesAcross + tx];
+        if (b.w <= 0) {
+          b = {bx0, by0, bx1 - bx0, by1 - by0};
+          continue;
         }
+        const int ux0 = std::min(b.x, bx0), uy0 = std::min(b.y, by0);
+        b = {ux0, uy0, std::max(b.x + b.w, bx1) - ux0, std::max(b.y + b.h, by1) - uy0};
       }
-      if (x1 >= x0) boxes[tile] = {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
-    }
-  width_ = w;
-  height_ = h;
-  if (whole) return {Rect{0, 0, w, h}};
+  };
+  for (const Rect& d : damage) add(d);
+  for (const Rect& d : owed_) add(d);
+  owed_.clear();
 
   auto boxOf = [&](int x, int y) -> const Rect& {
     return boxes[std::size_t(y / kTile) * tilesAcross + x / kTile];
@@ -203,18 +158,7 @@ std::vector<Rect> SentFrame::changesTo(const Image& frame) {
 }
 
 void SentFrame::forget(Rect region) {
-  // A kept hash no run of pixels gives (but by a 2^-64 chance) marks the run as unsent.
-  constexpr std::uint64_t kUnsent = 0x9e3779b97f4a7c15ULL;
-  const int x0 = std::max(region.x, 0), y0 = std::max(region.y, 0);
-  const int x1 = std::min(region.x + region.w, width_), y1 = std::min(region.y + region.h, height_);
-  if (x0 >= x1 || y0 >= y1) return;
-  const int tilesAcross = (width_ + kTile - 1) / kTile;
-  constexpr std::size_t perTile = std::size_t(kTile) * kGroups;
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0 - x0 % kGroup; x < x1; x += kGroup) {
-      const std::size_t tile = std::size_t(y / kTile) * tilesAcross + x / kTile;
-      hashes_[tile * perTile + (y % kTile) * kGroups + (x % kTile) / kGroup] = kUnsent;
-    }
+  owed_.push_back(region);
 }
 
 }  // namespace ventrask

@@ -16,22 +16,22 @@ namespace ventrask {
 // sizes differ or before is empty.
 std::vector<Rect> changedRects(const Image& before, const Image& after);
 
-// The frame a page was last sent, kept as a 64-bit hash of every run of 8 pixels of each
-// tile's rows (1.3 MB for 1600 x 814 instead of the 3.9 MB of the frame): the rows of a
-// changed run bound the change exactly, its columns to the run's 8 pixels, so the
-// rectangles are changedRects' widened to the next multiples of 8.
+// What a page has of the frame: nothing (then the next update is the whole frame), or the
+// frame of this size as of the last update, so that the next one is what the renderer
+// changed since (its damage), with the regions that could not be sent, merged as above: per
+// 32 x 32 tile the box of the damage in it, runs of tiles, each shrunk to its boxes.
 class SentFrame {
  public:
-  // What changed between the frame last given here and this one (the whole frame the first
-  // time, or when the size changed); this frame is then the one the page has.
-  std::vector<Rect> changesTo(const Image& frame);
+  // What to send for this frame, given the regions that changed since the last one (the
+  // whole frame the first time, or when the size changed); this frame is then the page's.
+  std::vector<Rect> changesTo(const Image& frame, const std::vector<Rect>& damage);
   // The page does not have region after all (it could not be sent): the next changesTo
   // counts it as changed.
   void forget(Rect region);
 
  private:
   int width_ = 0, height_ = 0;
-  std::vector<std::uint64_t> hashes_;  // per tile, per pixel row, per run of 8 pixels
+  std::vector<Rect> owed_;  // regions not sent
 };
 
 }  // namespace ventrask

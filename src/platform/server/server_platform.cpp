@@ -47,12 +47,15 @@ bool ServerPlatform::present() {
 bool ServerPlatform::presentUpdate() {
   const std::string update = encoder_.encode(display_, scale_);
   if (update.empty()) return true;
-  wire::updateMessage(update, message_);
+  deflater_.encode(update, message_);
   return channel_.send(message_, true);
 }
 
 bool ServerPlatform::presentFrame() {
-  if (!renderer_) renderer_ = std::make_unique<Renderer>(display_.fonts());
+  if (!renderer_) {
+    renderer_ = std::make_unique<Renderer>(display_.fonts());
+    renderer_->findCloseDamage(true);
+  }
   const Image& frame = renderer_->compose(display_, scale_);
   if (scale_ != sentScale_) {
     if (!channel_.send(wire::scaleMessage(scale_, frame.width(), frame.height()), false))
@@ -60,17 +63,19 @@ bool ServerPlatform::presentFrame() {
     sentScale_ = scale_;
     announced_ = -1;  // the page is told again when the frame at the new size is whole
   }
-  std::vector<Rect> rects = sent_.changesTo(frame);
+  // What the renderer changed is what the page lacks; the encoder's buffers are the session's.
+  std::vector<Rect> rects = sent_.changesTo(frame, renderer_->damage());
   for (const Rect& r : rects) {
-    std::string message = wire::rectangleMessage(frame, r);
+    const std::string& message = rectangles_.encode(frame, r);
     if (message.empty()) {
       // Not encoded (out of memory): the page keeps its old pixels there, so the region
       // goes again with the next update.
       sent_.forget(r);
       continue;
     }
-    if (!channel_.send(std::move(message), true)) return false;
+    if (!channel_.send(message, true)) return false;  // the channel keeps a copy of its size
   }
+  rectangles_.trim();
   return true;
 }
 

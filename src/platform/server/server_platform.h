@@ -1,7 +1,7 @@
 // A session's Platform. Before the program blocks for input it composes the frame with the
-// one Renderer, sends the rectangles that differ from the frame last sent (the first time,
-// the whole frame) and then `ready` with the count of inputs taken so far. Clicks map to
-// cells as in the window: the 22-pixel band and open panels take none (such a click is
+// one Renderer, sends the rectangles the renderer changed since the frame last sent (the
+// first time, the whole frame) and then `ready` with the count of inputs taken so far.
+// Clicks map to cells as in the window: the 22-pixel band and open panels take none (such a click is
 // taken and counted, but is no event). A viewport message sets the scale the frame is
 // composed at (it is no input and not counted); the page hears the new size in a scale
 // message before the first rectangle at it, and `ready` again after; `ready` says what the
@@ -29,7 +29,9 @@
 #include "display/renderer.h"
 #include "platform/server/frame_diff.h"
 #include "platform/server/memory_budget.h"
+#include "platform/server/rectangle_encoder.h"
 #include "platform/server/session_channel.h"
+#include "platform/server/update_deflater.h"
 
 namespace ventrask {
 
@@ -66,9 +68,11 @@ class ServerPlatform : public Platform {
   // Version 1 and 2 pages: made at the first frame.
   std::unique_ptr<Renderer> renderer_;
   SentFrame sent_;  // the frame as the page has it
+  RectangleEncoder rectangles_;
   // Version 3 pages.
   int wireVersion_ = 2;
   DisplayUpdateEncoder encoder_;
+  UpdateDeflater deflater_;
   std::string message_;
   std::deque<InputEvent> pending_;
   long consumed_ = 0;

@@ -10,7 +10,7 @@
 #include <zlib.h>
 
 #include "display/keys.h"
-#include "display/png_writer.h"
+#include "platform/server/rectangle_encoder.h"
 
 namespace ventrask::wire {
 
@@ -81,11 +81,6 @@ Message parseViewport(const json& m) {
   return Viewport{int(width), int(height), r->get<double>(), int(version)};
 }
 
-void put16(std::string& out, int v) {
-  out.push_back(static_cast<char>(v & 0xFF));
-  out.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-
 }  // namespace
 
 Message parseMessage(std::string_view text) {
@@ -103,16 +98,8 @@ Message parseMessage(std::string_view text) {
 }
 
 std::string rectangleMessage(const Image& frame, Rect region) {
-  std::string png = encodePng(frame, region);
-  if (png.empty()) return {};
-  std::string out;
-  out.reserve(8 + png.size());
-  put16(out, region.x);
-  put16(out, region.y);
-  put16(out, region.w);
-  put16(out, region.h);
-  out += png;
-  return out;
+  RectangleEncoder encoder;
+  return encoder.encode(frame, region);
 }
 
 std::string readyMessage(long consumed, Waiting waiting) {
@@ -146,24 +133,6 @@ double viewportScale(const Viewport& v, double most) {
   const double fit = std::min(v.width * v.ratio / kFrameWidth, v.height * v.ratio / kFrameHeight);
   const double s = std::floor(fit * 100 + 1e-9) / 100;
   return std::clamp(s, kMinFrameScale, std::max(kMinFrameScale, most));
-}
-
-void updateMessage(std::string_view update, std::string& out) {
-  out.assign(update.substr(0, 4));
-  if (update.size() <= 4) return;
-  const std::string_view records = update.substr(4);
-  uLongf size = compressBound(records.size());
-  out.resize(4 + size);
-  if (records.size() > 64 &&
-      compress2(reinterpret_cast<Bytef*>(out.data() + 4), &size,
-                reinterpret_cast<const Bytef*>(records.data()), records.size(), 6) == Z_OK &&
-      size < records.size()) {
-    out.resize(4 + size);
-    out[3] = static_cast<char>(out[3] | kDeflated);
-    return;
-  }
-  out.resize(4);
-  out.append(records);
 }
 
 std::string scaleMessage(double scale, int width, int height) {

@@ -56,13 +56,11 @@ using Message = std::variant<Key, Click, Viewport, Refusal>;
 Message parseMessage(std::string_view text);
 
 // A binary frame message: the header and the PNG of region of frame; empty when the region
-// cannot be encoded.
+// cannot be encoded. A session keeps a RectangleEncoder (rectangle_encoder.h) instead.
 std::string rectangleMessage(const Image& frame, Rect region);
 
-// A version-3 update (display_update.h's message) as sent: past its 4-byte header the records
-// deflated (zlib) when that makes it smaller, said by header flag 2. out's buffer is reused.
+// A version-3 update's header flag: its records are deflated (update_deflater.h).
 inline constexpr unsigned kDeflated = 2;
-void updateMessage(std::string_view update, std::string& out);
 
 // What the program waits for when it announces ready: the page shows its text entry for
 // the waits that take a key.

@@ -92,6 +92,23 @@
       return v;
     }
     text() { return this.take(this.u32()); }
+    // LEB128, and signed values zigzagged into it.
+    varint() {
+      let v = 0;
+      let scale = 1;
+      for (;;) {
+        if (this.at >= this.end) throw new Error('record overruns');
+        const b = this.bytes[this.at];
+        this.at += 1;
+        v += (b & 0x7f) * scale;
+        if (b < 0x80) return v;
+        scale *= 128;
+      }
+    }
+    signed() {
+      const v = this.varint();
+      return v % 2 ? -(v + 1) / 2 : v / 2;
+    }
   }
 
   class Compositor {
@@ -158,7 +175,7 @@
     apply(buffer) {
       const started = performance.now();
       const bytes = new Uint8Array(buffer);
-      if (bytes.length < 4 || bytes[0] !== 0x56 || bytes[1] !== 0x33 || bytes[2] !== 1) return;
+      if (bytes.length < 4 || bytes[0] !== 0x56 || bytes[1] !== 0x33 || bytes[2] !== 2) return;
       if (bytes[3] & 1) this.clear();
       const r = new Reader(buffer, 4, bytes.length);
       while (r.at + 5 <= bytes.length) {
@@ -284,23 +301,51 @@
       }
       const firstAdded = ops.length;
       const added = r.u32();
+      // Each operation is written against the one before it; the texts' bytes follow them all.
+      let x = 0;
+      let y = 0;
+      let style = null;
+      const texts = [];
       for (let i = 0; i < added; i += 1) {
-        const kind = r.u8();
+        const head = r.u8();
+        const kind = head & 3;
         if (kind === 1) {
-          const op = { kind, x1: r.i32(), y1: r.i32(), x2: r.i32(), y2: r.i32(), outline: r.rgb() };
+          const op = { kind, x1: x + r.signed(), y1: y + r.signed() };
+          op.x2 = op.x1 + r.signed();
+          op.y2 = op.y1 + r.signed();
+          op.outline = r.rgb();
           const filled = r.u8() === 1;
           const fill = r.rgb();
           op.fill = filled ? fill : null;
+          x = op.x1;
+          y = op.y1;
           ops.push(op);
         } else if (kind === 2) {
-          const op = { kind, x: r.i32(), y: r.i32(), width: r.i32(), font: r.u16() };
-          op.fg = r.rgb();
-          op.bg = r.rgb();
-          op.text = r.text();
+          const op = { kind, x: x + r.signed(), y: y + r.signed() };
+          if (!(head & 4) || !style) style = { font: r.varint(), fg: r.rgb(), bg: r.rgb() };
+          op.font = style.font;
+          op.fg = style.fg;
+          op.bg = style.bg;
+          op.width = head & 8 ? r.signed() : -1;
+          x = op.x;
+          y = op.y;
+          texts.push(op);
           ops.push(op);
         } else {
           break;
         }
+      }
+      for (const op of texts) {
+        op.text = r.take(r.varint());
+        if (op.width >= 0) continue;
+        // The width the server left out: its glyphs' advances.
+        const font = this.fonts[op.font];
+        let w = 0;
+        if (font) for (let i = 0; i < op.text.length; i += 1) {
+          const g = font.glyphs[op.text[i]];
+          if (g) w += g.advance;
+        }
+        op.width = w;
       }
       if (!p) return;
       const same = this.sameAgain(p, p.ops, kept, dropped, ops, firstAdded);
@@ -794,18 +839,56 @@
     return true;
   }
 
+  // The session's inflater. The records of every deflated update continue one raw deflate
+  // stream that a reset update starts afresh; each piece ends with a sync flush whose last
+  // four bytes (00 00 FF FF) the server leaves off, and the header says how many bytes it
+  // inflates to. Updates are inflated in the order they came.
+  const SYNC_TAIL = [0, 0, 0xff, 0xff];
+  let stream = null;
+  let queue = Promise.resolve();
+  function openStream() {
+    const ds = new DecompressionStream('deflate-raw');
+    const writer = ds.writable.getWriter();
+    const reader = ds.readable.getReader();
+    let left = new Uint8Array(0);
+    return async (piece, length) => {
+      // Not awaited: a write settles only once its output is read.
+      writer.write(piece).catch(() => {});
+      const out = new Uint8Array(length);
+      let have = 0;
+      while (have < length) {
+        if (left.length === 0) {
+          const { value, done } = await reader.read();
+          if (done) throw new Error('the update stream ended');
+          left = value;
+        }
+        const n = Math.min(left.length, length - have);
+        out.set(left.subarray(0, n), have);
+        have += n;
+        left = left.subarray(n);
+      }
+      return out;
+    };
+  }
   // An update as it came: past its header, deflated records are inflated first.
-  async function inflate(buffer) {
+  function inflate(buffer) {
     const bytes = new Uint8Array(buffer);
-    if (bytes.length < 4 || !(bytes[3] & 2)) return buffer;
-    const stream = new Blob([bytes.subarray(4)]).stream()
-      .pipeThrough(new DecompressionStream('deflate'));
-    const records = new Uint8Array(await new Response(stream).arrayBuffer());
-    const out = new Uint8Array(4 + records.length);
-    out.set(bytes.subarray(0, 4));
-    out[3] &= ~2;
-    out.set(records, 4);
-    return out.buffer;
+    if (bytes.length < 8 || !(bytes[3] & 2)) return Promise.resolve(buffer);
+    if ((bytes[3] & 1) || !stream) stream = openStream();
+    const take = stream;
+    const length = new DataView(buffer).getUint32(4, true);
+    const piece = new Uint8Array(bytes.length - 8 + SYNC_TAIL.length);
+    piece.set(bytes.subarray(8));
+    piece.set(SYNC_TAIL, bytes.length - 8);
+    const done = queue.then(() => take(piece, length)).then((records) => {
+      const out = new Uint8Array(4 + length);
+      out.set(bytes.subarray(0, 4));
+      out[3] &= ~2;
+      out.set(records, 4);
+      return out.buffer;
+    });
+    queue = done.catch(() => {});
+    return done;
   }
 
   // An update starts with "V3"; a version-2 rectangle's first two bytes are its x (< 13142).
