@@ -96,7 +96,7 @@ void check(const std::string& m) {
     std::uint32_t len = 0;
     for (int i = 3; i >= 0; --i) len = (len << 8) | static_cast<std::uint8_t>(m[at + 1 + i]);
     const unsigned tag = static_cast<std::uint8_t>(m[at]);
-    if (tag < 1 || tag > 8 || len > m.size() - at - 5) std::abort();
+    if (tag < 1 || tag > ventrask::update::kCellTexts || len > m.size() - at - 5) std::abort();
     if (tag == ventrask::update::kOps) checkOps(m, at + 5, at + 5 + len);
     at += 5 + len;
   }
@@ -132,6 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       case 2:
         display.setTarget(static_cast<int>(in.byte() % 8));
+        if (in.byte() & 1) display.nameTarget(in.text());
         break;
       case 3: {
         const FontSpec& f = faces[in.byte() % 4];
@@ -147,8 +148,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       case 5:
         display.console.setColours(static_cast<int>(in.byte()), static_cast<int>(in.byte()));
-        display.console.printAt(static_cast<int>(in.byte()), static_cast<int>(in.byte()),
-                                in.text());
+        display.console.locate(static_cast<int>(in.byte()), static_cast<int>(in.byte()));
+        if (in.byte() & 1)
+          display.console.printWindows1252(in.text());
+        else
+          display.console.print(in.text());
         break;
       case 6:
         display.console.setSize(static_cast<int>(in.byte()) + 1, static_cast<int>(in.byte()) + 1);

@@ -22,6 +22,16 @@ void Display::closeTarget() {
   ++layoutGeneration_;
 }
 
+void Display::nameTarget(std::string_view name) {
+  if (Panel* p = targetPanel()) p->setName(name);
+}
+
+std::string_view Display::title() const {
+  for (auto it = panels_.rbegin(); it != panels_.rend(); ++it)
+    if (!(*it)->title().empty()) return (*it)->title();
+  return {};
+}
+
 Panel* Display::targetPanel() {
   for (auto& p : panels_)
     if (p->handle() == target_) return p.get();

@@ -27,6 +27,11 @@ class Display {
   void setTarget(int handle);
   void closeTarget();
   int target() const { return target_; }
+  // Names the target panel (Windows-1252) for the screen's title, so that a panel without a
+  // caption (a record view) can say what it shows.
+  void nameTarget(std::string_view name);
+  // The screen's title: the topmost panel's that has one (Panel::title), or empty.
+  std::string_view title() const;
 
   void setFont(std::string_view face, int points, int style);
   void setTextColour(Rgb colour);

@@ -155,6 +155,7 @@ void DisplayUpdateEncoder::start(const Display& display, double s) {
   glyphs_.clear();
   panels_.clear();
   layout_ = ~std::uint64_t(0);
+  titleSent_ = false;
   beginRecord(update::kScale);
   putF64(*record_, s);
   put16(*record_, scaledEdge(kFrameWidth, s));
@@ -195,13 +196,23 @@ void DisplayUpdateEncoder::encodeConsole(const TextConsole& console, bool all) {
       beginRecord(update::kCells);
       put16(*record_, row);
       put16(*record_, col + 1);
+      bool texts = false;
       for (int c = col; c <= last; ++c) {
         kept[c] = now[c];
         put8(*record_, now[c].ch);
         put8(*record_, ((now[c].fg & 15u) << 4) | (now[c].bg & 15u));
         needConsoleGlyph(now[c].ch, cellW_[c + 1], cellH_[row]);
+        texts = texts || now[c].text != 0;
       }
       endRecord();
+      // A cells record clears the cells' letters on the page; the run's letters follow it.
+      if (texts) {
+        beginRecord(update::kCellTexts);
+        put16(*record_, row);
+        put16(*record_, col + 1);
+        for (int c = col; c <= last; ++c) put8(*record_, now[c].text);
+        endRecord();
+      }
       col = last + 1;
     }
   }
@@ -346,6 +357,16 @@ void DisplayUpdateEncoder::encodePanels(const Display& display) {
   for (std::size_t i = 0; i < panels.size(); ++i) encodeOps(*panels[i], panels_[i]);
 }
 
+void DisplayUpdateEncoder::encodeTitle(const Display& display) {
+  const std::string_view title = display.title();
+  if (titleSent_ && title == title_) return;
+  titleSent_ = true;
+  title_ = std::string(title);
+  beginRecord(update::kTitle);
+  putBytes(*record_, title_);
+  endRecord();
+}
+
 std::string DisplayUpdateEncoder::encode(const Display& display, double scale) {
   const double s = clampFrameScale(scale);
   out_.clear();
@@ -354,6 +375,7 @@ std::string DisplayUpdateEncoder::encode(const Display& display, double scale) {
   if (whole) start(display, s);
   encodeConsole(display.console, whole);
   encodePanels(display);
+  encodeTitle(display);
   if (out_.empty() && glyphOut_.empty()) return {};
   std::string message;
   message.reserve(4 + glyphOut_.size() + out_.size());

@@ -36,6 +36,8 @@ enum Tag : std::uint8_t {
   kGlyph = 6,
   kPanels = 7,
   kOps = 8,
+  kTitle = 9,      // the screen's title, when it changed (pages that skip it keep their own)
+  kCellTexts = 10, // the Windows-1252 letters of console cells that show '?' for them
 };
 enum OpKind : std::uint8_t { kBoxOp = 1, kTextOp = 2 };
 // An operation's head byte: its kind in the low two bits, and for a text these flags.
@@ -69,6 +71,7 @@ class DisplayUpdateEncoder {
   void start(const Display& display, double s);
   void encodeConsole(const TextConsole& console, bool all);
   void encodePanels(const Display& display);
+  void encodeTitle(const Display& display);
   void encodeOps(const Panel& panel, SentPanel& sent);
   void putOp(const PanelOp& op);
   // What putOp's operations are written against within one operations record.
@@ -100,6 +103,8 @@ class DisplayUpdateEncoder {
   std::vector<SentPanel> panels_;           // bottom first
   std::vector<const PanelOp*> drawable_;    // scratch: a panel's drawable operations
   std::uint64_t layout_ = ~std::uint64_t(0);
+  std::string title_;  // the title the page holds, once sent
+  bool titleSent_ = false;
   // The message being built; glyph records go to their own buffer, put before the records
   // that use them.
   std::string out_, glyphOut_;

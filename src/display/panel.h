@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "display/fonts.h"
@@ -44,6 +45,10 @@ class Panel {
   int width() const { return width_; }
   int height() const { return height_; }
   bool hasTitleBar() const { return !caption_.empty(); }
+  // What the panel shows, in Windows-1252, for a window's or page's title: its name where a
+  // screen gave one (a record view: the line's name), else its caption.
+  const std::string& title() const { return name_.empty() ? caption_ : name_; }
+  void setName(std::string_view name) { name_ = std::string(name); }
   // Screen rectangle of the whole panel, border and title bar included.
   Rect outerRect() const;
   // Screen position of the client area's top-left pixel.
@@ -73,6 +78,7 @@ class Panel {
 
   int handle_;
   std::string caption_;
+  std::string name_;
   int x_, y_;
   int width_, height_;
   std::vector<PanelOp> ops_;

@@ -1,5 +1,6 @@
 #include "display/text_console.h"
 
+#include "display/code_pages.h"
 #include "display/number_text.h"
 
 namespace ventrask {
@@ -43,24 +44,37 @@ void TextConsole::locate(int row, int column) {
   if (column >= 1 && column <= columns_) column_ = column;
 }
 
-void TextConsole::put(std::uint8_t ch) {
+void TextConsole::put(std::uint8_t ch, std::uint8_t text) {
   cells_[std::size_t(row_ - 1) * columns_ + (column_ - 1)] =
-      ConsoleCell{ch, std::uint8_t(fg_), std::uint8_t(bg_)};
+      ConsoleCell{ch, std::uint8_t(fg_), std::uint8_t(bg_), text};
   touch(row_);
   // Past the right edge the cursor wraps to the next row, scrolling on the last one.
   if (++column_ > columns_) endLine();
 }
 
-void TextConsole::print(std::string_view text) {
+void TextConsole::print(std::string_view text) { printCells(text, {}); }
+
+void TextConsole::printWindows1252(std::string_view text) {
+  const std::string shown = cp1252TextToConsole(text);
+  std::string sides(text.size(), '\0');
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (shown[i] == '?' && text[i] != '?') sides[i] = text[i];
+  printCells(shown, sides);
+}
+
+void TextConsole::printCells(std::string_view text, std::string_view sides) {
+  const auto side = [&](std::size_t i) {
+    return i < sides.size() ? static_cast<std::uint8_t>(sides[i]) : std::uint8_t(0);
+  };
   std::size_t i = 0;
   for (; i < text.size() && !(row_ == rows_ && column_ == 1); ++i)
-    put(static_cast<std::uint8_t>(text[i]));
+    put(static_cast<std::uint8_t>(text[i]), side(i));
   // From the start of the last row each full row of text scrolls the console by one, so of a
   // text with more full rows than the console has, only the last rows_ of them can show: the
   // ones before would be scrolled away unseen, at the cost of a scroll each.
   const std::size_t fullRows = (text.size() - i) / std::size_t(columns_);
   if (fullRows > std::size_t(rows_)) i += (fullRows - rows_) * std::size_t(columns_);
-  for (; i < text.size(); ++i) put(static_cast<std::uint8_t>(text[i]));
+  for (; i < text.size(); ++i) put(static_cast<std::uint8_t>(text[i]), side(i));
 }
 
 void TextConsole::endLine() {

@@ -1,4 +1,5 @@
-// The text console: 125 x 200 cells of code-page-437 bytes with a colour pair each, a cursor
+// The text console: 125 x 200 cells of code-page-437 bytes with a colour pair each (and the
+// Windows-1252 letter a cell shows as '?' where it was written from such a text), a cursor
 // and current colours. Writes run rightwards from the cursor, wrap at the right edge and
 // scroll the buffer up one row when they pass the last row, as a console does.
 #pragma once
@@ -16,6 +17,10 @@ struct ConsoleCell {
   std::uint8_t ch = ' ';
   std::uint8_t fg = 7;
   std::uint8_t bg = 0;
+  // The Windows-1252 byte a cell written from such a text stands for, where code page 437
+  // lacks that letter and the cell shows '?' (0: the cell means what it shows). Only readers
+  // of the text (the page's text layer) use it; the glyph is ch's.
+  std::uint8_t text = 0;
   friend bool operator==(const ConsoleCell&, const ConsoleCell&) = default;
 };
 
@@ -33,6 +38,9 @@ class TextConsole {
   void print(std::string_view text);
   // locate, then print.
   void printAt(int row, int column, std::string_view text);
+  // Prints a Windows-1252 text (a name, a typed code) as code page 437: a letter the console
+  // lacks shows as '?', and its cell keeps the letter's Windows-1252 byte (ConsoleCell::text).
+  void printWindows1252(std::string_view text);
   void endLine();
   void printNumber(float value);
 
@@ -58,7 +66,9 @@ class TextConsole {
   }
 
  private:
-  void put(std::uint8_t ch);
+  void put(std::uint8_t ch, std::uint8_t text = 0);
+  // print, with the Windows-1252 side bytes of each character (empty: none).
+  void printCells(std::string_view text, std::string_view sides);
   void scrollUp();
   void touch(int row);
   void touchAll();

@@ -24,7 +24,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser_test import SKIP, decode_png, differing, find_browser  # noqa: E402
+from browser_support import SKIP, decode_png, differing, find_browser  # noqa: E402
 
 # Names of the fixture lines, in Windows-1252 in the file.
 ACCENTED = ["BÁNKÚTI 1201", "BÁNKÚTI 1205", "ŠIROKÁ", "ŽITNÁ", "ŒUVRE"]

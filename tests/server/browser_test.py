@@ -9,113 +9,16 @@ replay's shots at scale 0.5 and 2), and a busy server as the page tells them.
     browser_test.py SERVER REPLAY DATA_DIR WALK      (exit 77: no Chromium here)
 """
 import base64
-import json
 import os
-import re
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import time
-import zlib
 
-SKIP = 77
-# The page's control bar above the frame.
-BAR = 32
-
-
-def find_browser():
-    for browser, driver in (("/usr/bin/chromium", "/usr/bin/chromedriver"),):
-        if os.access(browser, os.X_OK) and os.access(driver, os.X_OK):
-            return browser, driver
-    return None
-
-
-def decode_png(data):
-    """(width, height, rows of RGB bytes) of an 8-bit RGB or RGBA PNG, not interlaced."""
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise ValueError("not a PNG")
-    pos, idat, width, height, kind = 8, b"", 0, 0, 0
-    while pos < len(data):
-        length, tag = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        pos += 12 + length
-        if tag == b"IHDR":
-            width, height, depth, kind, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            if depth != 8 or kind not in (2, 6) or interlace:
-                raise ValueError("unsupported PNG")
-        elif tag == b"IDAT":
-            idat += body
-        elif tag == b"IEND":
-            break
-    channels = 3 if kind == 2 else 4
-    raw = zlib.decompress(idat)
-    stride = width * channels
-    rows, prev = [], bytearray(stride)
-    for y in range(height):
-        start = y * (stride + 1)
-        ftype, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
-        for i in range(stride):
-            a = line[i - channels] if i >= channels else 0
-            b = prev[i]
-            c = prev[i - channels] if i >= channels else 0
-            if ftype == 1:
-                line[i] = (line[i] + a) & 255
-            elif ftype == 2:
-                line[i] = (line[i] + b) & 255
-            elif ftype == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif ftype == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        prev = line
-        if channels == 4:
-            rgb = bytearray(width * 3)
-            rgb[0::3], rgb[1::3], rgb[2::3] = line[0::4], line[1::4], line[2::4]
-            line = rgb
-        rows.append(bytes(line))
-    return width, height, rows
-
-
-def differing(expected, actual, width=1600, height=814):
-    """How many pixels of the top-left width x height differ, and the first one."""
-    (ew, eh, erows), (aw, ah, arows) = expected, actual
-    if ew < width or eh < height or aw < width or ah < height:
-        return width * height, "sizes %dx%d and %dx%d" % (ew, eh, aw, ah)
-    count, first = 0, None
-    for y in range(height):
-        e, a = erows[y][:width * 3], arows[y][:width * 3]
-        if e == a:
-            continue
-        for x in range(width):
-            if e[3 * x:3 * x + 3] != a[3 * x:3 * x + 3]:
-                count += 1
-                if first is None:
-                    first = "first at %d,%d: %s instead of %s" % (
-                        x, y, tuple(a[3 * x:3 * x + 3]), tuple(e[3 * x:3 * x + 3]))
-    return count, first
-
-
-def walk_steps(path):
-    """(kind, value) per line: ('key', K), ('click', (x, y, button, double)), ('shot', F)."""
-    steps = []
-    for line in open(path, encoding="utf-8").read().splitlines():
-        if not line.strip() or line.lstrip().startswith("#"):
-            continue
-        command, _, arg = line.partition(" ")
-        if command == "key":
-            steps.append(("key", arg if arg == " " else arg.rstrip()))
-        elif command == "type":
-            steps.extend(("key", ch) for ch in arg)
-        elif command in ("click", "rclick"):
-            column, row = (int(v) for v in arg.split())
-            steps.append(("click", (8 * (column - 1) + 4, 22 + 12 * (row - 1) + 6,
-                                    "right" if command == "rclick" else "left")))
-        elif command == "shot":
-            steps.append(("shot", arg.strip()))
-    return steps
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from browser_support import (BAR, SKIP, decode_png, differing, emulate,  # noqa: E402
+                             find_browser, start_chromium, start_server, walk_steps)
 
 
 def main():
@@ -126,8 +29,6 @@ def main():
               "(scripts/install-deps installs chromium and chromium-driver)")
         return SKIP
     browser, driver_path = found
-    from selenium import webdriver
-    from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.actions.action_builder import ActionBuilder
     from selenium.webdriver.common.by import By
@@ -146,32 +47,11 @@ def main():
                     "shot about2.png 2\n")
         subprocess.run([replay, "--dir", data, scaled_walk], cwd=shots, check=True)
 
-        log = open(os.path.join(work, "server.log"), "w+")
-        proc = subprocess.Popen([server, "--dir", data, "--listen", "127.0.0.1:0",
-                                 "--max-sessions", "1"], stderr=log)
-        url = None
-        for _ in range(200):
-            log.seek(0)
-            m = re.search(r"at (http://127\.0\.0\.1:\d+/)", log.read())
-            if m:
-                url = m.group(1)
-                break
-            time.sleep(0.05)
-        if not url:
-            raise RuntimeError("the server did not say where it listens")
-
-        options = webdriver.ChromeOptions()
-        options.binary_location = browser
-        for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                     "--disable-background-networking", "--disable-component-update",
-                     "--disable-sync", "--window-size=1600,846", "--force-device-scale-factor=1",
-                     "--hide-scrollbars", "--user-data-dir=" + os.path.join(work, "profile")):
-            options.add_argument(flag)
-        if os.geteuid() == 0:
-            options.add_argument("--no-sandbox")
-        driver = webdriver.Chrome(service=Service(driver_path), options=options)
-        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                               {"width": 1600, "height": 814 + BAR, "deviceScaleFactor": 1, "mobile": False})
+        proc, url = start_server(server, data, os.path.join(work, "server.log"),
+                                 "--max-sessions", "1")
+        driver = start_chromium(browser, driver_path, os.path.join(work, "profile"),
+                                "--window-size=1600,846", "--force-device-scale-factor=1",
+                                metrics=(1600, 814 + BAR, 1))
         driver.get(url)
 
         problems = []
@@ -265,8 +145,7 @@ def main():
         # A smaller, taller viewport: the server draws the frame at half the size, at the top,
         # and clicks map back through the scale. The about page's marker (column 50, row 12)
         # is frame pixels 392..399 x 154..165, so viewport pixel (198, top + 80).
-        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                               {"width": 800, "height": 1000, "deviceScaleFactor": 1, "mobile": False})
+        emulate(driver, 800, 1000, 1)
         wait_for(lambda: canvas_state() == [0, BAR, 800, 407, 800, 407, "0.5", "ready"],
                  "the canvas at half the size")
         count, first = differing(decode_png(open(os.path.join(shots, "start05.png"), "rb").read()),
@@ -289,8 +168,7 @@ def main():
 
         # Device pixel ratio 2 at a 1600 x 814 viewport: the canvas has 3200 x 1628 pixels,
         # shown 1:1 on the device's pixels, holding the frame drawn at scale 2.
-        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                               {"width": 1600, "height": 814 + BAR, "deviceScaleFactor": 2, "mobile": False})
+        emulate(driver, 1600, 814 + BAR, 2)
         wait_for(lambda: canvas_state() == [0, BAR, 1600, 814, 3200, 1628, "2", "ready"],
                  "the canvas at device pixel ratio 2")
         about2 = decode_png(open(os.path.join(shots, "about2.png"), "rb").read())
@@ -306,8 +184,7 @@ def main():
         # A second tab while the one session is in use: the page says the server is busy.
         first_tab = driver.current_window_handle
         driver.switch_to.new_window("tab")
-        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                               {"width": 1600, "height": 814 + BAR, "deviceScaleFactor": 1, "mobile": False})
+        emulate(driver, 1600, 814 + BAR, 1)
         driver.get(url)
         wait_for(lambda: state()[0] == "busy", "the busy notice")
         notice = driver.find_element(By.ID, "notice-text").text

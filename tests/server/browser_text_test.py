@@ -4,27 +4,82 @@ whose line STUVOZAT 6052 is named "STUÁŠŒ 6052" in Windows-1252: clicks and k
 the layer still reach the program; a lookup of "stuá" opens that record, whose texts the
 layer holds in Unicode (the typed STUÁ too) and find in page finds; a drag over a text selects
 it (and is no click), Ctrl+C puts it on the clipboard, the accessibility tree and the polite
-announcement hold the record's texts, and the title is "Ventrask" with no titled panel. Code page 437's box characters and
+announcement hold the record's texts, the title names the line, and each span lies on the
+letters drawn for it. A lookup of "stu" lists the line in console cells, which show '?' for
+Š and Œ while the layer holds the name as written; from there the record view's name is
+selected and copied whole, accents included. Code page 437's box characters and
 Windows-1252's letters map to the right Unicode.
 
     browser_text_test.py SERVER DATA_DIR      (exit 77: no Chromium here)
 """
 import os
-import re
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser_test import BAR, SKIP, find_browser  # noqa: E402
+from browser_support import BAR, SKIP, find_browser, start_chromium, start_server  # noqa: E402
 
 NAME = "STU\u00c1\u0160\u0152 6052"
 
 
 def cell(column, row):
     return 8 * (column - 1) + 4, 22 + 12 * (row - 1) + 6
+
+
+def span_box(driver, text):
+    """The page box [left, top, width, height] of the text layer's span holding text alone."""
+    return driver.execute_script(
+        "for (const s of document.querySelectorAll('#text-layer span')) {"
+        "  if (s.textContent.trim() === arguments[0]) { const r = s.getBoundingClientRect();"
+        "    return [r.left, r.top, r.width, r.height]; } } return null", text)
+
+
+def drag_over(driver, box):
+    """Presses just inside the box's left edge and drags past its right one."""
+    from selenium.webdriver.common.actions.action_builder import ActionBuilder
+    left, top, width, height = box
+    actions = ActionBuilder(driver)
+    y = int(top + height / 2)
+    actions.pointer_action.move_to_location(int(left) + 1, y)
+    actions.pointer_action.pointer_down()
+    for x in range(int(left) + 4, int(left + width) + 3, 4):
+        actions.pointer_action.move_to_location(x, y)
+    actions.pointer_action.pointer_up()
+    actions.perform()
+
+
+INK = {"blue": "R < 120 && G < 120 && B > 150", "red": "R > 150 && G < 120 && B < 120",
+       "black": "R < 100 && G < 100 && B < 100"}
+
+
+def span_and_ink(driver, text, ink):
+    """[left, top, right, bottom] of the span holding text, and of the canvas pixels of the
+    ink's colour around it (in page pixels), or None."""
+    return driver.execute_script("""
+        const text = arguments[0];
+        const span = [...document.querySelectorAll('#text-layer span')]
+          .find((s) => s.textContent.trim() === text);
+        if (!span) return null;
+        const c = document.getElementById('frame');
+        const cr = c.getBoundingClientRect(), r = span.getBoundingClientRect();
+        const k = c.width / cr.width;
+        const x0 = Math.floor((r.left - cr.left - 6) * k), y0 = Math.floor((r.top - cr.top - 4) * k);
+        const w = Math.ceil((r.width + 12) * k), h = Math.ceil((r.height + 8) * k);
+        const d = c.getContext('2d').getImageData(x0, y0, w, h).data;
+        let l = Infinity, t = Infinity, rt = -Infinity, b = -Infinity;
+        for (let y = 0; y < h; y += 1) for (let x = 0; x < w; x += 1) {
+          const i = 4 * (y * w + x), R = d[i], G = d[i + 1], B = d[i + 2];
+          if (INK_TEST) {
+            l = Math.min(l, x); t = Math.min(t, y); rt = Math.max(rt, x + 1); b = Math.max(b, y + 1);
+          }
+        }
+        if (l === Infinity) return null;
+        const px = (v, o) => o + v / k;
+        return [[r.left, r.top, r.right, r.bottom],
+                [px(x0 + l, cr.left), px(y0 + t, cr.top), px(x0 + rt, cr.left), px(y0 + b, cr.top)]];
+    """.replace("INK_TEST", INK[ink]), text)
 
 
 def main():
@@ -34,8 +89,6 @@ def main():
         print("browser text test skipped: no Chromium and chromedriver in /usr/bin")
         return SKIP
     browser, driver_path = found
-    from selenium import webdriver
-    from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.actions.action_builder import ActionBuilder
     from selenium.webdriver.common.keys import Keys
@@ -53,29 +106,9 @@ def main():
             raise RuntimeError("the sample no longer has STUVOZAT 6052")
         open(kincs, "wb").write(raw.replace(b"\nSTUVOZAT 6052,", b"\nSTU\xc1\x8a\x8c 6052,"))
 
-        log = open(os.path.join(work, "server.log"), "w+")
-        proc = subprocess.Popen([server, "--dir", data, "--listen", "127.0.0.1:0"], stderr=log)
-        url = None
-        for _ in range(200):
-            log.seek(0)
-            m = re.search(r"at (http://127\.0\.0\.1:\d+/)", log.read())
-            if m:
-                url = m.group(1)
-                break
-            time.sleep(0.05)
-        if not url:
-            raise RuntimeError("the server did not say where it listens")
-
-        options = webdriver.ChromeOptions()
-        options.binary_location = browser
-        for flag in ("--headless", "--disable-gpu", "--no-first-run", "--hide-scrollbars",
-                     "--window-size=1600,%d" % (814 + BAR), "--user-data-dir=" + os.path.join(work, "profile")):
-            options.add_argument(flag)
-        if os.geteuid() == 0:
-            options.add_argument("--no-sandbox")
-        driver = webdriver.Chrome(service=Service(driver_path), options=options)
-        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                               {"width": 1600, "height": 814 + BAR, "deviceScaleFactor": 1, "mobile": False})
+        proc, url = start_server(server, data, os.path.join(work, "server.log"))
+        driver = start_chromium(browser, driver_path, os.path.join(work, "profile"),
+                                "--window-size=1600,%d" % (814 + BAR), metrics=(1600, 814 + BAR, 1))
         driver.get(url)
 
         def state():
@@ -98,6 +131,14 @@ def main():
             actions.pointer_action.click()
             actions.perform()
 
+        def look_up(name, consumed, what):
+            """Types name and Enter, the first key being input number consumed."""
+            for i, ch in enumerate(name):
+                ActionChains(driver).send_keys(ch).perform()
+                wait_ready(consumed + i, "typing")
+            ActionChains(driver).send_keys(Keys.ENTER).perform()
+            wait_ready(consumed + len(name), what)
+
         def layer_text():
             return driver.execute_script("return document.getElementById('text-layer').textContent")
 
@@ -114,12 +155,8 @@ def main():
         wait_ready(1, "the menu")
         click(50, 16)  # the accession lookup, through the text layer
         wait_ready(2, "the lookup (a click through the text layer)")
-        for i, ch in enumerate("stu\u00e1"):
-            ActionChains(driver).send_keys(ch).perform()
-            wait_ready(3 + i, "typing")
-        ActionChains(driver).send_keys(Keys.ENTER).perform()
         # One line begins with STUÁ: its record view comes at once.
-        wait_ready(7, "the record view")
+        look_up("stu\u00e1", 3, "the record view")
         text = layer_text()
         for want in ("STU\u00c1", "Origin: Australia", "GLU-B1: f 13+16"):
             if want not in text:
@@ -129,30 +166,20 @@ def main():
         if not found:
             problems.append("find in page does not find the allele's subunits 13+16")
         driver.execute_script("window.getSelection().removeAllRanges()")
+        # The record view names the line in the title, though no caption shows it.
         title = driver.execute_script("return document.title")
-        if not title.startswith("Ventrask"):
-            problems.append("title: %r" % title)
+        if title != "Ventrask \u2013 " + NAME:
+            problems.append("the record view's title: %r" % title)
         announced = driver.execute_script("return document.getElementById('announce').textContent")
         if "Origin: Australia" not in announced:
             problems.append("the announcement lacks the record's origin: %r" % announced[:300])
 
-        # A drag over the name selects it and is no click.
-        box = driver.execute_script(
-            "for (const s of document.querySelectorAll('#text-layer span')) {"
-            "  if (s.textContent.trim() === 'Australia') { const r = s.getBoundingClientRect();"
-            "    return [r.left, r.top, r.width, r.height]; } } return null")
+        # A drag over the origin selects it and is no click.
+        box = span_box(driver, "Australia")
         if not box:
             problems.append("no span holds 'Australia' alone")
         else:
-            left, top, width, height = box
-            actions = ActionBuilder(driver)
-            y = int(top + height / 2)
-            actions.pointer_action.move_to_location(int(left) + 1, y)
-            actions.pointer_action.pointer_down()
-            for x in range(int(left) + 4, int(left + width) + 3, 4):
-                actions.pointer_action.move_to_location(x, y)
-            actions.pointer_action.pointer_up()
-            actions.perform()
+            drag_over(driver, box)
             selected = driver.execute_script("return window.getSelection().toString()")
             if selected.strip() != "Australia":
                 problems.append("the drag selected %r" % selected)
@@ -171,6 +198,53 @@ def main():
         names = " ".join(str(n.get("name", {}).get("value", "")) for n in tree.get("nodes", []))
         if "Origin: Australia" not in names:
             problems.append("the accessibility tree lacks the record's origin")
+
+        # Each span lies on the text it stands for: the drawn letters fill its box.
+        for text, ink in (("Australia", "blue"), ("Origin:", "black"), ("13+16", "red")):
+            got = span_and_ink(driver, text, ink)
+            if not got:
+                problems.append("no span and ink for %r" % text)
+                continue
+            span, drawn = got
+            off = [drawn[0] - span[0], drawn[1] - span[1], drawn[2] - span[2], drawn[3] - span[3]]
+            # Left and right edges within 3 pixels; the letters within the box's height.
+            if abs(off[0]) > 3 or abs(off[2]) > 3 or off[1] < -1 or off[3] > 1:
+                problems.append("the span of %r is not on its text: span %s, letters %s"
+                                % (text, span, drawn))
+
+        # A lookup with several hits: the hit list's console cells show '?' for the letters
+        # code page 437 lacks, but the text layer holds the name as written.
+        click(141, 23)  # New search
+        wait_ready(8, "a new search")
+        look_up("stu", 9, "the hit list")
+        spans = driver.execute_script(
+            "return [...document.querySelectorAll('#text-layer span')].map((s) => s.textContent)")
+        if NAME not in spans:
+            problems.append("the hit list's text layer lacks %r: %r" % (NAME, [s for s in spans if "STU" in s]))
+        click(75, 22)  # that entry
+        wait_ready(13, "the record view from the hit list")
+        title = driver.execute_script("return document.title")
+        if title != "Ventrask \u2013 " + NAME:
+            problems.append("the record view's title after the hit list: %r" % title)
+        # Select the record view's name with a drag and copy it.
+        box = span_box(driver, NAME)
+        if not box:
+            problems.append("no span holds the record view's name")
+        else:
+            drag_over(driver, box)
+            selected = driver.execute_script("return window.getSelection().toString()")
+            if selected.strip() != NAME:
+                problems.append("the drag over the name selected %r" % selected)
+            ActionChains(driver).key_down(Keys.CONTROL).send_keys("c").key_up(Keys.CONTROL).perform()
+            copied = driver.execute_async_script(
+                "const done = arguments[0]; navigator.clipboard.readText().then(done, (e) => done('! ' + e))")
+            if copied.strip() != NAME:
+                problems.append("the clipboard holds %r, not the line's name" % copied)
+        tree = driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})
+        names = " ".join(str(n.get("name", {}).get("value", "")) for n in tree.get("nodes", []))
+        for want in (NAME, "Origin: Australia", "13+16"):
+            if want not in names:
+                problems.append("the accessibility tree lacks %r" % want)
 
         for p in problems:
             print("browser text test: " + p)

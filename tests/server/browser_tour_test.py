@@ -4,7 +4,8 @@ tour at device pixel ratios 1, 1.5, 2 and 3, and at every EVERY-th input (and at
 canvas must hold exactly the replay's shot of the same walk at that scale (compared by a
 the page itself: the shot decoded by the browser, pixel by pixel against getImageData). The same walk in
 version 2 (the page's address says wire=2) at ratios 1 and 2 must still be equal too. The
-page's own time per update (data-update-ms, performance.now()) is printed as a figure.
+page's own time per update (data-update-ms, performance.now(): reading the update, composing
+the canvas and the text layer; data-compose-ms without the text layer) is printed as a figure.
 
     browser_tour_test.py SERVER REPLAY DATA_DIR TOUR [EVERY [INPUTS]]   (exit 77: no Chromium)
 
@@ -13,7 +14,6 @@ visit every kind of screen: six walks of the whole tour take too long on two bus
 """
 import base64
 import os
-import re
 import shutil
 import statistics
 import subprocess
@@ -22,7 +22,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser_test import BAR, SKIP, find_browser, walk_steps  # noqa: E402
+from browser_support import (BAR, SKIP, emulate, find_browser, start_chromium,  # noqa: E402
+                             start_server, walk_steps)
 
 RUNS = [(3, 1.0), (3, 1.5), (3, 2.0), (3, 3.0), (2, 1.0), (2, 2.0)]
 
@@ -64,8 +65,6 @@ def main():
         print("browser tour test skipped: no Chromium and chromedriver in /usr/bin")
         return SKIP
     browser, driver_path = found
-    from selenium import webdriver
-    from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.actions.action_builder import ActionBuilder
     from selenium.webdriver.common.keys import Keys
@@ -105,29 +104,10 @@ def main():
                 with open(os.path.join(work, "t%03d-%s.png" % (i, s)), "rb") as f:
                     shots[(i, s)] = base64.b64encode(f.read()).decode("ascii")
 
-        log = open(os.path.join(work, "server.log"), "w+")
-        proc = subprocess.Popen([server, "--dir", data, "--listen", "127.0.0.1:0",
-                                 "--max-sessions", str(len(RUNS) + 1)], stderr=log)
-        url = None
-        for _ in range(200):
-            log.seek(0)
-            m = re.search(r"at (http://127\.0\.0\.1:\d+/)", log.read())
-            if m:
-                url = m.group(1)
-                break
-            time.sleep(0.05)
-        if not url:
-            raise RuntimeError("the server did not say where it listens")
-
-        options = webdriver.ChromeOptions()
-        options.binary_location = browser
-        for flag in ("--headless", "--disable-gpu", "--no-first-run", "--hide-scrollbars",
-                     "--disable-background-networking", "--disable-component-update",
-                     "--window-size=1600,%d" % (814 + BAR), "--user-data-dir=" + os.path.join(work, "profile")):
-            options.add_argument(flag)
-        if os.geteuid() == 0:
-            options.add_argument("--no-sandbox")
-        driver = webdriver.Chrome(service=Service(driver_path), options=options)
+        proc, url = start_server(server, data, os.path.join(work, "server.log"),
+                                 "--max-sessions", str(len(RUNS) + 1))
+        driver = start_chromium(browser, driver_path, os.path.join(work, "profile"),
+                                "--window-size=1600,%d" % (814 + BAR))
         driver.set_script_timeout(60)
         names = {" ": " ", "Space": " ", "Enter": Keys.ENTER, "Esc": Keys.ESCAPE,
                  "Backspace": Keys.BACKSPACE, "Tab": Keys.TAB}
@@ -147,9 +127,7 @@ def main():
 
         for version, ratio in RUNS:
             run = "version %d at ratio %s" % (version, ratio)
-            driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                                   {"width": 1600, "height": 814 + BAR, "deviceScaleFactor": ratio,
-                                    "mobile": False})
+            emulate(driver, 1600, 814 + BAR, ratio)
             # Each walk is a session of its own, not the last one resumed.
             driver.execute_script("sessionStorage.clear()")
             driver.get(url + ("?wire=2" if version == 2 else ""))
@@ -157,6 +135,7 @@ def main():
             if not wait_for(lambda: state() == ["ready", "0", scale], run + ": the first frame"):
                 continue
             times = []
+            composing = []
             failed = 0
             for i, (kind, value) in enumerate(steps[:-1]):
                 if kind == "key":
@@ -174,9 +153,11 @@ def main():
                 if not wait_for(lambda: state()[:2] == ["ready", n], "%s: input %s" % (run, n)):
                     break
                 if version == 3:
-                    ms = driver.execute_script("return document.documentElement.dataset.updateMs")
-                    if ms:
-                        times.append(float(ms))
+                    ms = driver.execute_script(
+                        "const d = document.documentElement.dataset; return [d.updateMs, d.composeMs]")
+                    if ms[0] and ms[1]:
+                        times.append(float(ms[0]))
+                        composing.append(float(ms[1]))
                 if i in checked:
                     got = driver.execute_async_script(CANVAS_COMPARE, shots[(i, ratio)])
                     if got != ["pixels", 0, None]:
@@ -185,8 +166,10 @@ def main():
                                         "replay's shot: %s" % (run, i + 1, kind, value, got))
             figures = ""
             if times:
-                figures = ", page time per update median %.2f ms, worst %.2f ms" % (
-                    statistics.median(times), max(times))
+                figures = (", page time per update median %.2f ms, worst %.2f ms (composing "
+                           "the canvas: %.2f and %.2f ms, the text layer the rest)" % (
+                               statistics.median(times), max(times),
+                               statistics.median(composing), max(composing)))
             fallbacks = driver.execute_script("return document.documentElement.dataset.fallbacks")
             print("browser tour: %s: %d shots compared, %d differ%s%s" % (
                 run, len(checked), failed, figures,

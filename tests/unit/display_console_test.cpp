@@ -19,6 +19,23 @@ TEST(TextConsole, LocateOutsideKeepsThatCoordinate) {
   EXPECT_EQ(c.cursorColumn(), 30);
 }
 
+TEST(TextConsole, AWindows1252TextKeepsTheLettersItsCellsShowAsQuestionMarks) {
+  TextConsole c;
+  c.locate(3, 199);
+  // Ä and é are in code page 437; Š and Œ are not; a '?' of the text is a '?'. The text wraps.
+  c.printWindows1252("\xC4\x8A?\x8C\xE9");
+  const ConsoleCell want[] = {{0x8E, 7, 0, 0}, {'?', 7, 0, 0x8A}, {'?', 7, 0, 0},
+                              {'?', 7, 0, 0x8C}, {0x82, 7, 0, 0}};
+  const int at[][2] = {{3, 199}, {3, 200}, {4, 1}, {4, 2}, {4, 3}};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(c.cell(at[i][0], at[i][1]), want[i]) << i;
+  // Written over, a cell means what it shows again; scrolled, it keeps its letter.
+  c.printAt(3, 200, "!");
+  EXPECT_EQ(c.cell(3, 200).text, 0);
+  c.locate(kConsoleRows, 1);
+  c.endLine();
+  EXPECT_EQ(c.cell(3, 2).text, 0x8C);
+}
+
 TEST(TextConsole, ClearUsesCurrentColoursAndHomesCursor) {
   TextConsole c;
   c.setColours(1, 15);

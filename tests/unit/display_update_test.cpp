@@ -230,7 +230,25 @@ TEST_F(DisplayUpdateTest, EachChangeGivesItsRecords) {
        },
        {{kCells, 2}, {kConsoleGlyph, 1}}},
       {"a panel opens", [](Display& d) { d.openPanel("Title", 10, 30, 200, 100); },
-       {{kPanels, 1}, {kFont, 1}, {kGlyph, 5}}},  // T, i, t, l, e
+       {{kPanels, 1}, {kFont, 1}, {kGlyph, 5}, {kTitle, 1}}},  // T, i, t, l, e
+      {"a panel without caption is named (a record view)",
+       [](Display& d) {
+         d.setTarget(d.openPanel("", 10, 30, 200, 100));
+         d.nameTarget("KRAKA");
+       },
+       {{kPanels, 1}, {kTitle, 1}}},
+      {"a Windows-1252 text with letters code page 437 lacks, in console cells",
+       [](Display& d) {
+         d.console.locate(2, 1);
+         d.console.printWindows1252("\xC1\x8A\x8C");
+       },
+       {{kCells, 1}, {kCellTexts, 1}, {kConsoleGlyph, 1}}},  // '?' three times
+      {"a Windows-1252 text code page 437 holds, in console cells",
+       [](Display& d) {
+         d.console.locate(2, 1);
+         d.console.printWindows1252("\xC4\xE9");
+       },
+       {{kCells, 1}, {kConsoleGlyph, 2}}},  // Ä and é are in code page 437
       {"a panel without caption opens and is drawn in",
        [](Display& d) {
          d.setTarget(d.openPanel("", 10, 30, 200, 100));
@@ -372,6 +390,54 @@ TEST_F(DisplayUpdateTest, ConsoleOfOtherSizesSendsOnlyItsCells) {
   EXPECT_EQ(u.count(update::kConsoleSize), 1);
   EXPECT_EQ(u.count(update::kCells), 3);
   EXPECT_EQ(u.first(update::kCells)->payload.size(), 4u + 2 * 10);
+}
+
+TEST_F(DisplayUpdateTest, TheTitleIsTheTopmostPanelsNameOrCaption) {
+  const auto title = [](const Update& u) {
+    const Record* t = u.first(update::kTitle);
+    return t ? t->payload.substr(4, u32(t->payload, 0)) : std::string("(none)");
+  };
+  // Every reset update says the title, an empty one too.
+  EXPECT_EQ(title(read(encoder->encode(*display, 1.0))), "");
+  display->openPanel("Search", 0, 30, 300, 100);
+  const int record = display->openPanel("", 0, 160, 300, 100);
+  display->setTarget(record);
+  display->nameTarget("STU\xC1\x8A\x8C 6052");
+  EXPECT_EQ(title(read(encoder->encode(*display, 1.0))), "STU\xC1\x8A\x8C 6052");
+  // Unchanged: not said again; after a reset, said again.
+  display->printAt(0, 0, "x");
+  EXPECT_EQ(title(read(encoder->encode(*display, 1.0))), "(none)");
+  encoder->reset();
+  EXPECT_EQ(title(read(encoder->encode(*display, 1.0))), "STU\xC1\x8A\x8C 6052");
+  // The named panel closes: the caption below names the screen.
+  display->closeTarget();
+  EXPECT_EQ(title(read(encoder->encode(*display, 1.0))), "Search");
+}
+
+TEST_F(DisplayUpdateTest, CellTextsFollowTheirRunAndGoWithIt) {
+  encoder->encode(*display, 1.0);
+  display->console.locate(5, 3);
+  display->console.printWindows1252("A\x8A\xC1");  // A, Š, Á: the last two show '?'
+  Update u = read(encoder->encode(*display, 1.0));
+  ASSERT_TRUE(u.valid);
+  ASSERT_EQ(u.count(update::kCellTexts), 1);
+  std::size_t cells = 0, texts = 0;
+  for (std::size_t i = 0; i < u.records.size(); ++i) {
+    if (u.records[i].tag == update::kCells) cells = i;
+    if (u.records[i].tag == update::kCellTexts) texts = i;
+  }
+  EXPECT_EQ(texts, cells + 1);
+  const std::string& run = u.records[cells].payload;
+  const std::string& side = u.records[texts].payload;
+  EXPECT_EQ(side.substr(0, 4), run.substr(0, 4));  // the same row and column
+  ASSERT_EQ(side.size(), 4 + (run.size() - 4) / 2);
+  EXPECT_EQ(side.substr(4), std::string("\0\x8A\xC1", 3));
+  EXPECT_EQ(run.substr(4), "Ap?p?p");  // as the console shows it, grey (7) on black: 0x70
+  // Written over with a plain text: its cells record alone clears them on the page.
+  display->console.printAt(5, 3, "xyz");
+  u = read(encoder->encode(*display, 1.0));
+  EXPECT_EQ(u.count(update::kCells), 1);
+  EXPECT_EQ(u.count(update::kCellTexts), 0);
 }
 
 }  // namespace

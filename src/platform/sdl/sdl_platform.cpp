@@ -16,6 +16,7 @@
 #include "display/input.h"
 #include "display/program_end.h"
 #include "display/utf8.h"
+#include "display/windows1252_utf8.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/window_icon.h"
 
@@ -163,6 +164,13 @@ void SdlPlatform::present(bool force) {
   SDL_Rect dst{p.x, p.y, p.w, p.h};
   SDL_RenderCopy(sdlRenderer_, texture_, nullptr, &dst);
   SDL_RenderPresent(sdlRenderer_);
+  // The window's title follows the screen's, as the page's does.
+  if (display_.title() != titled_) {
+    titled_ = std::string(display_.title());
+    const std::string title =
+        titled_.empty() ? "Ventrask" : "Ventrask \u2013 " + windows1252ToUtf8(titled_);
+    SDL_SetWindowTitle(window_, title.c_str());
+  }
   presentedStamp_ = std::move(stamp);
   needsPresent_ = false;
   lastPresent_ = std::chrono::steady_clock::now();

@@ -77,6 +77,7 @@ class SdlPlatform : public Platform {
   bool quit_ = false;
   bool needsPresent_ = true;
   std::vector<std::uint64_t> presentedStamp_;
+  std::string titled_;  // the screen's title the window's title shows (Windows-1252)
   std::chrono::steady_clock::time_point lastPresent_{};
   // For VENTRASK_FRAME_TIMES: the window's opening, until the first frame is presented.
   std::chrono::steady_clock::time_point openStart_{}, openEnd_{};

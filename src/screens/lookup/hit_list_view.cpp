@@ -25,7 +25,9 @@ void drawEntry(App& app, int b, const LineRecord& record) {
   const std::string text = std::string(record.name) + "  " + std::string(record.origin);
   con.setColours(1, 15);
   con.locate(place.textRow, place.textColumn);
-  con.print(std::string(centringBlanks(text.size()), ' ') + text);
+  // Names are Windows-1252: the console shows each letter it has, '?' for the others.
+  con.print(std::string(centringBlanks(text.size()), ' '));
+  con.printWindows1252(text);
 }
 
 void drawPagingControls(App& app, int page, int pages) {

@@ -71,6 +71,7 @@ PayneResult drawView(App& app) {
   const int panel = d.openPanel("", 100, 195, 1020, 180);
   d.setSlot(kRecordSlot, panel);
   d.setTarget(panel);
+  d.nameTarget(r.name);
   d.box(0, 0, 1020, 180, kWhite, kWhite);
 
   d.setTextColour(kBlack);

@@ -139,7 +139,7 @@ void AlleleSearchScreen::drawSelectionScreen() {
   for (int k = 1; k <= kLocusCount; ++k) {
     console_.locate(15 + k, 15);
     console_.print(kLoci[k].consoleLabel);
-    console_.print(cp1252TextToConsole(app_.selection[k]));
+    console_.printWindows1252(app_.selection[k]);
   }
 
   for (int k = 1; k <= kLocusCount; ++k) {

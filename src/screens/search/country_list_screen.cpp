@@ -107,7 +107,7 @@ void CountryListScreen::drawList() {
               kFrameColumns);
     console_.setColours(kBlackInk, kWhiteInk);
     console_.locate(kFirstFrameTop + 1 + kBandRows * (j - 1), kColumnStep * c + 5);
-    console_.print(app_.refs.country(i));
+    console_.printWindows1252(app_.refs.country(i));
   }
 }
 

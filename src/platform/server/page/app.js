@@ -148,6 +148,7 @@
         status.scale = String(compositor.s);
         status.fallbacks = String(compositor.fallbacks);
         status.updateMs = String(compositor.lastMs);
+        status.composeMs = String(compositor.composeMs);
       })
       .catch((e) => console.warn('Ventrask update: ' + e));
   }

@@ -4,8 +4,10 @@
 // the server's Renderer composes a frame at a scale: every edge at floor(v * s + 0.5), the
 // console cells, then each panel's border, title bar and client area with its boxes and texts
 // replayed in order, glyph coverage blended with the Renderer's integer rounding. Only the
-// regions an update touched are composed again and put on the canvas. The layout of an update
-// is in docs/server.md ("Wire version 3").
+// regions an update touched are composed again (gathered in 32-pixel tiles), from the topmost
+// panel that holds a region whole and the last operation that covers it, and only they are
+// put on the canvas; console cells are blended once per character and colours. The layout of
+// an update is in docs/server.md ("Wire version 3").
 'use strict';
 
 (function () {
@@ -20,6 +22,11 @@
   const MAX_TEXT_WIDTH = 1 << 24;
   const UNDERLINE = 4;
   const STRIKE_OUT = 8;
+  // Changes are composed again in tiles of 32 x 32 canvas pixels.
+  const TILE_SHIFT = 5;
+  const TILE = 1 << TILE_SHIFT;
+  // Console cells blended for their colours, kept until there are this many.
+  const MAX_CELL_TILES = 4096;
   const PALETTE = [
     [0, 0, 0], [0, 0, 128], [0, 128, 0], [0, 128, 128], [128, 0, 0], [128, 0, 128],
     [128, 128, 0], [192, 192, 192], [128, 128, 128], [0, 0, 255], [0, 255, 0], [0, 255, 255],
@@ -53,6 +60,7 @@
     return { x, y, w, h };
   }
   const EMPTY = rect(0, 0, 0, 0);
+  const NONE = [];
   function isEmpty(r) {
     return r.w <= 0 || r.h <= 0;
   }
@@ -109,7 +117,8 @@
       this.ctx = canvas.getContext('2d', { alpha: false });
       this.clear();
       this.fallbacks = 0; // regions that came as PNG rectangles (none so far)
-      this.lastMs = 0; // the page's own time for the last update
+      this.lastMs = 0; // the page's own time for the last update, the text layer's included
+      this.composeMs = 0; // of which reading it and composing the canvas
     }
 
     clear() {
@@ -121,7 +130,12 @@
       this.rows = 0;
       this.columns = 0;
       this.cells = new Uint8Array(ROWS * COLUMNS * 2);
+      // Per cell, the Windows-1252 letter it shows as '?' (0: none), for the text layer.
+      this.cellText = new Uint8Array(ROWS * COLUMNS);
+      // The screen's title (Windows-1252 bytes) as the server names it; null: not said.
+      this.title = null;
       this.consoleGlyphs = new Map();
+      this.cellTiles = 0;
       this.fonts = [];
       this.panels = [];
       this.dirty = [];
@@ -174,8 +188,9 @@
         r.at = end;
       }
       this.compose();
-      this.lastMs = performance.now() - started;
+      this.composeMs = performance.now() - started;
       if (this.onUpdate) this.onUpdate(this);
+      this.lastMs = performance.now() - started;
     }
 
     record(tag, r, end) {
@@ -194,6 +209,7 @@
         if (row < 1 || row > ROWS || col < 1 || col - 1 + n > COLUMNS) return;
         const at = ((row - 1) * COLUMNS + col - 1) * 2;
         this.cells.set(r.take(2 * n), at);
+        this.cellText.fill(0, at >> 1, (at >> 1) + n);
         this.markCells(row, col, n);
       } else if (tag === 4) {
         const ch = r.u8();
@@ -221,6 +237,14 @@
         this.restack(r);
       } else if (tag === 8) {
         this.takeOps(r);
+      } else if (tag === 9) {
+        this.title = r.text();
+      } else if (tag === 10) {
+        const row = r.u16();
+        const col = r.u16();
+        const n = end - r.at;
+        if (row < 1 || row > ROWS || col < 1 || col - 1 + n > COLUMNS) return;
+        this.cellText.set(r.take(n), (row - 1) * COLUMNS + col - 1);
       }
     }
 
@@ -265,10 +289,15 @@
       const p = this.panels.find((o) => o.handle === handle);
       const ops = [];
       // Only what the dropped and the added operations painted is composed again.
-      const dirty = [];
+      const kept = []; // the held operations' places, of those that stay
+      const dropped = [];
       if (p) for (let i = 0; i < held && i < p.ops.length; i += 1) {
-        if (keep[i >> 3] & (1 << (i & 7))) ops.push(p.ops[i]);
-        else dirty.push(p.ops[i]);
+        if (keep[i >> 3] & (1 << (i & 7))) {
+          ops.push(p.ops[i]);
+          kept.push(i);
+        } else {
+          dropped.push(i);
+        }
       }
       const firstAdded = ops.length;
       const added = r.u32();
@@ -319,92 +348,227 @@
         op.width = w;
       }
       if (!p) return;
-      p.ops = ops;
-      for (let i = firstAdded; i < ops.length; i += 1) dirty.push(ops[i]);
-      for (const op of dirty) {
+      const same = this.sameAgain(p, p.ops, kept, dropped, ops, firstAdded);
+      for (const i of dropped) {
+        const op = p.ops[i];
+        if (same.has(op)) continue;
         if (!op.box) op.box = this.opBox(p, op);
         if (!isEmpty(op.box)) this.dirty.push(op.box);
       }
+      for (let i = firstAdded; i < ops.length; i += 1) {
+        const op = ops[i];
+        if (same.has(op)) continue;
+        if (!op.box) op.box = this.opBox(p, op);
+        if (!isEmpty(op.box)) this.dirty.push(op.box);
+      }
+      p.ops = ops;
     }
 
-    // Composes each region that changed, then puts it on the canvas.
+    // A list's next page draws many texts again as they were (a country, an allele). Such an
+    // added operation, paired in order with a dropped one of the same content, changes no
+    // pixel where every operation that paints there is kept or so paired in the same order:
+    // that holds when no kept operation after the dropped one paints in its box (kept ones
+    // come before the added ones). The other operations' boxes are composed again anyway.
+    // Returns the operations (dropped and added) of the pairs that need no composing.
+    sameAgain(p, before, kept, dropped, ops, firstAdded) {
+      const same = new Set();
+      if (dropped.length === 0 || firstAdded === ops.length) return same;
+      const byKey = new Map();
+      for (const i of dropped) {
+        const key = opKey(before[i]);
+        let list = byKey.get(key);
+        if (!list) byKey.set(key, list = { at: 0, places: [] });
+        list.places.push(i);
+      }
+      let last = -1;
+      for (let k = firstAdded; k < ops.length; k += 1) {
+        const a = ops[k];
+        const list = byKey.get(opKey(a));
+        if (!list) continue;
+        while (list.at < list.places.length && list.places[list.at] <= last) list.at += 1;
+        if (list.at >= list.places.length) continue;
+        const i = list.places[list.at];
+        const d = before[i];
+        if (!d.box) d.box = this.opBox(p, d);
+        const b = d.box;
+        let covered = false;
+        for (let j = kept.length - 1; j >= 0 && kept[j] > i; j -= 1) {
+          const o = before[kept[j]];
+          if (!o.box) o.box = this.opBox(p, o);
+          const q = o.box;
+          if (q.x < b.x + b.w && q.y < b.y + b.h && q.x + q.w > b.x && q.y + q.h > b.y) {
+            covered = true;
+            break;
+          }
+        }
+        if (covered) continue;
+        list.at += 1;
+        last = i;
+        a.box = b;
+        same.add(a);
+        same.add(d);
+      }
+      return same;
+    }
+
+    // Composes each region that changed, then puts it on the canvas. The changed rectangles
+    // are gathered into tiles, and the tiles into rectangles (runs of a tile row, merged with
+    // the same run below), so that many small changes compose as a few regions and nothing
+    // far from a change is composed again.
     compose() {
       if (!this.image) return;
-      const frame = rect(0, 0, this.width, this.height);
-      let regions = this.whole ? [frame] : this.dirty.map((d) => intersect(d, frame));
-      regions = regions.filter((d) => !isEmpty(d));
-      if (regions.length > 48) {
-        // Many scattered changes: their one bounding box.
-        let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
-        for (const d of regions) {
-          x0 = Math.min(x0, d.x); y0 = Math.min(y0, d.y);
-          x1 = Math.max(x1, d.x + d.w); y1 = Math.max(y1, d.y + d.h);
-        }
-        regions = [rect(x0, y0, x1 - x0, y1 - y0)];
-      }
+      const regions = this.whole ? [rect(0, 0, this.width, this.height)] : this.regions();
       for (const region of regions) {
         this.clip = region;
-        this.composeConsole();
-        for (const p of this.panels) this.composePanel(p);
+        // What lies under the topmost panel that holds the whole region is not composed: that
+        // panel paints every pixel of its outer box.
+        let first = this.panels.length - 1;
+        while (first >= 0 && !contains(this.scaled(this.outer(this.panels[first])), region)) first -= 1;
+        if (first < 0) this.composeConsole();
+        for (let i = Math.max(first, 0); i < this.panels.length; i += 1) this.composePanel(this.panels[i]);
         this.ctx.putImageData(this.image, 0, 0, region.x, region.y, region.w, region.h);
       }
       this.dirty = [];
       this.whole = false;
     }
 
-    fill(r, colour) {
-      const q = intersect(r, this.clip);
-      if (isEmpty(q)) return;
-      const px = this.px;
-      for (let y = q.y; y < q.y + q.h; y += 1) {
-        const at = y * this.width;
-        px.fill(colour, at + q.x, at + q.x + q.w);
+    regions() {
+      const W = this.width;
+      const H = this.height;
+      const tw = (W + TILE - 1) >> TILE_SHIFT;
+      const th = (H + TILE - 1) >> TILE_SHIFT;
+      if (!this.tiles || this.tiles.length !== tw * th) this.tiles = new Uint8Array(tw * th);
+      const tiles = this.tiles;
+      tiles.fill(0);
+      let any = false;
+      for (const d of this.dirty) {
+        const x0 = Math.max(d.x, 0);
+        const y0 = Math.max(d.y, 0);
+        const x1 = Math.min(d.x + d.w, W);
+        const y1 = Math.min(d.y + d.h, H);
+        if (x1 <= x0 || y1 <= y0) continue;
+        const tx0 = x0 >> TILE_SHIFT;
+        const tx1 = ((x1 - 1) >> TILE_SHIFT) + 1;
+        for (let ty = y0 >> TILE_SHIFT; ty <= (y1 - 1) >> TILE_SHIFT; ty += 1) {
+          tiles.fill(1, ty * tw + tx0, ty * tw + tx1);
+        }
+        any = true;
       }
+      const out = [];
+      if (!any) return out;
+      let open = new Map();
+      for (let ty = 0; ty < th; ty += 1) {
+        const next = new Map();
+        const row = ty * tw;
+        let tx = 0;
+        while (tx < tw) {
+          if (!tiles[row + tx]) { tx += 1; continue; }
+          const from = tx;
+          while (tx < tw && tiles[row + tx]) tx += 1;
+          const key = from * 65536 + tx;
+          let r = open.get(key);
+          if (r) {
+            r.h += TILE;
+          } else {
+            r = rect(from << TILE_SHIFT, ty << TILE_SHIFT, (tx - from) << TILE_SHIFT, TILE);
+            out.push(r);
+          }
+          next.set(key, r);
+        }
+        open = next;
+      }
+      for (const r of out) {
+        r.w = Math.min(r.w, W - r.x);
+        r.h = Math.min(r.h, H - r.y);
+      }
+      return out;
+    }
+
+    fill(r, colour) {
+      const c = this.clip;
+      const x0 = Math.max(r.x, c.x);
+      const y0 = Math.max(r.y, c.y);
+      const x1 = Math.min(r.x + r.w, c.x + c.w);
+      const y1 = Math.min(r.y + r.h, c.y + c.h);
+      if (x1 <= x0 || y1 <= y0) return;
+      const px = this.px;
+      const W = this.width;
+      for (let y = y0; y < y1; y += 1) px.fill(colour, y * W + x0, y * W + x1);
+    }
+
+    // A console cell's pixels for one glyph and colour pair, blended once and kept.
+    cellTile(glyph, colours, n) {
+      let tiles = glyph.tiles;
+      if (!tiles) tiles = glyph.tiles = new Map();
+      let tile = tiles.get(colours);
+      if (tile) return tile;
+      if (this.cellTiles >= MAX_CELL_TILES) {
+        for (const g of this.consoleGlyphs.values()) g.tiles = null;
+        this.cellTiles = 0;
+        tiles = glyph.tiles = new Map();
+      }
+      const fg = PALETTE[colours >> 4];
+      const bg = PALETTE[colours & 15];
+      const mask = glyph.mask;
+      tile = new Uint32Array(n);
+      for (let i = 0; i < n; i += 1) {
+        const a = mask[i];
+        tile[i] = a === 0 ? bg : a === 255 ? fg : blend(fg, bg, a);
+      }
+      tiles.set(colours, tile);
+      this.cellTiles += 1;
+      return tile;
     }
 
     composeConsole() {
       const c = this.clip;
+      const cx1 = c.x + c.w;
+      const cy1 = c.y + c.h;
       this.fill(rect(0, 0, this.width, this.edge(GRID_TOP)), WHITE);
       const px = this.px;
+      const W = this.width;
       // Cells a panel wholly covers are not drawn: the panel paints all of its outer box.
-      const covers = this.panels.map((p) => this.scaled(this.outer(p)))
-        .filter((o) => !isEmpty(intersect(o, c)));
-      const covered = (x, y, w, h) => covers.some((o) =>
-        o.x <= x && o.y <= y && o.x + o.w >= x + w && o.y + o.h >= y + h);
+      const covers = [];
+      for (const p of this.panels) {
+        const o = this.scaled(this.outer(p));
+        if (o.x < cx1 && o.y < cy1 && o.x + o.w > c.x && o.y + o.h > c.y) covers.push(o);
+      }
       for (let row = 1; row <= ROWS; row += 1) {
         const y0 = this.rowEdge[row - 1];
-        const ch = this.rowEdge[row] - y0;
-        if (ch <= 0 || y0 >= c.y + c.h || y0 + ch <= c.y) continue;
+        const y1 = this.rowEdge[row];
+        const ch = y1 - y0;
+        if (ch <= 0 || y0 >= cy1 || y1 <= c.y) continue;
         const ys = Math.max(y0, c.y);
-        const ye = Math.min(y0 + ch, c.y + c.h, this.height);
+        const ye = Math.min(y1, cy1, this.height);
+        const rowCovers = covers.filter((o) => o.y <= y0 && o.y + o.h >= y1);
         for (let col = 1; col <= COLUMNS; col += 1) {
           const x0 = this.colEdge[col - 1];
-          const cw = this.colEdge[col] - x0;
-          if (cw <= 0 || x0 >= c.x + c.w || x0 + cw <= c.x) continue;
-          if (covers.length && covered(x0, y0, cw, ch)) continue;
-          if (row > this.rows || col > this.columns) {
-            this.fill(rect(x0, y0, cw, ch), WHITE);
-            continue;
+          const x1 = this.colEdge[col];
+          const cw = x1 - x0;
+          if (cw <= 0 || x1 <= c.x) continue;
+          if (x0 >= cx1) break;
+          let hidden = false;
+          for (let k = 0; k < rowCovers.length; k += 1) {
+            const o = rowCovers[k];
+            if (o.x <= x0 && o.x + o.w >= x1) { hidden = true; break; }
           }
-          const at = ((row - 1) * COLUMNS + col - 1) * 2;
-          const byte = this.cells[at];
-          const colours = this.cells[at + 1];
-          const glyph = this.consoleGlyphs.get(byte + cw * 256 + ch * 256 * 4096);
-          if (!glyph || glyph.white) {
-            this.fill(rect(x0, y0, cw, ch), WHITE);
-            continue;
-          }
-          const fg = PALETTE[colours >> 4];
-          const bg = PALETTE[colours & 15];
+          if (hidden) continue;
           const xs = Math.max(x0, c.x);
-          const xe = Math.min(x0 + cw, c.x + c.w);
+          const xe = Math.min(x1, cx1);
+          let tile = null;
+          if (row <= this.rows && col <= this.columns) {
+            const at = ((row - 1) * COLUMNS + col - 1) * 2;
+            const glyph = this.consoleGlyphs.get(this.cells[at] + cw * 256 + ch * 256 * 4096);
+            if (glyph && !glyph.white) tile = this.cellTile(glyph, this.cells[at + 1], cw * ch);
+          }
           for (let y = ys; y < ye; y += 1) {
-            const m = (y - y0) * cw - x0;
-            const line = y * this.width;
-            for (let x = xs; x < xe; x += 1) {
-              const a = glyph.mask[m + x];
-              px[line + x] = a === 0 ? bg : a === 255 ? fg : blend(fg, bg, a);
+            const line = y * W;
+            if (tile === null) {
+              px.fill(WHITE, line + xs, line + xe);
+              continue;
             }
+            let m = (y - y0) * cw + xs - x0;
+            for (let x = line + xs; x < line + xe; x += 1) px[x] = tile[m++];
           }
         }
       }
@@ -429,33 +593,81 @@
       const client = this.clientOf(p, rect(0, 0, this.width, this.height));
       const left = p.x + 1;
       const top = p.y + 1 + (p.caption.length ? TITLE_H : 0);
-      let box = EMPTY;
-      const add = (r) => {
-        if (isEmpty(r)) return;
-        if (isEmpty(box)) { box = r; return; }
-        const x0 = Math.min(box.x, r.x);
-        const y0 = Math.min(box.y, r.y);
-        box = rect(x0, y0, Math.max(box.x + box.w, r.x + r.w) - x0,
-          Math.max(box.y + box.h, r.y + r.h) - y0);
-      };
+      const box = { x0: Infinity, y0: Infinity, x1: -Infinity, y1: -Infinity };
       if (op.kind === 2) {
         const font = this.fonts[op.font];
-        if (font) this.text(client, left + op.x, top + op.y, font, op.text, 0, 0, op.width, add);
-        return box;
+        if (font) this.text(client, left + op.x, top + op.y, font, op.text, 0, 0, op.width, box);
+      } else {
+        const r = rect(left + op.x1, top + op.y1, op.x2 - op.x1, op.y2 - op.y1);
+        if (op.fill !== null) {
+          grow(box, intersect(client, this.scaled(rect(r.x + 1, r.y + 1, r.w - 2, r.h - 2))));
+        }
+        grow(box, intersect(client, this.line(rect(r.x, r.y, r.w, 1))));
+        grow(box, intersect(client, this.line(rect(r.x, r.y + r.h - 1, r.w, 1))));
+        grow(box, intersect(client, this.line(rect(r.x, r.y, 1, r.h))));
+        grow(box, intersect(client, this.line(rect(r.x + r.w - 1, r.y, 1, r.h))));
       }
-      const r = rect(left + op.x1, top + op.y1, op.x2 - op.x1, op.y2 - op.y1);
-      if (op.fill !== null) add(intersect(client, this.scaled(rect(r.x + 1, r.y + 1, r.w - 2, r.h - 2))));
-      add(intersect(client, this.line(rect(r.x, r.y, r.w, 1))));
-      add(intersect(client, this.line(rect(r.x, r.y + r.h - 1, r.w, 1))));
-      add(intersect(client, this.line(rect(r.x, r.y, 1, r.h))));
-      add(intersect(client, this.line(rect(r.x + r.w - 1, r.y, 1, r.h))));
-      return box;
+      return box.x1 > box.x0 ? rect(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0) : EMPTY;
+    }
+
+    // The part of the frame an operation paints in one colour (a box's fill, a text's
+    // background), within its panel's client area; null: none.
+    opaqueOf(p, op) {
+      const client = this.clientOf(p, rect(0, 0, this.width, this.height));
+      const left = p.x + 1;
+      const top = p.y + 1 + (p.caption.length ? TITLE_H : 0);
+      let r = null;
+      if (op.kind === 2) {
+        const font = this.fonts[op.font];
+        if (!font || op.text.length === 0) return null;
+        const width = Math.min(Math.max(op.width, 0), MAX_TEXT_WIDTH);
+        r = this.scaled(rect(left + op.x, top + op.y, width, font.cellHeight));
+      } else if (op.fill !== null) {
+        r = this.scaled(rect(left + op.x1 + 1, top + op.y1 + 1, op.x2 - op.x1 - 2, op.y2 - op.y1 - 2));
+      }
+      if (r === null) return null;
+      const q = intersect(client, r);
+      return isEmpty(q) ? null : q;
+    }
+
+    // The indices, in order, of a panel's operations that paint in the region's rows of tiles:
+    // each panel keeps its operations by tile row until they change.
+    opsNear(p, region) {
+      let index = p.index;
+      if (!index || index.ops !== p.ops) {
+        index = p.index = { ops: p.ops, rows: new Map() };
+        for (let i = 0; i < p.ops.length; i += 1) {
+          const op = p.ops[i];
+          if (!op.box) op.box = this.opBox(p, op);
+          const b = op.box;
+          if (isEmpty(b)) continue;
+          for (let ty = b.y >> TILE_SHIFT; ty <= (b.y + b.h - 1) >> TILE_SHIFT; ty += 1) {
+            let row = index.rows.get(ty);
+            if (!row) index.rows.set(ty, row = []);
+            row.push(i);
+          }
+        }
+      }
+      const ty0 = region.y >> TILE_SHIFT;
+      const ty1 = (region.y + region.h - 1) >> TILE_SHIFT;
+      if (ty0 === ty1) return index.rows.get(ty0) || NONE;
+      const all = [];
+      for (let ty = ty0; ty <= ty1; ty += 1) {
+        const row = index.rows.get(ty);
+        if (row) for (const i of row) all.push(i);
+      }
+      all.sort((a, b) => a - b);
+      let n = 0;
+      for (let i = 0; i < all.length; i += 1) if (i === 0 || all[i] !== all[i - 1]) all[n++] = all[i];
+      all.length = n;
+      return all;
     }
 
     composePanel(p) {
       const outer = this.outer(p);
       const o = this.scaled(outer);
-      const area = intersect(intersect(o, rect(0, 0, this.width, this.height)), this.clip);
+      const clip = this.clip;
+      const area = intersect(intersect(o, rect(0, 0, this.width, this.height)), clip);
       if (isEmpty(area)) return;
       // The border is what the title bar and the client area leave of the outer rectangle.
       const ix0 = Math.max(this.edge(outer.x + 1), o.x + 1);
@@ -478,92 +690,147 @@
         const barArea = intersect(inner, this.scaled(bar));
         this.fill(barArea, TITLE);
         const font = this.fonts[p.titleFont];
-        if (font) {
+        if (font && !isEmpty(barArea)) {
           const textY = Math.max(0, Math.trunc((TITLE_H - font.cellHeight) / 2));
           this.text(barArea, bar.x + 4, bar.y + textY, font, p.caption, WHITE, TITLE,
-            p.captionWidth);
+            p.captionWidth, null);
         }
       }
       const left = p.x + 1;
       const top = p.y + 1 + (titled ? TITLE_H : 0);
       const client = intersect(inner, this.scaled(rect(left, top, p.w, p.h)));
-      this.fill(client, FACE);
-      for (const op of p.ops) {
+      if (isEmpty(client)) return;
+      const cx1 = clip.x + clip.w;
+      const cy1 = clip.y + clip.h;
+      // Only the operations that paint in the region's rows of tiles, and of those none under
+      // the last one that paints all of the client area in the region solidly.
+      const ops = p.ops;
+      const near = this.opsNear(p, clip);
+      let from = near.length - 1;
+      for (; from >= 0; from -= 1) {
+        const op = ops[near[from]];
+        if (op.opaque === undefined) op.opaque = this.opaqueOf(p, op);
+        if (op.opaque !== null && contains(op.opaque, client)) break;
+      }
+      if (from < 0) {
+        this.fill(client, FACE);
+        from = 0;
+      }
+      for (let i = from; i < near.length; i += 1) {
+        const op = ops[near[i]];
+        const b = op.box;
+        if (b.x >= cx1 || b.y >= cy1 || b.x + b.w <= clip.x || b.y + b.h <= clip.y) continue;
         if (op.kind === 2) {
           const font = this.fonts[op.font];
-          if (font) this.text(client, left + op.x, top + op.y, font, op.text, op.fg, op.bg, op.width);
+          if (font) this.text(client, left + op.x, top + op.y, font, op.text, op.fg, op.bg, op.width, null);
           continue;
         }
         const r = rect(left + op.x1, top + op.y1, op.x2 - op.x1, op.y2 - op.y1);
         if (op.fill !== null) {
           this.fill(intersect(client, this.scaled(rect(r.x + 1, r.y + 1, r.w - 2, r.h - 2))), op.fill);
         }
-        const edges = [rect(r.x, r.y, r.w, 1), rect(r.x, r.y + r.h - 1, r.w, 1),
-          rect(r.x, r.y, 1, r.h), rect(r.x + r.w - 1, r.y, 1, r.h)];
-        for (const e of edges) this.fill(intersect(client, this.line(e)), op.outline);
+        this.fill(intersect(client, this.line(rect(r.x, r.y, r.w, 1))), op.outline);
+        this.fill(intersect(client, this.line(rect(r.x, r.y + r.h - 1, r.w, 1))), op.outline);
+        this.fill(intersect(client, this.line(rect(r.x, r.y, 1, r.h))), op.outline);
+        this.fill(intersect(client, this.line(rect(r.x + r.w - 1, r.y, 1, r.h))), op.outline);
       }
     }
 
     // A text laid out at scale 1 from (x, y) with its scale-1 width, each glyph at s times its
     // pen position, as the server's Fonts draws it; only pixels inside clip are painted.
-    // With bounds, nothing is painted: bounds gets each rectangle that would be.
-    text(clip, x, y, font, bytes, fg, bg, width, bounds) {
+    // With box, nothing is painted: box grows to hold every pixel that would be.
+    text(clip, x, y, font, bytes, fg, bg, width, box) {
       if (bytes.length === 0) return;
-      const inside = (r) => {
-        const x0 = Math.max(r.x, clip.x, 0);
-        const y0 = Math.max(r.y, clip.y, 0);
-        const x1 = Math.min(r.x + r.w, clip.x + clip.w, this.width);
-        const y1 = Math.min(r.y + r.h, clip.y + clip.h, this.height);
-        return x1 > x0 && y1 > y0 ? rect(x0, y0, x1 - x0, y1 - y0) : EMPTY;
-      };
+      // clip, within the frame.
+      const a0 = intersect(clip, rect(0, 0, this.width, this.height));
       width = Math.min(Math.max(width, 0), MAX_TEXT_WIDTH);
-      const ch1 = font.cellHeight;
-      const paint = bounds || ((r, colour) => this.fill(r, colour));
-      paint(inside(this.scaled(rect(x, y, width, ch1))), bg);
+      this.paintIn(a0, this.scaled(rect(x, y, width, font.cellHeight)), bg, box);
       // Glyphs show wherever they reach inside the clip, as at scale 1.
-      const a0 = inside(clip);
-      const area = bounds ? a0 : intersect(a0, this.clip);
-      if (!isEmpty(a0) && !isEmpty(area)) {
+      const area = box ? a0 : intersect(a0, this.clip);
+      if (!isEmpty(area)) {
         const px = this.px;
+        const W = this.width;
         const s = this.s;
+        const ax1 = area.x + area.w;
+        const ay1 = area.y + area.h;
         const baseline = this.edge(y + font.ascent);
         const limit = a0.x + a0.w + font.scaledCellHeight;
+        const glyphs = font.glyphs;
         let pen = 0;
         for (let i = 0; i < bytes.length; i += 1) {
-          const g = font.glyphs[bytes[i]];
+          const g = glyphs[bytes[i]];
           const at = x + pen;
           pen += g ? g.advance : 0;
           if (at > 1 << 28 || at * s > limit) break;
           if (!g) continue;
           const gx = this.edge(at) + g.left;
           const gy = baseline - g.top;
-          if (gx >= area.x + area.w || gy >= area.y + area.h || gx + g.w <= area.x ||
-              gy + g.h <= area.y) continue;
-          if (bounds) {
-            bounds(intersect(area, rect(gx, gy, g.w, g.h)));
+          const x0 = Math.max(gx, area.x);
+          const y0 = Math.max(gy, area.y);
+          const x1 = Math.min(gx + g.w, ax1);
+          const y1 = Math.min(gy + g.h, ay1);
+          if (x1 <= x0 || y1 <= y0) continue;
+          if (box) {
+            growBy(box, x0, y0, x1, y1);
             continue;
           }
-          for (let row = 0; row < g.h; row += 1) {
-            const py = gy + row;
-            if (py < area.y || py >= area.y + area.h) continue;
-            const line = py * this.width;
-            const m = row * g.w;
-            for (let col = 0; col < g.w; col += 1) {
-              const a = g.cov[m + col];
-              const x1 = gx + col;
-              if (a === 0 || x1 < area.x || x1 >= area.x + area.w) continue;
-              px[line + x1] = a === 255 ? fg : blend(fg, px[line + x1], a);
+          const cov = g.cov;
+          const gw = g.w;
+          for (let py = y0; py < y1; py += 1) {
+            const line = py * W;
+            let m = (py - gy) * gw + x0 - gx;
+            for (let px1 = line + x0; px1 < line + x1; px1 += 1, m += 1) {
+              const a = cov[m];
+              if (a === 0) continue;
+              px[px1] = a === 255 ? fg : blend(fg, px[px1], a);
             }
           }
         }
       }
       if (font.style & UNDERLINE) {
-        paint(inside(this.line(rect(x, y + font.underlineTop, width, font.underlineThickness))), fg);
+        this.paintIn(a0, this.line(rect(x, y + font.underlineTop, width, font.underlineThickness)),
+          fg, box);
       }
       if (font.style & STRIKE_OUT) {
-        paint(inside(this.line(rect(x, y + font.strikeTop, width, font.strikeThickness))), fg);
+        this.paintIn(a0, this.line(rect(x, y + font.strikeTop, width, font.strikeThickness)),
+          fg, box);
       }
     }
+
+    // Fills r inside within (and the region), or with box, grows box by that part.
+    paintIn(within, r, colour, box) {
+      const q = intersect(r, within);
+      if (isEmpty(q)) return;
+      if (box) grow(box, q);
+      else this.fill(q, colour);
+    }
+  }
+
+  function contains(o, r) {
+    return o.x <= r.x && o.y <= r.y && o.x + o.w >= r.x + r.w && o.y + o.h >= r.y + r.h;
+  }
+  function grow(box, r) {
+    if (r.w > 0 && r.h > 0) growBy(box, r.x, r.y, r.x + r.w, r.y + r.h);
+  }
+  function growBy(box, x0, y0, x1, y1) {
+    if (x0 < box.x0) box.x0 = x0;
+    if (y0 < box.y0) box.y0 = y0;
+    if (x1 > box.x1) box.x1 = x1;
+    if (y1 > box.y1) box.y1 = y1;
+  }
+
+  // What an operation draws, as a string: two operations with one key paint the same pixels.
+  function opKey(op) {
+    if (op.key !== undefined) return op.key;
+    let k;
+    if (op.kind === 1) {
+      k = 'b' + op.x1 + ',' + op.y1 + ',' + op.x2 + ',' + op.y2 + ',' + op.outline + ',' + op.fill;
+    } else {
+      k = 't' + op.x + ',' + op.y + ',' + op.width + ',' + op.font + ',' + op.fg + ',' + op.bg + ',';
+      for (let i = 0; i < op.text.length; i += 1) k += String.fromCharCode(op.text[i]);
+    }
+    op.key = k;
+    return k;
   }
 
   function bytesEqual(a, b) {
