@@ -1439,7 +1439,13 @@ def run_behind():
         # The page comes back: the whole frame, a ready, and the session takes a key again.
         back = websocket.create_connection(server.url + "?token=" + token, timeout=10)
         try:
+            # A ready the program sent just as the page came back may come before the whole
+            # frame; the whole frame and its own ready follow it.
             frames, texts = until_ready(back, 0)
+            if frames < 1:
+                more_frames, more = until_ready(back, 0)
+                frames += more_frames
+                texts += more
             readies = [m for m in texts if m.get("type") == "ready"]
             if frames < 1 or not readies:
                 fail("the page back got no whole frame and ready: %d frames, %s" % (frames, texts))
