@@ -704,6 +704,201 @@ def address_caps():
         server.stop()
 
 
+def cpu_seconds(pid):
+    """The process's user and system time so far (utime + stime of /proc/PID/stat)."""
+    fields = open("/proc/%d/stat" % pid).read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def connect_when_free(server, seconds=10):
+    """A new session once a slot is free (a session just closed gives its slot back soon)."""
+    end = time.time() + seconds
+    while True:
+        try:
+            return connect(server)
+        except websocket.WebSocketBadStatusException as e:
+            if e.status_code != 503 or time.time() > end:
+                raise
+            time.sleep(0.05)
+
+
+class PageReader:
+    """Reads a session's messages in the background, as a page does, so that the server's
+    writes never stall: keeps the last scale message and the readies."""
+
+    def __init__(self, ws):
+        self.ws = ws
+        self.scale = None
+        self.scales = 0
+        self.readies = []
+        self.dropped = 0
+        self.closed = None
+        self.thread = threading.Thread(target=self.run, daemon=True)
+        self.thread.start()
+
+    def run(self):
+        try:
+            while True:
+                opcode, data = self.ws.recv_data()
+                if opcode == websocket.ABNF.OPCODE_CLOSE:
+                    self.closed = "closed by the server"
+                    return
+                if opcode != websocket.ABNF.OPCODE_TEXT:
+                    continue
+                m = json.loads(data)
+                if m.get("type") == "scale":
+                    self.scale = m
+                    self.scales += 1
+                elif m.get("type") == "ready":
+                    self.readies.append(m["consumed"])
+                elif m.get("type") == "error" and m["message"].startswith("too many inputs"):
+                    self.dropped += 1
+        except Exception as e:  # the socket closed under it
+            if self.closed is None:
+                self.closed = str(e) or type(e).__name__
+
+    def wait(self, test, seconds=10):
+        end = time.time() + seconds
+        while time.time() < end and not test():
+            time.sleep(0.02)
+        return test()
+
+
+# A viewport that asks for scale 1 and one for scale 3 (held there: 3.18 fits), of other sizes;
+# each spam ends on a third (1.5), so the scale the session ends at shows the last one won.
+VIEWPORT_LOW = {"type": "viewport", "width": 1600, "height": 814, "ratio": 1}
+VIEWPORT_HIGH = {"type": "viewport", "width": 1700, "height": 900, "ratio": 3}
+VIEWPORT_LAST = {"type": "viewport", "width": 1200, "height": 700, "ratio": 2}
+
+
+def viewport_spam(server, versions=(2, 2, 2, 3), seconds=3.0):
+    """Pages that send viewports as fast as they can, alternating scale 1 and 3, for a few
+    seconds. A version-2 session composes a whole frame per scale change it takes (at most
+    four a second); a version-3 one composes nothing. The server's CPU over the spam must stay
+    far below composing every change, each session's last viewport must be the one it ends at,
+    and each session must still answer a key."""
+    pid = server.server_pid()
+    # What one whole-frame scale change costs this machine now: a session at scale 1 goes to 3
+    # and back, twice, each change waited for (they are a quarter second apart at most).
+    ws = connect(server)
+    page = PageReader(ws)
+    try:
+        page.wait(lambda: page.readies)
+        send(ws, VIEWPORT_LOW)
+        time.sleep(0.3)
+        start = cpu_seconds(pid)
+        changes = 0
+        for target in (VIEWPORT_HIGH, VIEWPORT_LOW, VIEWPORT_HIGH, VIEWPORT_LOW):
+            want = 3 if target is VIEWPORT_HIGH else 1
+            seen = len(page.readies)
+            time.sleep(0.26)
+            send(ws, target)
+            if page.wait(lambda: page.scale and page.scale["scale"] == want and
+                         len(page.readies) > seen):
+                changes += 1
+        one_change = (cpu_seconds(pid) - start) / max(changes, 1)
+        if changes != 4:
+            fail("viewport spam: of 4 scale changes one at a time, %d took effect" % changes)
+        # And what reading a viewport costs when it changes nothing (the scale it has).
+        start = cpu_seconds(pid)
+        same = json.dumps(VIEWPORT_LOW)
+        for _ in range(20000):
+            ws.send(same)
+        seen = len(page.readies)
+        send(ws, {"type": "key", "key": " "})
+        page.wait(lambda: len(page.readies) > seen)
+        one_message = (cpu_seconds(pid) - start) / 20000
+    finally:
+        ws.close(status=LEAVING)
+
+    pages = []
+    for version in versions:
+        ws = connect_when_free(server)
+        page = PageReader(ws)
+        page.wait(lambda: page.readies)
+        page.version = version
+        pages.append(page)
+    sent = [0] * len(pages)
+
+    def spam(k):
+        page = pages[k]
+        extra = {"wire": 3} if page.version == 3 else {}
+        texts = [json.dumps(dict(VIEWPORT_LOW, **extra)), json.dumps(dict(VIEWPORT_HIGH, **extra))]
+        end = time.time() + seconds
+        try:
+            while time.time() < end:
+                for _ in range(50):
+                    page.ws.send(texts[sent[k] % 2])
+                    sent[k] += 1
+            send(page.ws, dict(VIEWPORT_LAST, **extra))
+        except OSError as e:
+            fail("viewport spam: a page could not send: %s" % e)
+
+    cpu = cpu_seconds(pid)
+    wall = time.time()
+    spammers = [threading.Thread(target=spam, args=(k,)) for k in range(len(pages))]
+    for t in spammers:
+        t.start()
+    for t in spammers:
+        t.join(seconds + 20)
+
+    # The last viewport won: a version-2 session is at its scale (1.5) once its quarter second
+    # came; then every session takes a key and answers it.
+    for k, page in enumerate(pages):
+        if page.version == 2 and not page.wait(lambda: page.scale and page.scale["scale"] == 1.5, 5):
+            fail("viewport spam: session %d of version 2 ended at %s, not the last viewport's 1.5 "
+                 "(%d of its viewports dropped)" % (k, page.scale, page.dropped))
+        elif page.version == 2 and (page.scale["width"], page.scale["height"]) != (2400, 1221):
+            fail("viewport spam: at scale 1.5 a frame of %s" % page.scale)
+        consumed = len(page.readies) and page.readies[-1]
+        send(page.ws, {"type": "key", "key": " "})
+        if not page.wait(lambda: page.readies and page.readies[-1] >= consumed + 1):
+            fail("viewport spam: session %d (version %d) does not answer a key after it: %s"
+                 % (k, page.version, page.closed))
+    # Until every session has answered: what the pages sent is read by then, not left in
+    # the sockets' buffers for after the count.
+    wall = time.time() - wall
+    spent = cpu_seconds(pid) - cpu
+
+    # Coalescing, counted: a version-2 session takes at most one scale change a quarter
+    # second (plus the first and the last), whatever the machine.
+    for k, page in enumerate(pages):
+        if page.version == 2 and page.scales > wall / 0.25 + 3:
+            fail("viewport spam: session %d took %d scale changes in %.1f s" % (k, page.scales, wall))
+    # And in CPU time, not wall time, so that two busy cores do not move it. Composing every
+    # change (messages x one whole-frame change) is thousands of seconds, which a server of a
+    # few cores cannot even spend in 3 s, so a bound of a fraction of it could never fail.
+    # The bound is three times what coalescing allows: the changes it takes at one a quarter
+    # second per version-2 session, and reading each viewport; both measured just now on this
+    # machine, so it scales with it. The spam comes in at 1.5 to 1.8 times that (a program
+    # woken by viewports it defers still looks at its frame); the scale changes counted above
+    # are the sharp check.
+    messages = sum(sent)
+    v2 = sum(1 for p in pages if p.version == 2)
+    coalesced = v2 * (wall / 0.25 + 2) * one_change + messages * one_message
+    bound = 3 * coalesced
+    if spent > bound:
+        fail("viewport spam: %.2f s of server CPU over %d viewports in %.1f s, more than %.2f "
+             "(one whole-frame change %.3f s, one viewport read %.1f us)"
+             % (spent, messages, wall, bound, one_change, one_message * 1e6))
+
+    # Viewports in a row are coalesced as they come, so none is refused as too many inputs.
+    if any(p.dropped for p in pages):
+        fail("viewport spam: viewports refused as too many inputs: %s" % [p.dropped for p in pages])
+    ended = server.ended_count("")
+    for page in pages:
+        page.ws.close(status=LEAVING)
+    end = time.time() + 10
+    while time.time() < end and server.ended_count("") < ended + len(pages):
+        time.sleep(0.05)
+    print("viewport spam: %d viewports in %.1f s on %d sessions, %.2f s of server CPU "
+          "(%.2f cores; one whole-frame change %.3f s, one viewport read %.1f us, so every change "
+          "%.0f s, coalesced at most %.2f s); scale changes %s; %s dropped"
+          % (messages, wall, len(pages), spent, spent / wall, one_change, one_message * 1e6,
+             messages * one_change, coalesced, "/".join(str(p.scales) for p in pages),
+             "/".join(str(p.dropped) for p in pages)), flush=True)
+
+
 # --------------------------------------------------------------------------------------------
 def run_faults():
     server = Server("--max-sessions", "4", "--allowed-origin", "http://portal.example")
@@ -943,6 +1138,9 @@ def run_faults():
             fail("after the flood the session does not answer: %s" % e)
         ws.close()
         check.after("a flood of inputs")
+
+        viewport_spam(server)
+        check.after("viewport spam")
 
         # A storm: many connections at once past --max-sessions 4.
         held = []
@@ -1256,7 +1454,13 @@ def run_behind():
         # The page comes back: the whole frame, a ready, and the session takes a key again.
         back = websocket.create_connection(server.url + "?token=" + token, timeout=10)
         try:
+            # A ready the program sent just as the page came back may come before the whole
+            # frame; the whole frame and its own ready follow it.
             frames, texts = until_ready(back, 0)
+            if frames < 1:
+                more_frames, more = until_ready(back, 0)
+                frames += more_frames
+                texts += more
             readies = [m for m in texts if m.get("type") == "ready"]
             if frames < 1 or not readies:
                 fail("the page back got no whole frame and ready: %d frames, %s" % (frames, texts))

@@ -27,6 +27,28 @@ TEST(SessionChannel, TheInputQueueIsBounded) {
   EXPECT_TRUE(c.pushInput(wire::Key{"c"}));
 }
 
+// Viewports in a row come to the program as their last one, and a full queue of them never
+// refuses the newest; a viewport of another version, or behind a key, keeps its place.
+TEST(SessionChannel, ViewportsInARowAreCoalescedToTheLast) {
+  SessionChannel c(smallLimits());
+  EXPECT_TRUE(c.pushInput(wire::Key{"a"}));
+  for (int w = 100; w <= 1000; w += 100) EXPECT_TRUE(c.pushInput(wire::Viewport{w, 500, 1.0, 0}));
+  EXPECT_TRUE(c.pushInput(wire::Viewport{1200, 700, 2.0, 3}));  // the third and last place
+  EXPECT_TRUE(c.pushInput(wire::Viewport{1300, 700, 2.0, 3}));  // the queue full, yet taken
+  EXPECT_FALSE(c.pushInput(wire::Key{"b"}));
+
+  auto key = c.takeInput(0ms);
+  ASSERT_TRUE(key && std::holds_alternative<wire::Key>(*key));
+  auto version2 = c.takeInput(0ms);
+  ASSERT_TRUE(version2 && std::holds_alternative<wire::Viewport>(*version2));
+  EXPECT_EQ(std::get<wire::Viewport>(*version2).width, 1000);
+  auto version3 = c.takeInput(0ms);
+  ASSERT_TRUE(version3 && std::holds_alternative<wire::Viewport>(*version3));
+  EXPECT_EQ(std::get<wire::Viewport>(*version3).width, 1300);
+  EXPECT_EQ(std::get<wire::Viewport>(*version3).wire, 3);
+  EXPECT_FALSE(c.takeInput(0ms).has_value());
+}
+
 TEST(SessionChannel, QueuedBytesAreBoundedAndAPageThatReadsNothingEndsTheSessionIdle) {
   SessionChannel c(smallLimits());
   EXPECT_TRUE(c.send(std::string(500, 'x'), true));  // alone it goes, however large

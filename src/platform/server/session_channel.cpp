@@ -110,8 +110,17 @@ bool SessionChannel::expireLocked(std::chrono::steady_clock::time_point now) {
 
 bool SessionChannel::pushInput(PageInput input) {
   std::lock_guard lock(mutex_);
-  if (overLocked() || inputs_.size() >= limits_.maxInputs) return false;
-  inputs_.push_back(std::move(input));
+  if (overLocked()) return false;
+  // A viewport right behind another of the same version takes its place: only the last one
+  // counts, and a page that sends them fast must not fill the queue and lose its last one.
+  const auto* viewport = std::get_if<wire::Viewport>(&input);
+  auto* waiting = inputs_.empty() ? nullptr : std::get_if<wire::Viewport>(&inputs_.back());
+  if (viewport && waiting && waiting->wire == viewport->wire) {
+    *waiting = *viewport;
+  } else {
+    if (inputs_.size() >= limits_.maxInputs) return false;
+    inputs_.push_back(std::move(input));
+  }
   lastInput_ = std::chrono::steady_clock::now();
   inputCv_.notify_all();
   return true;
