@@ -78,11 +78,13 @@ class Server:
 
 class Proxy:
     """A TCP proxy on loopback to port: it can cut every connection and refuse new ones for a
-    while, or drop the WebSocket upgrade headers from requests (as some proxies do)."""
+    while, drop the WebSocket upgrade headers from requests (as some proxies do), or name a
+    client for them in X-Forwarded-For (as a trusted proxy does)."""
 
-    def __init__(self, port, drop_upgrade=False):
+    def __init__(self, port, drop_upgrade=False, forwarded_for=None):
         self.target = port
         self.drop_upgrade = drop_upgrade
+        self.forwarded_for = forwarded_for
         self.listener = socket.socket()
         self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         self.listener.bind(("127.0.0.1", 0))
@@ -123,6 +125,9 @@ class Proxy:
                 if request and self.drop_upgrade:
                     data = re.sub(rb"(?im)^Upgrade:[^\r\n]*\r\n", b"", data)
                     data = re.sub(rb"(?im)^Connection:[^\r\n]*\r\n", b"Connection: keep-alive\r\n", data)
+                if request and self.forwarded_for:
+                    data = re.sub(rb"(?im)^(Host:[^\r\n]*\r\n)",
+                                  rb"\1X-Forwarded-For: " + self.forwarded_for.encode() + rb"\r\n", data)
                 dst.sendall(data)
         except OSError:
             pass
@@ -929,6 +934,50 @@ def no_upgrade(browser, driver_path, server, work):
         proxy.close()
 
 
+def refused_tokens(browser, driver_path, binary, data, work):
+    """An address past its unknown tokens (its upgrades with a token get 429): the page says
+    that, not that a proxy drops WebSocket, waits the server's Retry-After and connects again
+    with its token (made up here, so a new session starts then)."""
+    server = Server(binary, data, work, "--trusted-proxy", "127.0.0.1", "--resume-timeout", "0")
+    client = "203.0.113.9"
+    proxy = Proxy(server.port, forwarded_for=client)
+    page = Page(browser, driver_path, work)
+
+    def upgrade(token):
+        s = socket.create_connection(("127.0.0.1", server.port), timeout=5)
+        try:
+            s.sendall(("GET /session?token=%s HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n"
+                       "Upgrade: websocket\r\nConnection: Upgrade\r\n"
+                       "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"
+                       "X-Forwarded-For: %s\r\n\r\n" % (token, server.port, client)).encode())
+            return int(s.recv(4096).split()[1])
+        finally:
+            s.close()
+
+    try:
+        statuses = [upgrade("%032x" % n) for n in range(11)]
+        if statuses[-1] != 429:
+            fail("refused tokens: the made-up tokens got %s" % statuses)
+        page.driver.get(proxy.url + "healthz")
+        page.js("sessionStorage.setItem('ventrask.session', arguments[0])", "e" * 32)
+        page.driver.get(proxy.url)
+        words = lambda: page.js("return document.getElementById('link-state').textContent")
+        page.wait_for(lambda: page.state()[0] == "token-refused" and "Too many attempts" in words(),
+                      "the words for a refused token", 10)
+        if "proxy" in words() or not page.js("return document.getElementById('notice').hidden"):
+            fail("refused tokens: the page said %r" % words())
+        if page.token() != "e" * 32:
+            fail("refused tokens: the token was not kept while waiting: %r" % page.token())
+        # The bucket takes one more token within Retry-After (10 s): the page's own try then.
+        page.ready(0, "the session after the wait")
+        if page.token() == "e" * 32:
+            fail("refused tokens: the made-up token was kept")
+    finally:
+        page.quit()
+        proxy.close()
+        server.stop()
+
+
 def fixture(sample, work):
     data = os.path.join(work, "data")
     os.mkdir(data)
@@ -969,6 +1018,7 @@ def main():
         refused_clipboard(browser, driver_path, server, replay, data, work)
         cut_connection(browser, driver_path, server, work)
         no_upgrade(browser, driver_path, server, work)
+        refused_tokens(browser, driver_path, binary, data, work)
         resume_memory(browser, driver_path, binary, data, work)
         log = server.text()
         for line in ("detached: kept 60 s", "resumed by", "taken over by"):

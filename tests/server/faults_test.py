@@ -639,7 +639,8 @@ def address_caps():
     """Sessions of one client (told by a trusted proxy): detached ones count against its cap
     of 2, and a new one past the cap ends its oldest detached session instead of being refused;
     with two attached, a third is refused. An address that presents more than a few unknown
-    tokens gets 429 for a while, however real its next token; another address is not held."""
+    tokens gets 429 for a while, however real its next token, and so does its plain /session
+    probe that carries a token (426 before); another address is not held."""
     server = Server("--trusted-proxy", "127.0.0.1", "--max-sessions-per-address", "2", resume=60)
     me = ["X-Forwarded-For: 203.0.113.7"]
 
@@ -672,9 +673,23 @@ def address_caps():
         status = refused(me)
         if status != 503:
             fail("address caps: a third attached session got %s, not 503" % status)
+        # The plain probe the page sends when its socket is refused: 426 while the address
+        # may present tokens, and 429 (as its upgrade) once it may not, with or without a
+        # token looked up; without a token it stays 426.
+        probe = lambda token="", header=me: server.http(
+            "/session" + ("?token=" + token if token else ""),
+            headers=dict(h.split(": ", 1) for h in header))
+        before = probe("%032x" % 99)[0]
+        if before != 426:
+            fail("address caps: the probe with a token before the bound got %s" % before)
         statuses = [refused(me, "%032x" % n) for n in range(12)]
         if statuses[0] != 503 or statuses[-1] != 429:
             fail("address caps: made-up tokens got %s" % statuses)
+        probed = [probe("%032x" % 99), probe(held[0][1]), probe(),
+                  probe("%032x" % 99, ["X-Forwarded-For: 198.51.100.20"])]
+        if [p[0] for p in probed] != [429, 429, 426, 426] or probed[0][1].get("Retry-After") != "10":
+            fail("address caps: the probes past the bound got %s" % [(p[0], p[1].get("Retry-After"))
+                                                                    for p in probed])
         if refused(me, held[0][1]) != 429:
             fail("address caps: past the unknown tokens a real token was looked up")
         ws, token = opened(["X-Forwarded-For: 198.51.100.20"], held[0][1])

@@ -9,8 +9,10 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
+#include <zlib.h>
 
 #include "platform/replay/replay.h"
+#include "platform/server/page.h"
 #include "platform/server/server.h"
 #include "platform/server/server_command_line.h"
 #include "scenario/harness.h"
@@ -552,12 +554,14 @@ struct Reply {
 };
 
 Reply get(std::uint16_t port, const std::string& target, const std::string& host = "",
-          bhttp::verb method = bhttp::verb::get) {
+          bhttp::verb method = bhttp::verb::get,
+          const std::map<std::string, std::string>& headers = {}) {
   boost::asio::io_context io;
   beast::tcp_stream stream(io);
   stream.connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port));
   bhttp::request<bhttp::string_body> req{method, target, 11};
   req.set(bhttp::field::host, host.empty() ? "127.0.0.1:" + std::to_string(port) : host);
+  for (const auto& [name, value] : headers) req.set(name, value);
   bhttp::write(stream, req);
   beast::flat_buffer buffer;
   bhttp::response_parser<bhttp::string_body> parser;
@@ -623,6 +627,57 @@ TEST(ServerHttp, ThePageItsFilesAndTheirHeaders) {
   EXPECT_NE(icon.body.find("Ventrask"), std::string::npos);
   // Without an upgrade, /session says whether a session could start.
   EXPECT_EQ(get(s.port(), "/session").status, 426);
+}
+
+// The bytes a gzip body inflates to ("<broken>" when it does not).
+std::string gunzipped(const std::string& bytes) {
+  z_stream z{};
+  if (inflateInit2(&z, 15 + 16) != Z_OK) return "<broken>";
+  std::string out;
+  char chunk[16384];
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  z.avail_in = static_cast<uInt>(bytes.size());
+  int r = Z_OK;
+  while (r == Z_OK) {
+    z.next_out = reinterpret_cast<Bytef*>(chunk);
+    z.avail_out = sizeof chunk;
+    r = inflate(&z, Z_NO_FLUSH);
+    out.append(chunk, sizeof chunk - z.avail_out);
+  }
+  inflateEnd(&z);
+  return r == Z_STREAM_END && z.avail_in == 0 ? out : "<broken>";
+}
+
+TEST(ServerHttp, ThePageFilesGoGzippedToClientsThatTakeIt) {
+  TestServer s;
+  for (const char* path : {"/", "/app.js", "/compositor.js", "/text_layer.js", "/style.css",
+                           "/favicon.svg"}) {
+    const std::string file(pageFile(path)->body);
+    const std::map<std::string, std::string> asks = {{"Accept-Encoding", "gzip, deflate, br"}};
+    Reply zipped = get(s.port(), path, "", bhttp::verb::get, asks);
+    EXPECT_EQ(zipped.status, 200) << path;
+    EXPECT_EQ(zipped.headers["Content-Encoding"], "gzip") << path;
+    EXPECT_EQ(zipped.headers["Vary"], "Accept-Encoding") << path;
+    EXPECT_LT(zipped.body.size(), file.size()) << path;
+    EXPECT_EQ(gunzipped(zipped.body), file) << path;
+    // HEAD says what GET would send: the same coding, type, caching and length.
+    Reply head = get(s.port(), path, "", bhttp::verb::head, asks);
+    EXPECT_TRUE(head.body.empty()) << path;
+    for (const char* field : {"Content-Encoding", "Content-Type", "Cache-Control", "Vary",
+                              "Content-Security-Policy"})
+      EXPECT_EQ(head.headers[field], zipped.headers[field]) << path << " " << field;
+    EXPECT_EQ(head.headers["Content-Length"], std::to_string(zipped.body.size())) << path;
+    // Not asked, refused, or only other codings: the file as it is.
+    for (const char* ask : {"", "identity", "gzip;q=0", "br, deflate"}) {
+      std::map<std::string, std::string> headers;
+      if (*ask) headers["Accept-Encoding"] = ask;
+      Reply plain = get(s.port(), path, "", bhttp::verb::get, headers);
+      EXPECT_EQ(plain.status, 200) << path << " " << ask;
+      EXPECT_EQ(plain.headers.count("Content-Encoding"), 0u) << path << " " << ask;
+      EXPECT_EQ(plain.headers["Vary"], "Accept-Encoding") << path << " " << ask;
+      EXPECT_EQ(plain.body, file) << path << " " << ask;
+    }
+  }
 }
 
 TEST(ServerHttp, OtherRequestsGoToTheServicesInTurnElseNotFound) {

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "api/content_negotiation.h"
 #include "platform/server/page.h"
 
 namespace ventrask {
@@ -14,7 +15,8 @@ constexpr const char* kContentSecurityPolicy =
 
 }  // namespace
 
-std::optional<Answer> HttpAnswers::ownAnswer(const Request& req) const {
+std::optional<Answer> HttpAnswers::ownAnswer(const Request& req, const std::string& peer,
+                                             const ConnectionHold* hold) const {
   if (auto edge = door_.answerAtTheEdge(req)) return toAnswer(std::move(*edge));
   const std::string_view path = *door_.localPath(req);
   const bool getOrHead = req.method() == bhttp::verb::get || req.method() == bhttp::verb::head;
@@ -24,16 +26,24 @@ std::optional<Answer> HttpAnswers::ownAnswer(const Request& req) const {
       res.set(bhttp::field::allow, "GET, HEAD");
       return toAnswer(std::move(res));
     }
+    const PageBodies& bodies = pageBodies(*file);
+    const bool gzip = bodies.gzip && http::acceptsGzip(req[bhttp::field::accept_encoding]);
     Answer res{bhttp::status::ok, req.version()};
     res.set(bhttp::field::content_type, file->contentType);
     res.set(bhttp::field::cache_control, "no-cache");
+    res.set(bhttp::field::vary, "Accept-Encoding");
     res.set("Content-Security-Policy", kContentSecurityPolicy);
-    res.body() = std::make_shared<const std::string>(file->body);
+    if (gzip) res.set(bhttp::field::content_encoding, "gzip");
+    res.body() = gzip ? bodies.gzip : bodies.plain;  // shared, not copied
     return res;
   }
   if (path == "/session") {
     // Without an upgrade, /session says whether a session could start now (the page asks
     // when its WebSocket was refused, to tell a busy server from an unreachable one).
+    // A page that presents its token is told when its address may present none now, as its
+    // upgrade was (429), rather than 426, which would read as a proxy dropping upgrades.
+    if (auto refusal = door_.refuseToken(req, door_.clientOf(req, peer, hold)))
+      return toAnswer(std::move(*refusal));
     if (!door_.roomForSession())
       return toAnswer(plainResponse(req, bhttp::status::service_unavailable,
                                     "the server is busy: every session is in use"));

@@ -29,8 +29,10 @@ class HttpAnswers {
         log_(log) {}
 
   // The answer the server gives itself (the edge, the page, the session door), or none
-  // when the request is for the data services.
-  std::optional<Answer> ownAnswer(const Request& req) const;
+  // when the request is for the data services. peer and hold are its connection's (the
+  // session door's probe answers for the client they name).
+  std::optional<Answer> ownAnswer(const Request& req, const std::string& peer,
+                                  const ConnectionHold* hold) const;
   // The data services' answer (run on their own threads).
   Answer fromServices(const Request& req) const;
 

@@ -103,7 +103,7 @@ void HttpConnection::onRead(beast::error_code ec) {
     return requests_.startSession(std::move(stream_), std::move(req), peer_, std::move(ticket_));
   }
   const bool keepAlive = req.keep_alive(), head = req.method() == bhttp::verb::head;
-  requests_.answer(std::move(req), [self = shared_from_this(), keepAlive, head](Answer res) {
+  requests_.answer(std::move(req), peer_, ticket_.get(), [self = shared_from_this(), keepAlive, head](Answer res) {
     // Charged as soon as it is built, so that answers built at once cannot all pass a budget
     // none of them is charged to yet; then back on the connection's strand.
     const std::size_t charge = chargeOf(res);

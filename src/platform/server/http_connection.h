@@ -30,8 +30,10 @@ class HttpRequests {
   virtual void startSession(beast::tcp_stream stream, Request req, std::string peer,
                             ConnectionTicket ticket) = 0;
   // Answers any other request by calling done with the answer, at once or later from
-  // another thread.
-  virtual void answer(Request req, std::function<void(Answer)> done) = 0;
+  // another thread. peer and hold (which may be null) are the connection's, as for
+  // refuseUpgrade, and are used only during the call.
+  virtual void answer(Request req, const std::string& peer, const ConnectionHold* hold,
+                      std::function<void(Answer)> done) = 0;
 };
 
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {

@@ -1,6 +1,12 @@
 // The page's files: embedded at build time (page_files.cpp is generated from page/ and the
-// program's icon), served from memory.
+// program's icon), served from memory. Their gzip forms are compressed once, at the first
+// request for any of them (a few milliseconds), and kept with the plain ones.
 #include "platform/server/page.h"
+
+#include <iterator>
+#include <vector>
+
+#include "api/gzip_body.h"
 
 namespace ventrask {
 
@@ -16,7 +22,14 @@ extern const std::string_view kSessionLinkJs;
 extern const std::string_view kControlsJs;
 }  // namespace page_data
 
-const PageFile* pageFile(std::string_view path) {
+namespace {
+
+struct Files {
+  const PageFile* begin;
+  const PageFile* end;
+};
+
+Files files() {
   static const PageFile files[] = {
       {"/", "text/html; charset=utf-8", page_data::kIndexHtml},
       {"/app.js", "text/javascript; charset=utf-8", page_data::kAppJs},
@@ -28,9 +41,30 @@ const PageFile* pageFile(std::string_view path) {
       {"/controls.js", "text/javascript; charset=utf-8", page_data::kControlsJs},
       {"/favicon.svg", "image/svg+xml", page_data::kFavicon},
   };
-  for (const PageFile& f : files)
-    if (f.path == path) return &f;
+  return {std::begin(files), std::end(files)};
+}
+
+}  // namespace
+
+const PageFile* pageFile(std::string_view path) {
+  for (const PageFile* f = files().begin; f != files().end; ++f)
+    if (f->path == path) return f;
   return nullptr;
+}
+
+const PageBodies& pageBodies(const PageFile& file) {
+  // Made under the static's own lock, once, whichever thread asks first.
+  static const std::vector<PageBodies> bodies = [] {
+    std::vector<PageBodies> made;
+    for (const PageFile* f = files().begin; f != files().end; ++f) {
+      PageBodies b{std::make_shared<const std::string>(f->body), nullptr};
+      if (auto gz = http::gzipped(f->body, 9); gz && gz->size() < f->body.size())
+        b.gzip = std::make_shared<const std::string>(std::move(*gz));
+      made.push_back(std::move(b));
+    }
+    return made;
+  }();
+  return bodies[static_cast<std::size_t>(&file - files().begin)];
 }
 
 }  // namespace ventrask

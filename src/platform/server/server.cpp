@@ -104,9 +104,10 @@ struct Server::Impl final : HttpRequests {
     if (auto refusal = door.refuseHost(req)) return refusal;
     return door.refuseUpgrade(req, peer, hold);
   }
-  void answer(Request req, std::function<void(Answer)> done) override {
+  void answer(Request req, const std::string& peer, const ConnectionHold* hold,
+              std::function<void(Answer)> done) override {
     if (auto refusal = door.refuseHost(req)) return done(toAnswer(std::move(*refusal)));
-    if (auto own = answers.ownAnswer(req)) return done(std::move(*own));
+    if (auto own = answers.ownAnswer(req, peer, hold)) return done(std::move(*own));
     // The data services run on their own threads, so that no session waits for the API.
     net::post(*dataPool, [this, req = std::move(req), done = std::move(done)] {
       runNicer();

@@ -63,27 +63,35 @@ std::string_view SessionDoor::tokenOf(const Request& req) {
   return {};
 }
 
+std::string SessionDoor::clientOf(const Request& req, const std::string& peer,
+                                  const ConnectionHold* hold) const {
+  return hold ? limits_.clientOf(hold->address(), req["X-Forwarded-For"]) : peer;
+}
+
+std::optional<Response> SessionDoor::refuseToken(const Request& req,
+                                                 const std::string& client) const {
+  if (tokenOf(req).empty() || limits_.mayPresentToken(client)) return std::nullopt;
+  limits_.logRefusal("refused a session for " + client +
+                     ": too many unknown session tokens from its address");
+  Response res = plainResponse(req, bhttp::status::too_many_requests,
+                               "too many unknown session tokens from your address");
+  res.set(bhttp::field::retry_after, "10");
+  return res;
+}
+
 std::optional<Response> SessionDoor::refuseUpgrade(Request& req, const std::string& peer,
                                                    ConnectionHold* hold) {
   if (localPath(req) != std::string_view("/session"))
     return plainResponse(req, bhttp::status::not_found, "no WebSocket here");
   if (auto refusal = refuseOrigin(req, peer)) return refusal;
-  const std::string client =
-      hold ? limits_.clientOf(hold->address(), req["X-Forwarded-For"]) : peer;
+  const std::string client = clientOf(req, peer, hold);
   auto busy = [&](std::string_view text, const char* retry) {
     Response res = plainResponse(req, bhttp::status::service_unavailable, std::string(text));
     res.set(bhttp::field::retry_after, retry);
     return res;
   };
   if (const std::string_view token = tokenOf(req); !token.empty()) {
-    if (!limits_.mayPresentToken(client)) {
-      limits_.logRefusal("refused a session for " + client +
-                         ": too many unknown session tokens from its address");
-      Response res = plainResponse(req, bhttp::status::too_many_requests,
-                                   "too many unknown session tokens from your address");
-      res.set(bhttp::field::retry_after, "10");
-      return res;
-    }
+    if (auto refusal = refuseToken(req, client)) return refusal;
     // A session that goes on holds its slot, its memory and its place in its address's count.
     if (slots_.find(token)) return std::nullopt;
     limits_.unknownToken(client);

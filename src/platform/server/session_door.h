@@ -42,6 +42,14 @@ class SessionDoor {
                                         ConnectionHold* hold);
   // The token a session request carries ("" for none).
   static std::string_view tokenOf(const Request& req);
+  // The client a request comes from: its connection's address, or the one a trusted proxy
+  // names for it (connection_limits.h); peer when there is no hold.
+  std::string clientOf(const Request& req, const std::string& peer,
+                       const ConnectionHold* hold) const;
+  // The 429 for a request that carries a token while client may present none now (too many
+  // unknown ones lately), or none. The upgrade and the plain /session probe answer alike, so
+  // that a page can tell this refusal from a proxy that drops upgrades.
+  std::optional<Response> refuseToken(const Request& req, const std::string& client) const;
   // Whether a new session could start now: a free slot, and its memory.
   bool roomForSession() const {
     return !slots_.full() && memory_.left() >= newSessionCost();

@@ -230,9 +230,13 @@
       show('ended', 'The session has ended: the program was terminated. ' +
         'Start a new session to use Ventrask again.');
     } else if (!opened) {
-      fetch('session', { cache: 'no-store' })
+      fetch(link.probeUrl(), { cache: 'no-store' })
         .then((response) => {
-          if (response.status === 503) {
+          if (response.status === 429) {
+            // Too many unknown tokens from this address lately: not a proxy, not busy.
+            status.state = 'token-refused';
+            link.waitRefused(Number(response.headers.get('Retry-After')));
+          } else if (response.status === 503) {
             show('busy', 'The server is busy: every session is in use. ' +
               'Please try again in a little while.');
           } else if (response.status === 426) {

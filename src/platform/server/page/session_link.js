@@ -3,7 +3,9 @@
 // presented when the page connects again; a socket lost without the session's end is
 // replaced by itself, after 1, 2, 4 ... at most 30 s, with the wait said in plain words. The
 // page leaves its socket on pagehide (so the back-forward cache may keep it) and comes back
-// on pageshow. window.VentraskSessionLink(page) wires it: page.connect(), page.isOpen().
+// on pageshow. An address refused for too many unknown tokens (429 on the probe) waits the
+// server's Retry-After and tries again with the same token. window.VentraskSessionLink(page)
+// wires it: page.connect(), page.isOpen().
 'use strict';
 
 window.VentraskSessionLink = function (page) {
@@ -76,6 +78,33 @@ window.VentraskSessionLink = function (page) {
     return true;
   }
 
+  // The plain /session probe, with the token the socket presented: the server then says
+  // whether this address may present a token now (429) rather than only whether it upgrades.
+  function probeUrl() {
+    return 'session' + (presented ? '?token=' + encodeURIComponent(presented) : '');
+  }
+
+  // Refused for too many unknown tokens from this address (the user's or others' behind the
+  // same address): wait what the server asked, then try again with the same token, which may
+  // still be real.
+  function waitRefused(seconds) {
+    clearTimeout(timer);
+    let left = Math.min(120, Math.max(1, Math.ceil(seconds) || 10));
+    const tick = () => {
+      if (left <= 0) {
+        say('Connecting again to the Ventrask server…');
+        page.connect();
+        return;
+      }
+      say('Too many attempts to go back to an old session came from this address, so the ' +
+        'server is not taking them for a moment; trying again in ' + left + ' s.');
+      document.documentElement.dataset.link = 'refused';
+      left -= 1;
+      timer = setTimeout(tick, 1000);
+    };
+    tick();
+  }
+
   function forget() {
     clearTimeout(timer);
     delay = 0;
@@ -100,5 +129,5 @@ window.VentraskSessionLink = function (page) {
     }
   });
 
-  return { url, tokenCame, retry, forget, hasToken: () => stored() !== '' };
+  return { url, probeUrl, tokenCame, retry, waitRefused, forget, hasToken: () => stored() !== '' };
 };
