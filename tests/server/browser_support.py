@@ -4,6 +4,7 @@ PNG shots and comparing frames, and reading a walk script into the inputs a user
 """
 import os
 import re
+import shutil
 import struct
 import subprocess
 import time
@@ -145,6 +146,20 @@ def start_chromium(browser, driver_path, profile, *flags, metrics=None):
     if metrics:
         emulate(driver, *metrics)
     return driver
+
+
+def stop_all(driver, proc, work, kill=False):
+    """Ends what a browser test started: the browser, the server (killed when kill, else
+    asked to stop) and its scratch folder; any of them may not have started."""
+    if driver:
+        driver.quit()
+    if proc:
+        if kill:
+            proc.kill()
+        else:
+            proc.terminate()
+        proc.wait()
+    shutil.rmtree(work, ignore_errors=True)
 
 
 def emulate(driver, width, height, ratio):

@@ -10,7 +10,6 @@ replay's shots at scale 0.5 and 2), and a busy server as the page tells them.
 """
 import base64
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -18,7 +17,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser_support import (BAR, SKIP, decode_png, differing, emulate,  # noqa: E402
-                             find_browser, start_chromium, start_server, walk_steps)
+                             find_browser, start_chromium, start_server, stop_all, walk_steps)
 
 
 def main():
@@ -205,12 +204,7 @@ def main():
               % (compared, len(problems)))
         return 1 if problems else 0
     finally:
-        if driver:
-            driver.quit()
-        if proc:
-            proc.kill()
-            proc.wait()
-        shutil.rmtree(work, ignore_errors=True)
+        stop_all(driver, proc, work, kill=True)
 
 
 if __name__ == "__main__":

@@ -19,7 +19,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser_support import BAR, SKIP, find_browser, start_chromium, start_server  # noqa: E402
+from browser_support import (BAR, SKIP, find_browser, start_chromium, start_server,  # noqa: E402
+                             stop_all)
 
 NAME = "STU\u00c1\u0160\u0152 6052"
 
@@ -251,12 +252,7 @@ def main():
         print("browser text test: %d problems" % len(problems))
         return 1 if problems else 0
     finally:
-        if driver:
-            driver.quit()
-        if proc:
-            proc.terminate()
-            proc.wait()
-        shutil.rmtree(work, ignore_errors=True)
+        stop_all(driver, proc, work)
 
 
 if __name__ == "__main__":

@@ -14,7 +14,6 @@ visit every kind of screen: six walks of the whole tour take too long on two bus
 """
 import base64
 import os
-import shutil
 import statistics
 import subprocess
 import sys
@@ -23,7 +22,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser_support import (BAR, SKIP, emulate, find_browser, start_chromium,  # noqa: E402
-                             start_server, walk_steps)
+                             start_server, stop_all, walk_steps)
 
 RUNS = [(3, 1.0), (3, 1.5), (3, 2.0), (3, 3.0), (2, 1.0), (2, 2.0)]
 
@@ -178,12 +177,7 @@ def main():
             print("browser tour: " + p)
         return 1 if problems else 0
     finally:
-        if driver:
-            driver.quit()
-        if proc:
-            proc.terminate()
-            proc.wait()
-        shutil.rmtree(work, ignore_errors=True)
+        stop_all(driver, proc, work)
 
 
 if __name__ == "__main__":

@@ -1238,17 +1238,7 @@ def run_stop():
     if server.proc.returncode != 0:
         fail("SIGTERM: exit status %s" % server.proc.returncode)
     for i, ws in enumerate(sessions):
-        texts, code = [], None
-        try:
-            while True:
-                op, data = ws.recv_data(control_frame=True)
-                if op == websocket.ABNF.OPCODE_TEXT:
-                    texts.append(json.loads(data))
-                elif op == websocket.ABNF.OPCODE_CLOSE:
-                    code = struct.unpack("!H", data[:2])[0] if len(data) >= 2 else None
-                    break
-        except (websocket.WebSocketConnectionClosedException, OSError):
-            pass
+        texts, code = read_to_close(ws)
         if {"type": "end"} not in texts:
             fail("SIGTERM: session %d was not told end: %s" % (i + 1, texts))
         if code != 4001:
