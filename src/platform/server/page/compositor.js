@@ -22,9 +22,14 @@
   const MAX_TEXT_WIDTH = 1 << 24;
   const UNDERLINE = 4;
   const STRIKE_OUT = 8;
-  // Changes are composed again in tiles of 32 x 32 canvas pixels.
+  // Operations are indexed by rows of 32 canvas pixels.
   const TILE_SHIFT = 5;
-  const TILE = 1 << TILE_SHIFT;
+  // Changed rectangles are merged with one of this many regions before them, when their union
+  // is at most 5/4 of the two and this many pixels more.
+  const MERGE_BACK = 8;
+  const MERGE_SLACK = 2048;
+  // What one putImageData costs beyond its pixels, in pixels (about 4 us at 0.2 ns a pixel).
+  const PUT_PIXELS = 20000;
   // Console cells blended for their colours, kept until there are this many.
   const MAX_CELL_TILES = 4096;
   const PALETTE = [
@@ -208,9 +213,23 @@
         const n = (end - r.at) >> 1;
         if (row < 1 || row > ROWS || col < 1 || col - 1 + n > COLUMNS) return;
         const at = ((row - 1) * COLUMNS + col - 1) * 2;
-        this.cells.set(r.take(2 * n), at);
+        const run = r.take(2 * n);
+        // A screen rewritten whole mostly writes cells as they were: only runs of cells that
+        // differ are composed again.
+        const cells = this.cells;
+        let from = -1;
+        for (let i = 0; i < n; i += 1) {
+          const k = at + 2 * i;
+          const differs = cells[k] !== run[2 * i] || cells[k + 1] !== run[2 * i + 1];
+          if (differs && from < 0) from = i;
+          if (!differs && from >= 0) {
+            this.markCells(row, col + from, i - from);
+            from = -1;
+          }
+        }
+        if (from >= 0) this.markCells(row, col + from, n - from);
+        cells.set(run, at);
         this.cellText.fill(0, at >> 1, (at >> 1) + n);
-        this.markCells(row, col, n);
       } else if (tag === 4) {
         const ch = r.u8();
         const cw = r.u16();
@@ -411,77 +430,89 @@
       return same;
     }
 
-    // Composes each region that changed, then puts it on the canvas. The changed rectangles
-    // are gathered into tiles, and the tiles into rectangles (runs of a tile row, merged with
-    // the same run below), so that many small changes compose as a few regions and nothing
-    // far from a change is composed again.
+    // Composes each region that changed, then puts them on the canvas. The changed
+    // rectangles (the boxes of the operations dropped and added, the cells that changed) are
+    // merged where they overlap or nearly touch, so that a text replaced in place composes as
+    // one region and nothing outside the changes is composed again; the regions are put back
+    // as one rectangle around them all unless that puts far more pixels than they hold.
     compose() {
       if (!this.image) return;
       const regions = this.whole ? [rect(0, 0, this.width, this.height)] : this.regions();
+      if (regions.length === 0) return;
+      let x0 = Infinity;
+      let y0 = Infinity;
+      let x1 = -Infinity;
+      let y1 = -Infinity;
+      let area = 0;
       for (const region of regions) {
         this.clip = region;
         // What lies under the topmost panel that holds the whole region is not composed: that
         // panel paints every pixel of its outer box.
         let first = this.panels.length - 1;
-        while (first >= 0 && !contains(this.scaled(this.outer(this.panels[first])), region)) first -= 1;
+        while (first >= 0 && !contains(this.outerBox(this.panels[first]), region)) first -= 1;
         if (first < 0) this.composeConsole();
         for (let i = Math.max(first, 0); i < this.panels.length; i += 1) this.composePanel(this.panels[i]);
-        this.ctx.putImageData(this.image, 0, 0, region.x, region.y, region.w, region.h);
+        x0 = Math.min(x0, region.x);
+        y0 = Math.min(y0, region.y);
+        x1 = Math.max(x1, region.x + region.w);
+        y1 = Math.max(y1, region.y + region.h);
+        area += region.w * region.h;
+      }
+      // A put costs about as much as this many pixels more (measured in Chromium).
+      if ((x1 - x0) * (y1 - y0) <= area + PUT_PIXELS * regions.length) {
+        this.ctx.putImageData(this.image, 0, 0, x0, y0, x1 - x0, y1 - y0);
+      } else {
+        for (const r of regions) this.ctx.putImageData(this.image, 0, 0, r.x, r.y, r.w, r.h);
       }
       this.dirty = [];
       this.whole = false;
     }
 
+    // The changed rectangles inside the frame, merged: sorted by their top, then left, each is
+    // merged into one of the last few regions when their union is not much larger than the two.
     regions() {
       const W = this.width;
       const H = this.height;
-      const tw = (W + TILE - 1) >> TILE_SHIFT;
-      const th = (H + TILE - 1) >> TILE_SHIFT;
-      if (!this.tiles || this.tiles.length !== tw * th) this.tiles = new Uint8Array(tw * th);
-      const tiles = this.tiles;
-      tiles.fill(0);
-      let any = false;
+      const list = [];
       for (const d of this.dirty) {
         const x0 = Math.max(d.x, 0);
         const y0 = Math.max(d.y, 0);
         const x1 = Math.min(d.x + d.w, W);
         const y1 = Math.min(d.y + d.h, H);
-        if (x1 <= x0 || y1 <= y0) continue;
-        const tx0 = x0 >> TILE_SHIFT;
-        const tx1 = ((x1 - 1) >> TILE_SHIFT) + 1;
-        for (let ty = y0 >> TILE_SHIFT; ty <= (y1 - 1) >> TILE_SHIFT; ty += 1) {
-          tiles.fill(1, ty * tw + tx0, ty * tw + tx1);
-        }
-        any = true;
+        if (x1 > x0 && y1 > y0) list.push(rect(x0, y0, x1 - x0, y1 - y0));
       }
+      list.sort((a, b) => a.y - b.y || a.x - b.x);
       const out = [];
-      if (!any) return out;
-      let open = new Map();
-      for (let ty = 0; ty < th; ty += 1) {
-        const next = new Map();
-        const row = ty * tw;
-        let tx = 0;
-        while (tx < tw) {
-          if (!tiles[row + tx]) { tx += 1; continue; }
-          const from = tx;
-          while (tx < tw && tiles[row + tx]) tx += 1;
-          const key = from * 65536 + tx;
-          let r = open.get(key);
-          if (r) {
-            r.h += TILE;
-          } else {
-            r = rect(from << TILE_SHIFT, ty << TILE_SHIFT, (tx - from) << TILE_SHIFT, TILE);
-            out.push(r);
+      for (const r of list) {
+        let merged = false;
+        for (let k = out.length - 1; k >= 0 && k >= out.length - MERGE_BACK; k -= 1) {
+          const m = out[k];
+          const ux0 = Math.min(m.x, r.x);
+          const uy0 = Math.min(m.y, r.y);
+          const ux1 = Math.max(m.x + m.w, r.x + r.w);
+          const uy1 = Math.max(m.y + m.h, r.y + r.h);
+          const union = (ux1 - ux0) * (uy1 - uy0);
+          if (union <= (m.w * m.h + r.w * r.h) * 5 / 4 + MERGE_SLACK) {
+            m.x = ux0;
+            m.y = uy0;
+            m.w = ux1 - ux0;
+            m.h = uy1 - uy0;
+            merged = true;
+            break;
           }
-          next.set(key, r);
         }
-        open = next;
-      }
-      for (const r of out) {
-        r.w = Math.min(r.w, W - r.x);
-        r.h = Math.min(r.h, H - r.y);
+        if (!merged) out.push(r);
       }
       return out;
+    }
+
+    // A panel's outer box on the frame, kept until the panels or the scale change.
+    outerBox(p) {
+      if (p.outerAt !== this.s) {
+        p.outerAt = this.s;
+        p.outerScaled = this.scaled(this.outer(p));
+      }
+      return p.outerScaled;
     }
 
     fill(r, colour) {
@@ -530,45 +561,70 @@
       // Cells a panel wholly covers are not drawn: the panel paints all of its outer box.
       const covers = [];
       for (const p of this.panels) {
-        const o = this.scaled(this.outer(p));
+        const o = this.outerBox(p);
         if (o.x < cx1 && o.y < cy1 && o.x + o.w > c.x && o.y + o.h > c.y) covers.push(o);
       }
-      for (let row = 1; row <= ROWS; row += 1) {
-        const y0 = this.rowEdge[row - 1];
-        const y1 = this.rowEdge[row];
+      const rowEdge = this.rowEdge;
+      const colEdge = this.colEdge;
+      const firstCol = lastBelow(colEdge, c.x) + 1;
+      const segments = this.segments || (this.segments = []);
+      for (let row = Math.max(lastBelow(rowEdge, c.y) + 1, 1); row <= ROWS; row += 1) {
+        const y0 = rowEdge[row - 1];
+        const y1 = rowEdge[row];
         const ch = y1 - y0;
-        if (ch <= 0 || y0 >= cy1 || y1 <= c.y) continue;
+        if (y0 >= cy1) break;
+        if (ch <= 0) continue;
         const ys = Math.max(y0, c.y);
         const ye = Math.min(y1, cy1, this.height);
         const rowCovers = covers.filter((o) => o.y <= y0 && o.y + o.h >= y1);
-        for (let col = 1; col <= COLUMNS; col += 1) {
-          const x0 = this.colEdge[col - 1];
-          const x1 = this.colEdge[col];
+        // The row's cells in the region as segments: a run of white cells is one segment.
+        let n = 0;
+        let whiteFrom = -1;
+        let whiteTo = -1;
+        for (let col = Math.max(firstCol, 1); col <= COLUMNS; col += 1) {
+          const x0 = colEdge[col - 1];
+          const x1 = colEdge[col];
           const cw = x1 - x0;
-          if (cw <= 0 || x1 <= c.x) continue;
           if (x0 >= cx1) break;
+          if (cw <= 0) continue;
           let hidden = false;
           for (let k = 0; k < rowCovers.length; k += 1) {
             const o = rowCovers[k];
             if (o.x <= x0 && o.x + o.w >= x1) { hidden = true; break; }
           }
-          if (hidden) continue;
-          const xs = Math.max(x0, c.x);
-          const xe = Math.min(x1, cx1);
           let tile = null;
-          if (row <= this.rows && col <= this.columns) {
+          if (!hidden && row <= this.rows && col <= this.columns) {
             const at = ((row - 1) * COLUMNS + col - 1) * 2;
             const glyph = this.consoleGlyphs.get(this.cells[at] + cw * 256 + ch * 256 * 4096);
             if (glyph && !glyph.white) tile = this.cellTile(glyph, this.cells[at + 1], cw * ch);
           }
-          for (let y = ys; y < ye; y += 1) {
-            const line = y * W;
+          const xs = Math.max(x0, c.x);
+          const xe = Math.min(x1, cx1);
+          if (hidden || tile !== null) {
+            if (whiteFrom >= 0) {
+              segments[n++] = { xs: whiteFrom, xe: whiteTo, tile: null, skip: 0, cw: 0 };
+              whiteFrom = -1;
+            }
+            if (!hidden) segments[n++] = { xs, xe, tile, skip: xs - x0, cw };
+          } else {
+            if (whiteFrom < 0) whiteFrom = xs;
+            whiteTo = xe;
+          }
+        }
+        if (whiteFrom >= 0) segments[n++] = { xs: whiteFrom, xe: whiteTo, tile: null, skip: 0, cw: 0 };
+        for (let y = ys; y < ye; y += 1) {
+          const line = y * W;
+          const dy = y - y0;
+          for (let k = 0; k < n; k += 1) {
+            const g = segments[k];
+            const tile = g.tile;
             if (tile === null) {
-              px.fill(WHITE, line + xs, line + xe);
+              px.fill(WHITE, line + g.xs, line + g.xe);
               continue;
             }
-            let m = (y - y0) * cw + xs - x0;
-            for (let x = line + xs; x < line + xe; x += 1) px[x] = tile[m++];
+            let m = dy * g.cw + g.skip;
+            const end = line + g.xe;
+            for (let x = line + g.xs; x < end; x += 1) px[x] = tile[m++];
           }
         }
       }
@@ -804,6 +860,18 @@
       if (box) grow(box, q);
       else this.fill(q, colour);
     }
+  }
+
+  // The last index whose edge lies at or before v (edges ascend), or -1.
+  function lastBelow(edges, v) {
+    let lo = -1;
+    let hi = edges.length;
+    while (hi - lo > 1) {
+      const mid = (lo + hi) >> 1;
+      if (edges[mid] <= v) lo = mid;
+      else hi = mid;
+    }
+    return lo;
   }
 
   function contains(o, r) {
