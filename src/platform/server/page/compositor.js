@@ -748,8 +748,9 @@
         const font = this.fonts[p.titleFont];
         if (font && !isEmpty(barArea)) {
           const textY = Math.max(0, Math.trunc((TITLE_H - font.cellHeight) / 2));
+          // The bar holds only its colour, the caption's background: that is not painted again.
           this.text(barArea, bar.x + 4, bar.y + textY, font, p.caption, WHITE, TITLE,
-            p.captionWidth, null);
+            p.captionWidth, null, true);
         }
       }
       const left = p.x + 1;
@@ -768,17 +769,37 @@
         if (op.opaque === undefined) op.opaque = this.opaqueOf(p, op);
         if (op.opaque !== null && contains(op.opaque, client)) break;
       }
+      // The one colour the client area holds in the region once the first operation drawn
+      // here (or the face under them all) is painted, or null; and the boxes of what was drawn
+      // over it. A text on that colour where nothing was drawn yet paints only its glyphs: its
+      // background would not change a pixel (a list's rows on the list's box).
+      let base = null;
+      let baseAt = from;
       if (from < 0) {
         this.fill(client, FACE);
         from = 0;
+        base = FACE;
+        baseAt = -1;
+      } else {
+        const op = ops[near[from]];
+        if (op.kind === 1) base = op.fill;
       }
+      const painted = this.painted || (this.painted = []);
+      painted.length = 0;
       for (let i = from; i < near.length; i += 1) {
         const op = ops[near[i]];
         const b = op.box;
         if (b.x >= cx1 || b.y >= cy1 || b.x + b.w <= clip.x || b.y + b.h <= clip.y) continue;
+        if (i !== baseAt) painted.push(b);
         if (op.kind === 2) {
           const font = this.fonts[op.font];
-          if (font) this.text(client, left + op.x, top + op.y, font, op.text, op.fg, op.bg, op.width, null);
+          if (!font) continue;
+          let onBase = base !== null && op.bg === base;
+          for (let k = 0; onBase && k < painted.length - 1; k += 1) {
+            const q = painted[k];
+            if (q.x < b.x + b.w && q.y < b.y + b.h && q.x + q.w > b.x && q.y + q.h > b.y) onBase = false;
+          }
+          this.text(client, left + op.x, top + op.y, font, op.text, op.fg, op.bg, op.width, null, onBase);
           continue;
         }
         const r = rect(left + op.x1, top + op.y1, op.x2 - op.x1, op.y2 - op.y1);
@@ -795,12 +816,13 @@
     // A text laid out at scale 1 from (x, y) with its scale-1 width, each glyph at s times its
     // pen position, as the server's Fonts draws it; only pixels inside clip are painted.
     // With box, nothing is painted: box grows to hold every pixel that would be.
-    text(clip, x, y, font, bytes, fg, bg, width, box) {
+    // With onBg, the pixels under the text's background already hold that colour.
+    text(clip, x, y, font, bytes, fg, bg, width, box, onBg) {
       if (bytes.length === 0) return;
       // clip, within the frame.
       const a0 = intersect(clip, rect(0, 0, this.width, this.height));
       width = Math.min(Math.max(width, 0), MAX_TEXT_WIDTH);
-      this.paintIn(a0, this.scaled(rect(x, y, width, font.cellHeight)), bg, box);
+      if (!onBg) this.paintIn(a0, this.scaled(rect(x, y, width, font.cellHeight)), bg, box);
       // Glyphs show wherever they reach inside the clip, as at scale 1.
       const area = box ? a0 : intersect(a0, this.clip);
       if (!isEmpty(area)) {
@@ -832,13 +854,20 @@
           }
           const cov = g.cov;
           const gw = g.w;
+          // Where the glyph lies on its background, its pixels are blended once per colours.
+          const onto = blended(g, fg, bg);
           for (let py = y0; py < y1; py += 1) {
             const line = py * W;
             let m = (py - gy) * gw + x0 - gx;
             for (let px1 = line + x0; px1 < line + x1; px1 += 1, m += 1) {
               const a = cov[m];
               if (a === 0) continue;
-              px[px1] = a === 255 ? fg : blend(fg, px[px1], a);
+              if (a === 255) {
+                px[px1] = fg;
+                continue;
+              }
+              const u = px[px1];
+              px[px1] = u === bg ? onto[m] : blend(fg, u, a);
             }
           }
         }
@@ -860,6 +889,26 @@
       if (box) grow(box, q);
       else this.fill(q, colour);
     }
+  }
+
+  // A glyph's coverage blended from bg to fg, kept on the glyph for its last colours and a few
+  // more.
+  const MAX_BLENDS = 8;
+  function blended(g, fg, bg) {
+    if (g.blendFg === fg && g.blendBg === bg) return g.blend;
+    const key = (fg & 0xffffff) * 16777216 + (bg & 0xffffff);
+    let b = g.blends ? g.blends.get(key) : undefined;
+    if (!b) {
+      const cov = g.cov;
+      b = new Uint32Array(cov.length);
+      for (let i = 0; i < cov.length; i += 1) b[i] = blend(fg, bg, cov[i]);
+      if (!g.blends || g.blends.size >= MAX_BLENDS) g.blends = new Map();
+      g.blends.set(key, b);
+    }
+    g.blendFg = fg;
+    g.blendBg = bg;
+    g.blend = b;
+    return b;
   }
 
   // The last index whose edge lies at or before v (edges ascend), or -1.
