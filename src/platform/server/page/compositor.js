@@ -28,6 +28,8 @@
   // is at most 5/4 of the two and this many pixels more.
   const MERGE_BACK = 8;
   const MERGE_SLACK = 2048;
+  // A region of this many pixels takes in any changed rectangle it holds.
+  const LARGE = 65536;
   // What one putImageData costs beyond its pixels, in pixels (about 4 us at 0.2 ns a pixel).
   const PUT_PIXELS = 20000;
   // Console cells blended for their colours, kept until there are this many.
@@ -235,8 +237,10 @@
         const cw = r.u16();
         const chh = r.u16();
         const white = r.u8() === 1;
+        const mask = white ? null : r.take(cw * chh);
+        // A glyph with no ink (a blank) paints its cell in the background colour alone.
         this.consoleGlyphs.set(ch + cw * 256 + chh * 256 * 4096,
-          { white, mask: white ? null : r.take(cw * chh) });
+          { white, blank: mask !== null && mask.every((a) => a === 0), mask });
       } else if (tag === 5) {
         const id = r.u16();
         const style = r.u8();
@@ -483,25 +487,44 @@
       }
       list.sort((a, b) => a.y - b.y || a.x - b.x);
       const out = [];
+      // Large regions (a panel that opened or closed) take in every rectangle they hold.
+      const large = [];
       for (const r of list) {
         let merged = false;
+        for (let k = 0; k < large.length && !merged; k += 1) merged = contains(large[k], r);
+        if (merged) continue;
         for (let k = out.length - 1; k >= 0 && k >= out.length - MERGE_BACK; k -= 1) {
           const m = out[k];
+          if (contains(m, r)) {
+            merged = true;
+            break;
+          }
           const ux0 = Math.min(m.x, r.x);
           const uy0 = Math.min(m.y, r.y);
           const ux1 = Math.max(m.x + m.w, r.x + r.w);
           const uy1 = Math.max(m.y + m.h, r.y + r.h);
           const union = (ux1 - ux0) * (uy1 - uy0);
-          if (union <= (m.w * m.h + r.w * r.h) * 5 / 4 + MERGE_SLACK) {
+          // (Against about what the rectangles merged into it cover, not its own area, so that
+          // a region does not grow over the gaps of a whole list: a rectangle adds what lies
+          // outside the region.)
+          const ox = Math.min(m.x + m.w, r.x + r.w) - Math.max(m.x, r.x);
+          const oy = Math.min(m.y + m.h, r.y + r.h) - Math.max(m.y, r.y);
+          const held = m.held + r.w * r.h - (ox > 0 && oy > 0 ? ox * oy : 0);
+          if (union <= held * 5 / 4 + MERGE_SLACK) {
             m.x = ux0;
             m.y = uy0;
             m.w = ux1 - ux0;
             m.h = uy1 - uy0;
+            m.held = held;
             merged = true;
             break;
           }
         }
-        if (!merged) out.push(r);
+        if (!merged) {
+          r.held = r.w * r.h;
+          out.push(r);
+          if (r.held >= LARGE) large.push(r);
+        }
       }
       return out;
     }
@@ -567,7 +590,6 @@
       const rowEdge = this.rowEdge;
       const colEdge = this.colEdge;
       const firstCol = lastBelow(colEdge, c.x) + 1;
-      const segments = this.segments || (this.segments = []);
       for (let row = Math.max(lastBelow(rowEdge, c.y) + 1, 1); row <= ROWS; row += 1) {
         const y0 = rowEdge[row - 1];
         const y1 = rowEdge[row];
@@ -577,10 +599,10 @@
         const ys = Math.max(y0, c.y);
         const ye = Math.min(y1, cy1, this.height);
         const rowCovers = covers.filter((o) => o.y <= y0 && o.y + o.h >= y1);
-        // The row's cells in the region as segments: a run of white cells is one segment.
+        // The row's cells in the region as segments: a run of cells of one colour (white,
+        // or a blank's background) is one fill.
+        const seg = this.consoleSegments();
         let n = 0;
-        let whiteFrom = -1;
-        let whiteTo = -1;
         for (let col = Math.max(firstCol, 1); col <= COLUMNS; col += 1) {
           const x0 = colEdge[col - 1];
           const x1 = colEdge[col];
@@ -592,42 +614,58 @@
             const o = rowCovers[k];
             if (o.x <= x0 && o.x + o.w >= x1) { hidden = true; break; }
           }
+          if (hidden) continue;
           let tile = null;
-          if (!hidden && row <= this.rows && col <= this.columns) {
+          let colour = WHITE;
+          if (row <= this.rows && col <= this.columns) {
             const at = ((row - 1) * COLUMNS + col - 1) * 2;
             const glyph = this.consoleGlyphs.get(this.cells[at] + cw * 256 + ch * 256 * 4096);
-            if (glyph && !glyph.white) tile = this.cellTile(glyph, this.cells[at + 1], cw * ch);
+            if (glyph && !glyph.white) {
+              if (glyph.blank) colour = PALETTE[this.cells[at + 1] & 15];
+              else tile = this.cellTile(glyph, this.cells[at + 1], cw * ch);
+            }
           }
           const xs = Math.max(x0, c.x);
           const xe = Math.min(x1, cx1);
-          if (hidden || tile !== null) {
-            if (whiteFrom >= 0) {
-              segments[n++] = { xs: whiteFrom, xe: whiteTo, tile: null, skip: 0, cw: 0 };
-              whiteFrom = -1;
-            }
-            if (!hidden) segments[n++] = { xs, xe, tile, skip: xs - x0, cw };
-          } else {
-            if (whiteFrom < 0) whiteFrom = xs;
-            whiteTo = xe;
+          if (tile === null && n > 0 && seg.tile[n - 1] === null && seg.colour[n - 1] === colour &&
+              seg.xe[n - 1] === xs) {
+            seg.xe[n - 1] = xe;
+            continue;
           }
+          seg.xs[n] = xs;
+          seg.xe[n] = xe;
+          seg.tile[n] = tile;
+          seg.colour[n] = colour;
+          seg.skip[n] = xs - x0;
+          seg.cw[n] = cw;
+          n += 1;
         }
-        if (whiteFrom >= 0) segments[n++] = { xs: whiteFrom, xe: whiteTo, tile: null, skip: 0, cw: 0 };
         for (let y = ys; y < ye; y += 1) {
           const line = y * W;
           const dy = y - y0;
           for (let k = 0; k < n; k += 1) {
-            const g = segments[k];
-            const tile = g.tile;
+            const tile = seg.tile[k];
             if (tile === null) {
-              px.fill(WHITE, line + g.xs, line + g.xe);
+              px.fill(seg.colour[k], line + seg.xs[k], line + seg.xe[k]);
               continue;
             }
-            let m = dy * g.cw + g.skip;
-            const end = line + g.xe;
-            for (let x = line + g.xs; x < end; x += 1) px[x] = tile[m++];
+            let m = dy * seg.cw[k] + seg.skip[k];
+            const end = line + seg.xe[k];
+            for (let x = line + seg.xs[k]; x < end; x += 1) px[x] = tile[m++];
           }
         }
       }
+    }
+
+    // The segments a console row is composed from (reused).
+    consoleSegments() {
+      if (!this.seg) {
+        this.seg = {
+          xs: new Int32Array(COLUMNS), xe: new Int32Array(COLUMNS), colour: new Uint32Array(COLUMNS),
+          skip: new Int32Array(COLUMNS), cw: new Int32Array(COLUMNS), tile: new Array(COLUMNS).fill(null),
+        };
+      }
+      return this.seg;
     }
 
     // The panel's client area on the frame (the part its border leaves), inside region.
