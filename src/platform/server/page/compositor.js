@@ -30,8 +30,8 @@
   const MERGE_SLACK = 2048;
   // A region of this many pixels takes in any changed rectangle it holds.
   const LARGE = 65536;
-  // What one putImageData costs beyond its pixels, in pixels (about 4 us at 0.2 ns a pixel).
-  const PUT_PIXELS = 20000;
+  // What one putImageData costs beyond its pixels, in pixels (about 4 us at 0.8 ns a pixel).
+  const PUT_PIXELS = 5000;
   // Console cells blended for their colours, kept until there are this many.
   const MAX_CELL_TILES = 4096;
   const PALETTE = [
@@ -462,18 +462,20 @@
         y1 = Math.max(y1, region.y + region.h);
         area += region.w * region.h;
       }
-      // A put costs about as much as this many pixels more (measured in Chromium).
+      // A put costs about as much as PUT_PIXELS pixels more (measured in Chromium): regions
+      // are put together where their union costs less than putting them apart.
       if ((x1 - x0) * (y1 - y0) <= area + PUT_PIXELS * regions.length) {
         this.ctx.putImageData(this.image, 0, 0, x0, y0, x1 - x0, y1 - y0);
       } else {
-        for (const r of regions) this.ctx.putImageData(this.image, 0, 0, r.x, r.y, r.w, r.h);
+        const puts = merged(regions.map((r) => rect(r.x, r.y, r.w, r.h)), 1, PUT_PIXELS, 0);
+        for (const r of puts) this.ctx.putImageData(this.image, 0, 0, r.x, r.y, r.w, r.h);
       }
       this.dirty = [];
       this.whole = false;
     }
 
-    // The changed rectangles inside the frame, merged: sorted by their top, then left, each is
-    // merged into one of the last few regions when their union is not much larger than the two.
+    // The changed rectangles inside the frame, merged where their union is at most 5/4 of what
+    // they cover.
     regions() {
       const W = this.width;
       const H = this.height;
@@ -485,48 +487,7 @@
         const y1 = Math.min(d.y + d.h, H);
         if (x1 > x0 && y1 > y0) list.push(rect(x0, y0, x1 - x0, y1 - y0));
       }
-      list.sort((a, b) => a.y - b.y || a.x - b.x);
-      const out = [];
-      // Large regions (a panel that opened or closed) take in every rectangle they hold.
-      const large = [];
-      for (const r of list) {
-        let merged = false;
-        for (let k = 0; k < large.length && !merged; k += 1) merged = contains(large[k], r);
-        if (merged) continue;
-        for (let k = out.length - 1; k >= 0 && k >= out.length - MERGE_BACK; k -= 1) {
-          const m = out[k];
-          if (contains(m, r)) {
-            merged = true;
-            break;
-          }
-          const ux0 = Math.min(m.x, r.x);
-          const uy0 = Math.min(m.y, r.y);
-          const ux1 = Math.max(m.x + m.w, r.x + r.w);
-          const uy1 = Math.max(m.y + m.h, r.y + r.h);
-          const union = (ux1 - ux0) * (uy1 - uy0);
-          // (Against about what the rectangles merged into it cover, not its own area, so that
-          // a region does not grow over the gaps of a whole list: a rectangle adds what lies
-          // outside the region.)
-          const ox = Math.min(m.x + m.w, r.x + r.w) - Math.max(m.x, r.x);
-          const oy = Math.min(m.y + m.h, r.y + r.h) - Math.max(m.y, r.y);
-          const held = m.held + r.w * r.h - (ox > 0 && oy > 0 ? ox * oy : 0);
-          if (union <= held * 5 / 4 + MERGE_SLACK) {
-            m.x = ux0;
-            m.y = uy0;
-            m.w = ux1 - ux0;
-            m.h = uy1 - uy0;
-            m.held = held;
-            merged = true;
-            break;
-          }
-        }
-        if (!merged) {
-          r.held = r.w * r.h;
-          out.push(r);
-          if (r.held >= LARGE) large.push(r);
-        }
-      }
-      return out;
+      return merged(list, 5 / 4, MERGE_SLACK, LARGE);
     }
 
     // A panel's outer box on the frame, kept until the panels or the scale change.
@@ -860,10 +821,19 @@
       // clip, within the frame.
       const a0 = intersect(clip, rect(0, 0, this.width, this.height));
       width = Math.min(Math.max(width, 0), MAX_TEXT_WIDTH);
-      if (!onBg) this.paintIn(a0, this.scaled(rect(x, y, width, font.cellHeight)), bg, box);
+      const under = this.scaled(rect(x, y, width, font.cellHeight));
+      if (!onBg) this.paintIn(a0, under, bg, box);
       // Glyphs show wherever they reach inside the clip, as at scale 1.
       const area = box ? a0 : intersect(a0, this.clip);
       if (!isEmpty(area)) {
+        // The part of the region that holds only the background now: a glyph wholly inside
+        // it, right of every glyph drawn before, is its blended pixels as they are.
+        const fresh = box ? EMPTY : intersect(under, area);
+        const fx0 = fresh.x;
+        const fy0 = fresh.y;
+        const fx1 = fresh.x + fresh.w;
+        const fy1 = fresh.y + fresh.h;
+        let drawnTo = -Infinity;
         const px = this.px;
         const W = this.width;
         const s = this.s;
@@ -894,6 +864,17 @@
           const gw = g.w;
           // Where the glyph lies on its background, its pixels are blended once per colours.
           const onto = blended(g, fg, bg);
+          const clear = x0 >= drawnTo && x0 >= fx0 && x1 <= fx1 && y0 >= fy0 && y1 <= fy1;
+          if (x1 > drawnTo) drawnTo = x1;
+          if (clear) {
+            for (let py = y0; py < y1; py += 1) {
+              const line = py * W;
+              let m = (py - gy) * gw + x0 - gx;
+              const end = line + x1;
+              for (let px1 = line + x0; px1 < end; px1 += 1) px[px1] = onto[m++];
+            }
+            continue;
+          }
           for (let py = y0; py < y1; py += 1) {
             const line = py * W;
             let m = (py - gy) * gw + x0 - gx;
@@ -939,7 +920,7 @@
     if (!b) {
       const cov = g.cov;
       b = new Uint32Array(cov.length);
-      for (let i = 0; i < cov.length; i += 1) b[i] = blend(fg, bg, cov[i]);
+      for (let i = 0; i < cov.length; i += 1) b[i] = cov[i] === 255 ? fg : blend(fg, bg, cov[i]);
       if (!g.blends || g.blends.size >= MAX_BLENDS) g.blends = new Map();
       g.blends.set(key, b);
     }
@@ -947,6 +928,49 @@
     g.blendBg = bg;
     g.blend = b;
     return b;
+  }
+
+  // Rectangles merged: sorted by their top, then left, each is merged into one of the last
+  // few rectangles kept when their union is at most `factor` times what the two cover and
+  // `slack` pixels more (what a rectangle adds is what lies outside the other, so that a
+  // region does not grow over the gaps of a whole list); a kept rectangle of `large` pixels
+  // or more (a panel that opened or closed; 0: none) takes in every rectangle it holds.
+  function merged(list, factor, slack, large) {
+    list.sort((a, b) => a.y - b.y || a.x - b.x);
+    const out = [];
+    const big = [];
+    for (const r of list) {
+      let done = false;
+      for (let k = 0; k < big.length && !done; k += 1) done = contains(big[k], r);
+      for (let k = out.length - 1; !done && k >= 0 && k >= out.length - MERGE_BACK; k -= 1) {
+        const m = out[k];
+        if (contains(m, r)) {
+          done = true;
+          break;
+        }
+        const ux0 = Math.min(m.x, r.x);
+        const uy0 = Math.min(m.y, r.y);
+        const ux1 = Math.max(m.x + m.w, r.x + r.w);
+        const uy1 = Math.max(m.y + m.h, r.y + r.h);
+        const ox = Math.min(m.x + m.w, r.x + r.w) - Math.max(m.x, r.x);
+        const oy = Math.min(m.y + m.h, r.y + r.h) - Math.max(m.y, r.y);
+        const held = m.held + r.w * r.h - (ox > 0 && oy > 0 ? ox * oy : 0);
+        if ((ux1 - ux0) * (uy1 - uy0) <= held * factor + slack) {
+          m.x = ux0;
+          m.y = uy0;
+          m.w = ux1 - ux0;
+          m.h = uy1 - uy0;
+          m.held = held;
+          done = true;
+        }
+      }
+      if (!done) {
+        r.held = r.w * r.h;
+        out.push(r);
+        if (large > 0 && r.held >= large) big.push(r);
+      }
+    }
+    return out;
   }
 
   // The last index whose edge lies at or before v (edges ascend), or -1.
