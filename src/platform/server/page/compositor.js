@@ -768,37 +768,76 @@
         if (op.opaque === undefined) op.opaque = this.opaqueOf(p, op);
         if (op.opaque !== null && contains(op.opaque, client)) break;
       }
-      // The one colour the client area holds in the region once the first operation drawn
-      // here (or the face under them all) is painted, or null; and the boxes of what was drawn
-      // over it. A text on that colour where nothing was drawn yet paints only its glyphs: its
-      // background would not change a pixel (a list's rows on the list's box).
-      let base = null;
-      let baseAt = from;
+      // A text paints only its glyphs where its background would change no pixel: where the
+      // last operation drawn under it is a box filled in its background colour that holds all
+      // of its background here, or where nothing was drawn under it on the face (a list's rows
+      // on the list's box). What was drawn is kept by rows of tiles to find that quickly.
+      let face = false;
       if (from < 0) {
-        this.fill(client, FACE);
         from = 0;
-        base = FACE;
-        baseAt = -1;
-      } else {
-        const op = ops[near[from]];
-        if (op.kind === 1) base = op.fill;
+        face = true;
+        // Under a filled box drawn first, the face shows only around it.
+        let k = 0;
+        for (; k < near.length; k += 1) {
+          const b = ops[near[k]].box;
+          if (!(b.x >= cx1 || b.y >= cy1 || b.x + b.w <= clip.x || b.y + b.h <= clip.y)) break;
+        }
+        const first = k < near.length ? ops[near[k]] : null;
+        if (first !== null && first.kind === 1 && first.fill !== null) {
+          if (first.opaque === undefined) first.opaque = this.opaqueOf(p, first);
+        }
+        const o = first !== null && first.kind === 1 && first.fill !== null ? first.opaque : null;
+        const q = o === null ? EMPTY : intersect(o, client);
+        if (isEmpty(q)) {
+          this.fill(client, FACE);
+        } else {
+          this.fill(rect(client.x, client.y, client.w, q.y - client.y), FACE);
+          this.fill(rect(client.x, q.y + q.h, client.w, client.y + client.h - q.y - q.h), FACE);
+          this.fill(rect(client.x, q.y, q.x - client.x, q.h), FACE);
+          this.fill(rect(q.x + q.w, q.y, client.x + client.w - q.x - q.w, q.h), FACE);
+        }
       }
-      const painted = this.painted || (this.painted = []);
-      painted.length = 0;
+      const drawn = this.drawn || (this.drawn = new Map());
+      drawn.clear();
       for (let i = from; i < near.length; i += 1) {
         const op = ops[near[i]];
         const b = op.box;
         if (b.x >= cx1 || b.y >= cy1 || b.x + b.w <= clip.x || b.y + b.h <= clip.y) continue;
-        if (i !== baseAt) painted.push(b);
+        const ty0 = b.y >> TILE_SHIFT;
+        const ty1 = (b.y + b.h - 1) >> TILE_SHIFT;
+        let under = null;
+        let underAt = -1;
+        for (let ty = ty0; ty <= ty1; ty += 1) {
+          const list = drawn.get(ty);
+          if (!list) continue;
+          for (let k = list.length - 1; k >= 0 && list[k].drawnAt > underAt; k -= 1) {
+            const q = list[k].box;
+            if (q.x < b.x + b.w && q.y < b.y + b.h && q.x + q.w > b.x && q.y + q.h > b.y) {
+              under = list[k];
+              underAt = under.drawnAt;
+              break;
+            }
+          }
+        }
+        op.drawnAt = i;
+        for (let ty = ty0; ty <= ty1; ty += 1) {
+          const list = drawn.get(ty);
+          if (list) list.push(op);
+          else drawn.set(ty, [op]);
+        }
         if (op.kind === 2) {
           const font = this.fonts[op.font];
           if (!font) continue;
-          let onBase = base !== null && op.bg === base;
-          for (let k = 0; onBase && k < painted.length - 1; k += 1) {
-            const q = painted[k];
-            if (q.x < b.x + b.w && q.y < b.y + b.h && q.x + q.w > b.x && q.y + q.h > b.y) onBase = false;
+          let onBg = false;
+          if (under === null) {
+            onBg = face && op.bg === FACE;
+          } else if (under.kind === 1 && under.fill === op.bg) {
+            if (under.opaque === undefined) under.opaque = this.opaqueOf(p, under);
+            if (op.opaque === undefined) op.opaque = this.opaqueOf(p, op);
+            onBg = under.opaque !== null && op.opaque !== null &&
+              contains(under.opaque, intersect(op.opaque, clip));
           }
-          this.text(client, left + op.x, top + op.y, font, op.text, op.fg, op.bg, op.width, null, onBase);
+          this.text(client, left + op.x, top + op.y, font, op.text, op.fg, op.bg, op.width, null, onBg);
           continue;
         }
         const r = rect(left + op.x1, top + op.y1, op.x2 - op.x1, op.y2 - op.y1);
