@@ -706,15 +706,32 @@
       const ty0 = region.y >> TILE_SHIFT;
       const ty1 = (region.y + region.h - 1) >> TILE_SHIFT;
       if (ty0 === ty1) return index.rows.get(ty0) || NONE;
-      const all = [];
+      // Each row is in order: the rows are merged, an operation in several rows kept once.
+      let all = NONE;
       for (let ty = ty0; ty <= ty1; ty += 1) {
         const row = index.rows.get(ty);
-        if (row) for (const i of row) all.push(i);
+        if (!row) continue;
+        if (all === NONE) {
+          all = row;
+          continue;
+        }
+        const out = [];
+        let a = 0;
+        let b = 0;
+        while (a < all.length || b < row.length) {
+          const va = a < all.length ? all[a] : Infinity;
+          const vb = b < row.length ? row[b] : Infinity;
+          if (va <= vb) {
+            out.push(va);
+            a += 1;
+            if (va === vb) b += 1;
+          } else {
+            out.push(vb);
+            b += 1;
+          }
+        }
+        all = out;
       }
-      all.sort((a, b) => a - b);
-      let n = 0;
-      for (let i = 0; i < all.length; i += 1) if (i === 0 || all[i] !== all[i - 1]) all[n++] = all[i];
-      all.length = n;
       return all;
     }
 
@@ -797,8 +814,10 @@
           this.fill(rect(q.x + q.w, q.y, client.x + client.w - q.x - q.w, q.h), FACE);
         }
       }
-      const drawn = this.drawn || (this.drawn = new Map());
-      drawn.clear();
+      // drawn[ty] holds what was drawn in tile row ty, while its stamp is this panel's turn.
+      const drawn = this.drawn || (this.drawn = []);
+      const stamps = this.drawnStamps || (this.drawnStamps = []);
+      const turn = this.turn = (this.turn || 0) + 1;
       for (let i = from; i < near.length; i += 1) {
         const op = ops[near[i]];
         const b = op.box;
@@ -807,9 +826,9 @@
         const ty1 = (b.y + b.h - 1) >> TILE_SHIFT;
         let under = null;
         let underAt = -1;
-        for (let ty = ty0; ty <= ty1; ty += 1) {
-          const list = drawn.get(ty);
-          if (!list) continue;
+        for (let ty = Math.max(ty0, 0); ty <= ty1; ty += 1) {
+          if (stamps[ty] !== turn) continue;
+          const list = drawn[ty];
           for (let k = list.length - 1; k >= 0 && list[k].drawnAt > underAt; k -= 1) {
             const q = list[k].box;
             if (q.x < b.x + b.w && q.y < b.y + b.h && q.x + q.w > b.x && q.y + q.h > b.y) {
@@ -820,10 +839,13 @@
           }
         }
         op.drawnAt = i;
-        for (let ty = ty0; ty <= ty1; ty += 1) {
-          const list = drawn.get(ty);
-          if (list) list.push(op);
-          else drawn.set(ty, [op]);
+        for (let ty = Math.max(ty0, 0); ty <= ty1; ty += 1) {
+          if (stamps[ty] !== turn) {
+            stamps[ty] = turn;
+            if (drawn[ty]) drawn[ty].length = 0;
+            else drawn[ty] = [];
+          }
+          drawn[ty].push(op);
         }
         if (op.kind === 2) {
           const font = this.fonts[op.font];
