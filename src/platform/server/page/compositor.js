@@ -32,6 +32,8 @@
   const LARGE = 65536;
   // What one putImageData costs beyond its pixels, in pixels (about 4 us at 0.8 ns a pixel).
   const PUT_PIXELS = 5000;
+  // The console keeps an image of its own up to this many frame pixels (scale 2).
+  const CONSOLE_IMAGE_PIXELS = 3200 * 1628;
   // Console cells blended for their colours, kept until there are this many.
   const MAX_CELL_TILES = 4096;
   const PALETTE = [
@@ -134,6 +136,9 @@
       this.height = 0;
       this.image = null;
       this.px = null;
+      this.consoleImage = null;
+      this.consoleStale = true;
+      this.consoleRuns = [];
       this.rows = 0;
       this.columns = 0;
       this.cells = new Uint8Array(ROWS * COLUMNS * 2);
@@ -171,6 +176,11 @@
       this.canvas.height = height;
       this.image = this.ctx.createImageData(width, height);
       this.px = new Uint32Array(this.image.data.buffer);
+      // The console as its cells paint it, kept so that what a panel uncovers is copied, not
+      // drawn again (not kept for the largest frames, where it would cost too much memory).
+      this.consoleImage = width * height <= CONSOLE_IMAGE_PIXELS ? new Uint32Array(width * height) : null;
+      this.consoleStale = true;
+      this.consoleRuns = [];
       this.colEdge = [];
       for (let c = 0; c <= COLUMNS; c += 1) this.colEdge.push(this.edge(CELL_W * c));
       this.rowEdge = [];
@@ -209,6 +219,7 @@
         this.rows = r.u16();
         this.columns = r.u16();
         this.whole = true;
+        this.consoleStale = true;
       } else if (tag === 3) {
         const row = r.u16();
         const col = r.u16();
@@ -274,7 +285,9 @@
     markCells(row, col, n) {
       const x0 = this.colEdge[col - 1];
       const y0 = this.rowEdge[row - 1];
-      this.dirty.push(rect(x0, y0, this.colEdge[col - 1 + n] - x0, this.rowEdge[row] - y0));
+      const r = rect(x0, y0, this.colEdge[col - 1 + n] - x0, this.rowEdge[row] - y0);
+      this.dirty.push(r);
+      if (this.consoleImage !== null) this.consoleRuns.push(r);
     }
 
     outer(p) {
@@ -441,6 +454,7 @@
     // as one rectangle around them all unless that puts far more pixels than they hold.
     compose() {
       if (!this.image) return;
+      this.refreshConsole();
       const regions = this.whole ? [rect(0, 0, this.width, this.height)] : this.regions();
       if (regions.length === 0) return;
       let x0 = Infinity;
@@ -535,19 +549,51 @@
       return tile;
     }
 
+    // The console in the region: copied from the console's own image where there is one,
+    // else drawn from its cells (those a panel wholly covers left out).
     composeConsole() {
       const c = this.clip;
+      const con = this.consoleImage;
+      if (con !== null) {
+        const px = this.px;
+        const W = this.width;
+        for (let y = c.y; y < c.y + c.h; y += 1) {
+          const at = y * W + c.x;
+          px.set(con.subarray(at, at + c.w), at);
+        }
+        return;
+      }
       const cx1 = c.x + c.w;
       const cy1 = c.y + c.h;
-      this.fill(rect(0, 0, this.width, this.edge(GRID_TOP)), WHITE);
-      const px = this.px;
-      const W = this.width;
-      // Cells a panel wholly covers are not drawn: the panel paints all of its outer box.
       const covers = [];
       for (const p of this.panels) {
         const o = this.outerBox(p);
         if (o.x < cx1 && o.y < cy1 && o.x + o.w > c.x && o.y + o.h > c.y) covers.push(o);
       }
+      this.paintConsole(this.px, c, covers);
+    }
+
+    // Brings the console's image up to its cells: those that changed, or all of them.
+    refreshConsole() {
+      const con = this.consoleImage;
+      if (con === null) return;
+      if (this.consoleStale) {
+        this.paintConsole(con, rect(0, 0, this.width, this.height), NONE);
+      } else {
+        for (const r of this.consoleRuns) this.paintConsole(con, r, NONE);
+      }
+      this.consoleStale = false;
+      this.consoleRuns = [];
+    }
+
+    // Paints the console's cells inside c into px (the frame or the console's image), and the
+    // white strip above them; cells one of covers wholly holds are left out.
+    paintConsole(px, c, covers) {
+      const cx1 = c.x + c.w;
+      const cy1 = c.y + c.h;
+      const W = this.width;
+      const top = Math.min(this.edge(GRID_TOP), cy1);
+      for (let y = Math.max(c.y, 0); y < top; y += 1) px.fill(WHITE, y * W + c.x, y * W + cx1);
       const rowEdge = this.rowEdge;
       const colEdge = this.colEdge;
       const firstCol = lastBelow(colEdge, c.x) + 1;
