@@ -501,7 +501,31 @@
         const y1 = Math.min(d.y + d.h, H);
         if (x1 > x0 && y1 > y0) list.push(rect(x0, y0, x1 - x0, y1 - y0));
       }
-      return merged(list, 5 / 4, MERGE_SLACK, LARGE);
+      const out = merged(list, 5 / 4, MERGE_SLACK, LARGE);
+      // Regions that overlap or nearly fill the box around them are composed as that box.
+      let x0 = Infinity;
+      let y0 = Infinity;
+      let x1 = -Infinity;
+      let y1 = -Infinity;
+      let area = 0;
+      for (const r of out) {
+        x0 = Math.min(x0, r.x);
+        y0 = Math.min(y0, r.y);
+        x1 = Math.max(x1, r.x + r.w);
+        y1 = Math.max(y1, r.y + r.h);
+        area += r.w * r.h;
+      }
+      if (out.length > 1 && area * 10 >= (x1 - x0) * (y1 - y0) * 7) return [rect(x0, y0, x1 - x0, y1 - y0)];
+      return out;
+    }
+
+    // A panel's client area on the frame, kept as its outer box is.
+    clientBox(p) {
+      if (p.clientAt !== this.s) {
+        p.clientAt = this.s;
+        p.clientScaled = this.clientOf(p, rect(0, 0, this.width, this.height));
+      }
+      return p.clientScaled;
     }
 
     // A panel's outer box on the frame, kept until the panels or the scale change.
@@ -691,7 +715,7 @@
 
     // The frame pixels an operation paints (before other operations cover them).
     opBox(p, op) {
-      const client = this.clientOf(p, rect(0, 0, this.width, this.height));
+      const client = this.clientBox(p);
       const left = p.x + 1;
       const top = p.y + 1 + (p.caption.length ? TITLE_H : 0);
       const box = { x0: Infinity, y0: Infinity, x1: -Infinity, y1: -Infinity };
@@ -714,7 +738,7 @@
     // The part of the frame an operation paints in one colour (a box's fill, a text's
     // background), within its panel's client area; null: none.
     opaqueOf(p, op) {
-      const client = this.clientOf(p, rect(0, 0, this.width, this.height));
+      const client = this.clientBox(p);
       const left = p.x + 1;
       const top = p.y + 1 + (p.caption.length ? TITLE_H : 0);
       let r = null;
