@@ -122,6 +122,8 @@
 
   class Compositor {
     constructor(canvas) {
+      // The page's compositor, for checks from outside (the browser tests).
+      Compositor.last = this;
       this.canvas = canvas;
       this.ctx = canvas.getContext('2d', { alpha: false });
       this.clear();
@@ -463,13 +465,7 @@
       let y1 = -Infinity;
       let area = 0;
       for (const region of regions) {
-        this.clip = region;
-        // What lies under the topmost panel that holds the whole region is not composed: that
-        // panel paints every pixel of its outer box.
-        let first = this.panels.length - 1;
-        while (first >= 0 && !contains(this.outerBox(this.panels[first]), region)) first -= 1;
-        if (first < 0) this.composeConsole();
-        for (let i = Math.max(first, 0); i < this.panels.length; i += 1) this.composePanel(this.panels[i]);
+        this.composeRegion(region);
         x0 = Math.min(x0, region.x);
         y0 = Math.min(y0, region.y);
         x1 = Math.max(x1, region.x + region.w);
@@ -486,6 +482,30 @@
       }
       this.dirty = [];
       this.whole = false;
+    }
+
+    composeRegion(region) {
+      this.clip = region;
+      // What lies under the topmost panel that holds the whole region is not composed: that
+      // panel paints every pixel of its outer box.
+      let first = this.panels.length - 1;
+      while (first >= 0 && !contains(this.outerBox(this.panels[first]), region)) first -= 1;
+      if (first < 0) this.composeConsole();
+      for (let i = Math.max(first, 0); i < this.panels.length; i += 1) this.composePanel(this.panels[i]);
+    }
+
+    // The frame composed whole from what the compositor holds, into new pixels (the canvas and
+    // the frame kept as they are): a check that composing only what changed gives this frame.
+    composedWhole() {
+      if (!this.image) return null;
+      const px = this.px;
+      this.px = new Uint32Array(px.length);
+      try {
+        this.composeRegion(rect(0, 0, this.width, this.height));
+        return this.px;
+      } finally {
+        this.px = px;
+      }
     }
 
     // The changed rectangles inside the frame, merged where their union is at most 5/4 of what
