@@ -5,12 +5,13 @@
 // first, their texts by line then left to right), so that a drag selects and copies text,
 // find in page finds it and a screen reader reads it. Each span lies on its drawn text: its
 // font as high as the text's cell, stretched (scaleX) to the text's width from character
-// widths measured once per font. An update touches only what changed: console rows whose
-// cells or covering panels changed, panels whose operations changed, and in those only the
-// spans whose text, place or stretch changed (a list's next page keeps every span's place and
-// changes its text; its stretch is written again only where the old one would leave the
-// span's end more than half a pixel off the drawn text). Each span keeps the bytes it shows,
-// so an unchanged text is neither decoded nor measured again. A press and release in place on
+// widths measured once per font (bold and italic as drawn). An update touches only what
+// changed: console rows whose cells or covering panels changed, panels whose operations
+// changed, and in those only the spans whose text, place or stretch changed (spans are matched
+// to texts by place, so a list's next page keeps every span and changes its text; the stretch
+// is written again only where the old one would leave the span's end more than a pixel off
+// the drawn text). Each span keeps the bytes it shows, so an unchanged text is neither
+// decoded nor measured again. A press and release in place on
 // the layer is handed to the canvas as the click it is. After an update the texts of a panel
 // that opened are announced politely (aria-live); the page's title is the screen's title as
 // the server names it (a record view: the line), else the topmost caption.
