@@ -264,10 +264,16 @@
       } else if (tag === 6) {
         const font = this.fonts[r.u16()];
         const byte = r.u8();
-        const g = { advance: r.i32(), left: r.i32(), top: r.i32() };
-        g.w = r.u16();
-        g.h = r.u16();
-        g.cov = r.take(g.w * g.h);
+        const advance = r.i32();
+        const left = r.i32();
+        const top = r.i32();
+        const w = r.u16();
+        const h = r.u16();
+        // (Every field set at once, so that all glyphs share one shape.)
+        const g = {
+          advance, left, top, w, h, cov: r.take(w * h),
+          blendFg: 0, blendBg: 0, blend: null, blends: null,
+        };
         if (font) font.glyphs[byte] = g;
       } else if (tag === 7) {
         this.restack(r);
@@ -348,7 +354,9 @@
         const head = r.u8();
         const kind = head & 3;
         if (kind === 1) {
-          const op = { kind, x1: x + r.signed(), y1: y + r.signed() };
+          const op = newOp(kind);
+          op.x1 = x + r.signed();
+          op.y1 = y + r.signed();
           op.x2 = op.x1 + r.signed();
           op.y2 = op.y1 + r.signed();
           op.outline = r.rgb();
@@ -359,7 +367,9 @@
           y = op.y1;
           ops.push(op);
         } else if (kind === 2) {
-          const op = { kind, x: x + r.signed(), y: y + r.signed() };
+          const op = newOp(kind);
+          op.x = x + r.signed();
+          op.y = y + r.signed();
           if (!(head & 4) || !style) style = { font: r.varint(), fg: r.rgb(), bg: r.rgb() };
           op.font = style.font;
           op.fg = style.fg;
@@ -1148,6 +1158,17 @@
     if (x1 > box.x1) box.x1 = x1;
     if (y1 > box.y1) box.y1 = y1;
   }
+
+  // An operation with every field it will have (a box's and a text's alike), so that all of
+  // them share one shape and the loops over them stay fast.
+  function newOp(kind) {
+    return {
+      kind, x: 0, y: 0, x1: 0, y1: 0, x2: 0, y2: 0, outline: 0, fill: null,
+      font: 0, fg: 0, bg: 0, width: -1, text: NO_BYTES,
+      box: null, opaque: undefined, key: undefined, drawnAt: -1,
+    };
+  }
+  const NO_BYTES = new Uint8Array(0);
 
   // What an operation draws, as a string: two operations with one key paint the same pixels.
   function opKey(op) {
