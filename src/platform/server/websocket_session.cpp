@@ -177,6 +177,8 @@ void WebSocketSession::writeNext() {
     ws_.async_write(net::buffer(current_.bytes),
                     [self = shared_from_this()](beast::error_code ec, std::size_t) {
                       self->writing_ = false;
+                      // Its buffer goes back for the program's next messages.
+                      self->channel_->recycle(std::move(self->current_.bytes));
                       self->current_ = {};
                       self->stall_.cancel();
                       if (ec) {
