@@ -20,7 +20,7 @@ constexpr std::uint16_t kCloseLeaving = 4100;
 
 }  // namespace
 
-WebSocketSession::WebSocketSession(beast::tcp_stream stream, std::shared_ptr<SessionChannel> channel,
+WebSocketSession::WebSocketSession(SessionStream stream, std::shared_ptr<SessionChannel> channel,
                                    std::chrono::seconds pingInterval, std::atomic<int>& live,
                                    ConnectionTicket ticket)
     : ws_(std::move(stream)),

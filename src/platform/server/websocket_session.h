@@ -21,11 +21,16 @@
 
 namespace ventrask {
 
+// The socket on its strand's own type, not the type-erased executor: with that, every step
+// of a write allocates a copy of the executor (some fifteen allocations per message).
+using SessionStrand = net::strand<net::io_context::executor_type>;
+using SessionStream = beast::basic_stream<tcp, SessionStrand>;
+
 class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
  public:
   // live counts the sessions not yet destroyed (their last messages may be going out).
   // ticket: the connection's place in the connection limits, held for its life.
-  WebSocketSession(beast::tcp_stream stream, std::shared_ptr<SessionChannel> channel,
+  WebSocketSession(SessionStream stream, std::shared_ptr<SessionChannel> channel,
                    std::chrono::seconds pingInterval, std::atomic<int>& live,
                    ConnectionTicket ticket);
   ~WebSocketSession();
@@ -48,10 +53,12 @@ class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
   // Another socket took the session: say so and close.
   void superseded();
 
-  websocket::stream<beast::tcp_stream> ws_;
+  websocket::stream<SessionStream> ws_;
   std::shared_ptr<SessionChannel> channel_;
   const std::chrono::seconds pingInterval_;
-  net::steady_timer stall_;
+  net::basic_waitable_timer<std::chrono::steady_clock,
+                            net::wait_traits<std::chrono::steady_clock>, SessionStrand>
+      stall_;
   std::atomic<int>& live_;
   ConnectionTicket ticket_;
   bool accepted_ = false;
