@@ -3,10 +3,11 @@
 // and writes what the channel holds, one message at a time, from the very buffer the message
 // was written in (moved out of the channel, and back into its pool once written). When the
 // channel is drained after the program's end, it closes with the code the page tells apart
-// (4000 idle, 4001 the server stopped, 4002 the program failed). A socket that closes or fails detaches from the
-// channel (the session may be resumed); one whose session another socket took over sends
-// the moved message and closes with 4003; a page that closes with 4100 leaves its session for
-// good (a new session), which then ends at once. It knows nothing of the program thread.
+// (4000 idle, 4001 the server stopped, 4002 the program failed). A socket that closes or
+// fails detaches from the channel (the session may be resumed); one whose session another
+// socket took over sends the moved message and closes with 4003; a page that closes with
+// 4100 leaves its session for good (a new session), which then ends at once. It knows
+// nothing of the program thread.
 #pragma once
 
 #include <atomic>
