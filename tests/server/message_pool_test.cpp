@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "platform/server/message_pool.h"
 #include "platform/server/session_channel.h"
@@ -95,6 +96,32 @@ TEST(MessagePool, ALargeBufferIsLetGoAfterUpdatesThatDidNotNeedIt) {
   EXPECT_GT(pool.keptBytes(), MessagePool::kKeptBytes);
 }
 
+// After a burst (a whole frame in many messages) the buffers that the updates since did not
+// take go, once kUpdatesBeforeTrim updates have passed; those they take stay.
+TEST(MessagePool, BuffersTheLastUpdatesDidNotTakeAreLetGo) {
+  MessagePool pool;
+  for (int i = 0; i < 10; ++i) pool.give(withStorage(1000));
+  auto updates = [&pool](int count, int buffersEach) {
+    for (int u = 0; u < count; ++u) {
+      std::vector<std::string> taken;
+      for (int b = 0; b < buffersEach; ++b) taken.push_back(pool.take());
+      for (std::string& b : taken) pool.give(std::move(b));
+      pool.endUpdate();
+    }
+  };
+  updates(MessagePool::kUpdatesBeforeTrim, 2);  // the first round counts from the burst on
+  EXPECT_EQ(pool.buffers(), 10u);
+  updates(MessagePool::kUpdatesBeforeTrim - 1, 2);
+  EXPECT_EQ(pool.buffers(), 10u);
+  updates(1, 3);  // one update needed three
+  EXPECT_EQ(pool.buffers(), 3u);
+  EXPECT_LE(pool.keptBytes(), 3 * 2000u);
+  updates(5 * MessagePool::kUpdatesBeforeTrim, 3);  // what they take stays
+  EXPECT_EQ(pool.buffers(), 3u);
+  updates(MessagePool::kUpdatesBeforeTrim, 0);  // nothing taken: nothing kept
+  EXPECT_EQ(pool.buffers(), 0u);
+}
+
 SessionChannel::Limits channelLimits(std::size_t queuedBytes) {
   SessionChannel::Limits l;
   l.maxQueuedBytes = queuedBytes;
@@ -163,7 +190,6 @@ TEST(SessionChannel, UnderBackpressureMessagesArriveWholeAndInOrderInReusedBuffe
       if (m.capacity() < kBytes) ++made;
       fill(n, m);
       if (!c.send(std::move(m), true)) return;
-      if (n % 10 == 9) c.endUpdate();
     }
     c.finish(SessionEnd::ProgramEnded);
   });

@@ -18,6 +18,7 @@ std::string MessagePool::take() {
     buffer.swap(small_.back());
     small_.pop_back();
     smallBytes_ -= buffer.capacity();
+    fewest_ = std::min(fewest_, small_.size());
   }
   buffer.clear();
   return buffer;
@@ -43,6 +44,12 @@ void MessagePool::endUpdate() {
   largest_ = 0;
   if (smallUpdates_ >= kUpdatesBeforeTrim && large_.capacity() > kKeptBytes)
     std::string().swap(large_);
+  if (++updates_ < kUpdatesBeforeTrim) return;
+  // The bottom of the stack is what no take reached.
+  for (std::size_t i = 0; i < fewest_; ++i) smallBytes_ -= small_[i].capacity();
+  small_.erase(small_.begin(), small_.begin() + std::ptrdiff_t(fewest_));
+  updates_ = 0;
+  fewest_ = small_.size();
 }
 
 std::size_t MessagePool::keptBytes() const {

@@ -5,8 +5,10 @@
 // is kept is bounded: at most kMaxBuffers buffers of at most kKeptBytes of storage together,
 // and besides them one larger buffer, only while the session's updates need one that large:
 // after kUpdatesBeforeTrim updates in a row whose messages all fitted kKeptBytes it is let
-// go (as a huge first frame's is). Not thread-safe: its owner (the session channel) guards
-// it.
+// go (as a huge first frame's is). Likewise, every kUpdatesBeforeTrim updates the buffers
+// that none of them took (the fewest the pool held at any time) are let go, so that a burst
+// (a whole frame) leaves no more kept than the updates since need. Not thread-safe: its
+// owner (the session channel) guards it.
 #pragma once
 
 #include <cstddef>
@@ -40,6 +42,8 @@ class MessagePool {
   std::string large_;           // a buffer over kKeptBytes, or empty
   std::size_t largest_ = 0;     // the largest message of the current update
   int smallUpdates_ = kUpdatesBeforeTrim;  // updates in a row that needed no large buffer
+  int updates_ = 0;             // updates since the last trim of small_
+  std::size_t fewest_ = 0;      // the fewest small_ held since then: what they did not need
 };
 
 }  // namespace ventrask

@@ -120,7 +120,10 @@ struct RectangleEncoder::Impl {
     z.next_out = deflated.get();
     z.avail_out = uInt(bound);
     if (deflate(&z, Z_FINISH) != Z_STREAM_END) return false;
-    message->append(reinterpret_cast<const char*>(deflated.get()), bound - z.avail_out);
+    // The buffer grows at most once, to hold the rest of the message (the chunk's CRC, IEND).
+    const std::size_t produced = bound - z.avail_out;
+    message->reserve(message->size() + produced + 4 + 12);
+    message->append(reinterpret_cast<const char*>(deflated.get()), produced);
     return true;
   }
 };
