@@ -32,7 +32,9 @@ class MedianReporter : public benchmark::ConsoleReporter {
       shown.push_back(run);
       shown.back().counters.clear();
       if (!run.error_occurred)
-        ms_[run.run_name.function_name] = run.GetAdjustedRealTime() * toMilliseconds(run.time_unit);
+        // By the whole name (arguments and time type included), so that one argument's figure
+        // does not take another's place.
+        ms_[run.run_name.str()] = run.GetAdjustedRealTime() * toMilliseconds(run.time_unit);
     }
     if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
   }

@@ -8,7 +8,10 @@ announcement hold the record's texts, the title names the line, and each span li
 letters drawn for it. A lookup of "stu" lists the line in console cells, which show '?' for
 Š and Œ while the layer holds the name as written; from there the record view's name is
 selected and copied whole, accents included. Code page 437's box characters and
-Windows-1252's letters map to the right Unicode.
+Windows-1252's letters map to the right Unicode. A new session walks the tour through a
+list's pages, whose spans are kept and rewritten page to page; a reload then builds the
+layer afresh from the whole screen, and it holds the very texts, in the same order and
+places.
 
     browser_text_test.py SERVER DATA_DIR      (exit 77: no Chromium here)
 """
@@ -20,7 +23,11 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser_support import (BAR, SKIP, find_browser, start_chromium, start_server,  # noqa: E402
-                             stop_all)
+                             stop_all, walk_steps)
+
+TOUR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tours", "tour.txt")
+# The tour's inputs up to the tenth next page of the allele search's longest list.
+TOUR_INPUTS = 45
 
 NAME = "STU\u00c1\u0160\u0152 6052"
 
@@ -81,6 +88,77 @@ def span_and_ink(driver, text, ink):
         return [[r.left, r.top, r.right, r.bottom],
                 [px(x0 + l, cr.left), px(y0 + t, cr.top), px(x0 + rt, cr.left), px(y0 + b, cr.top)]];
     """.replace("INK_TEST", INK[ink]), text)
+
+
+def layer_spans(driver):
+    """Each span of the text layer in order: its text, and its box's left, top and width."""
+    return driver.execute_script(
+        "return [...document.querySelectorAll('#text-layer span')].map((s) => {"
+        "  const r = s.getBoundingClientRect(); return [s.textContent, r.left, r.top, r.width]; })")
+
+
+def same_layers(kept, fresh):
+    """What differs between a layer kept across updates and one built afresh, or None. A
+    span's end may lie a pixel apart: the kept span's stretch is not written again while
+    its end stays that close to the drawn text's."""
+    if [s[0] for s in kept] != [s[0] for s in fresh]:
+        texts = [s[0] for s in kept], [s[0] for s in fresh]
+        at = next((i for i, (a, b) in enumerate(zip(*texts)) if a != b), min(map(len, texts)))
+        return "texts differ from span %d: %r against %r" % (at, texts[0][at:at + 3], texts[1][at:at + 3])
+    for a, b in zip(kept, fresh):
+        if abs(a[1] - b[1]) > 0.5 or abs(a[2] - b[2]) > 0.5 or abs(a[3] - b[3]) > 1.5:
+            return "the span of %r lies at %s, afresh at %s" % (a[0], a[1:], b[1:])
+    return None
+
+
+def tour_layer(browser, driver_path, profile, url, problems):
+    """A new page walks the tour through a list's pages, whose spans are kept and rewritten
+    page to page; a reload then builds the layer afresh from the whole screen."""
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.actions.action_builder import ActionBuilder
+    from selenium.webdriver.common.keys import Keys
+    driver = start_chromium(browser, driver_path, profile, "--window-size=1600,%d" % (814 + BAR),
+                            metrics=(1600, 814 + BAR, 1))
+    try:
+        driver.get(url)
+
+        def wait_ready(n, what):
+            deadline = time.time() + 30
+            while time.time() < deadline:
+                got = driver.execute_script(
+                    "const d = document.documentElement.dataset; return [d.state, d.consumed]")
+                if got == ["ready", str(n)]:
+                    return True
+                time.sleep(0.02)
+            problems.append("timed out waiting for %s (state %s)" % (what, got))
+            return False
+
+        if not wait_ready(0, "the tour's first frame"):
+            return
+        names = {" ": " ", "Space": " ", "Enter": Keys.ENTER, "Esc": Keys.ESCAPE,
+                 "Backspace": Keys.BACKSPACE, "Tab": Keys.TAB}
+        steps = [s for s in walk_steps(TOUR) if s[0] != "shot"][:TOUR_INPUTS]
+        for i, (kind, value) in enumerate(steps):
+            if kind == "key":
+                ActionChains(driver).send_keys(names.get(value, value)).perform()
+            else:
+                actions = ActionBuilder(driver)
+                actions.pointer_action.move_to_location(value[0], value[1] + BAR)
+                actions.pointer_action.click()
+                actions.perform()
+            if not wait_ready(i + 1, "tour input %d" % (i + 1)):
+                return
+        kept = layer_spans(driver)
+        if len(kept) < 300:
+            problems.append("the tour's list page has only %d spans" % len(kept))
+        driver.refresh()
+        if not wait_ready(len(steps), "the list page after a reload"):
+            return
+        differs = same_layers(kept, layer_spans(driver))
+        if differs:
+            problems.append("after a list's pages, the layer is not what a fresh one holds: " + differs)
+    finally:
+        driver.quit()
 
 
 def main():
@@ -246,6 +324,10 @@ def main():
         for want in (NAME, "Origin: Australia", "13+16"):
             if want not in names:
                 problems.append("the accessibility tree lacks %r" % want)
+
+        driver.quit()
+        driver = None
+        tour_layer(browser, driver_path, os.path.join(work, "profile-tour"), url, problems)
 
         for p in problems:
             print("browser text test: " + p)

@@ -3,8 +3,9 @@
 tour at device pixel ratios 1, 1.5, 2 and 3, and at every EVERY-th input (and at the end) the
 canvas must hold exactly the replay's shot of the same walk at that scale (compared by a
 the page itself: the shot decoded by the browser, pixel by pixel against getImageData). The same walk in
-version 2 (the page's address says wire=2) at ratios 1 and 2 must still be equal too. The
-page's own time per update (data-update-ms, performance.now(): reading the update, composing
+version 2 (the page's address says wire=2) at ratios 1 and 2 must still be equal too. After
+every input in version 3 the frame the page composed from what changed must equal the frame it
+composes whole from what it holds. The page's own time per update (data-update-ms, performance.now(): reading the update, composing
 the canvas and the text layer; data-compose-ms without the text layer) is printed as a figure.
 
     browser_tour_test.py SERVER REPLAY DATA_DIR TOUR [EVERY [INPUTS]]   (exit 77: no Chromium)
@@ -25,6 +26,22 @@ from browser_support import (BAR, SKIP, emulate, find_browser, start_chromium,  
                              start_server, stop_all, walk_steps)
 
 RUNS = [(3, 1.0), (3, 1.5), (3, 2.0), (3, 3.0), (2, 1.0), (2, 2.0)]
+
+# After every input in version 3: the frame composed from what changed must be the frame
+# composed whole from what the page holds (the damage left nothing out).
+WHOLE_COMPARE = """
+const c = window.VentraskCompositor.Compositor.last;
+const whole = c.composedWhole();
+if (!whole) return ['no frame'];
+let count = 0, first = null;
+for (let i = 0; i < whole.length; i += 1) {
+  if (whole[i] !== c.px[i]) {
+    count += 1;
+    if (first === null) first = [i % c.width, Math.floor(i / c.width)];
+  }
+}
+return ['pixels', count, first];
+"""
 
 
 CANVAS_COMPARE = """
@@ -157,6 +174,13 @@ def main():
                     if ms[0] and ms[1]:
                         times.append(float(ms[0]))
                         composing.append(float(ms[1]))
+                if version == 3:
+                    got = driver.execute_script(WHOLE_COMPARE)
+                    if got != ["pixels", 0, None]:
+                        failed += 1
+                        problems.append("%s: after input %d (%s %s) the frame composed from "
+                                        "what changed is not the frame composed whole: %s" % (
+                                            run, i + 1, kind, value, got))
                 if i in checked:
                     got = driver.execute_async_script(CANVAS_COMPARE, shots[(i, ratio)])
                     if got != ["pixels", 0, None]:

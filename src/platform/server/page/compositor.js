@@ -22,9 +22,18 @@
   const MAX_TEXT_WIDTH = 1 << 24;
   const UNDERLINE = 4;
   const STRIKE_OUT = 8;
-  // Changes are composed again in tiles of 32 x 32 canvas pixels.
+  // Operations are indexed by rows of 32 canvas pixels.
   const TILE_SHIFT = 5;
-  const TILE = 1 << TILE_SHIFT;
+  // Changed rectangles are merged with one of this many regions before them, when their union
+  // is at most 5/4 of the two and this many pixels more.
+  const MERGE_BACK = 8;
+  const MERGE_SLACK = 2048;
+  // A region of this many pixels takes in any changed rectangle it holds.
+  const LARGE = 65536;
+  // What one putImageData costs beyond its pixels, in pixels (about 4 us at 0.8 ns a pixel).
+  const PUT_PIXELS = 5000;
+  // The console keeps an image of its own up to this many frame pixels (scale 2).
+  const CONSOLE_IMAGE_PIXELS = 3200 * 1628;
   // Console cells blended for their colours, kept until there are this many.
   const MAX_CELL_TILES = 4096;
   const PALETTE = [
@@ -113,6 +122,8 @@
 
   class Compositor {
     constructor(canvas) {
+      // The page's compositor, for checks from outside (the browser tests).
+      Compositor.last = this;
       this.canvas = canvas;
       this.ctx = canvas.getContext('2d', { alpha: false });
       this.clear();
@@ -127,6 +138,9 @@
       this.height = 0;
       this.image = null;
       this.px = null;
+      this.consoleImage = null;
+      this.consoleStale = true;
+      this.consoleRuns = [];
       this.rows = 0;
       this.columns = 0;
       this.cells = new Uint8Array(ROWS * COLUMNS * 2);
@@ -164,6 +178,11 @@
       this.canvas.height = height;
       this.image = this.ctx.createImageData(width, height);
       this.px = new Uint32Array(this.image.data.buffer);
+      // The console as its cells paint it, kept so that what a panel uncovers is copied, not
+      // drawn again (not kept for the largest frames, where it would cost too much memory).
+      this.consoleImage = width * height <= CONSOLE_IMAGE_PIXELS ? new Uint32Array(width * height) : null;
+      this.consoleStale = true;
+      this.consoleRuns = [];
       this.colEdge = [];
       for (let c = 0; c <= COLUMNS; c += 1) this.colEdge.push(this.edge(CELL_W * c));
       this.rowEdge = [];
@@ -202,22 +221,39 @@
         this.rows = r.u16();
         this.columns = r.u16();
         this.whole = true;
+        this.consoleStale = true;
       } else if (tag === 3) {
         const row = r.u16();
         const col = r.u16();
         const n = (end - r.at) >> 1;
         if (row < 1 || row > ROWS || col < 1 || col - 1 + n > COLUMNS) return;
         const at = ((row - 1) * COLUMNS + col - 1) * 2;
-        this.cells.set(r.take(2 * n), at);
+        const run = r.take(2 * n);
+        // A screen rewritten whole mostly writes cells as they were: only runs of cells that
+        // differ are composed again.
+        const cells = this.cells;
+        let from = -1;
+        for (let i = 0; i < n; i += 1) {
+          const k = at + 2 * i;
+          const differs = cells[k] !== run[2 * i] || cells[k + 1] !== run[2 * i + 1];
+          if (differs && from < 0) from = i;
+          if (!differs && from >= 0) {
+            this.markCells(row, col + from, i - from);
+            from = -1;
+          }
+        }
+        if (from >= 0) this.markCells(row, col + from, n - from);
+        cells.set(run, at);
         this.cellText.fill(0, at >> 1, (at >> 1) + n);
-        this.markCells(row, col, n);
       } else if (tag === 4) {
         const ch = r.u8();
         const cw = r.u16();
         const chh = r.u16();
         const white = r.u8() === 1;
+        const mask = white ? null : r.take(cw * chh);
+        // A glyph with no ink (a blank) paints its cell in the background colour alone.
         this.consoleGlyphs.set(ch + cw * 256 + chh * 256 * 4096,
-          { white, mask: white ? null : r.take(cw * chh) });
+          { white, blank: mask !== null && mask.every((a) => a === 0), mask });
       } else if (tag === 5) {
         const id = r.u16();
         const style = r.u8();
@@ -251,7 +287,9 @@
     markCells(row, col, n) {
       const x0 = this.colEdge[col - 1];
       const y0 = this.rowEdge[row - 1];
-      this.dirty.push(rect(x0, y0, this.colEdge[col - 1 + n] - x0, this.rowEdge[row] - y0));
+      const r = rect(x0, y0, this.colEdge[col - 1 + n] - x0, this.rowEdge[row] - y0);
+      this.dirty.push(r);
+      if (this.consoleImage !== null) this.consoleRuns.push(r);
     }
 
     outer(p) {
@@ -411,77 +449,112 @@
       return same;
     }
 
-    // Composes each region that changed, then puts it on the canvas. The changed rectangles
-    // are gathered into tiles, and the tiles into rectangles (runs of a tile row, merged with
-    // the same run below), so that many small changes compose as a few regions and nothing
-    // far from a change is composed again.
+    // Composes each region that changed, then puts them on the canvas. The changed
+    // rectangles (the boxes of the operations dropped and added, the cells that changed) are
+    // merged where they overlap or nearly touch, so that a text replaced in place composes as
+    // one region and nothing outside the changes is composed again; the regions are put back
+    // as one rectangle around them all unless that puts far more pixels than they hold.
     compose() {
       if (!this.image) return;
+      this.refreshConsole();
       const regions = this.whole ? [rect(0, 0, this.width, this.height)] : this.regions();
+      if (regions.length === 0) return;
+      let x0 = Infinity;
+      let y0 = Infinity;
+      let x1 = -Infinity;
+      let y1 = -Infinity;
+      let area = 0;
       for (const region of regions) {
-        this.clip = region;
-        // What lies under the topmost panel that holds the whole region is not composed: that
-        // panel paints every pixel of its outer box.
-        let first = this.panels.length - 1;
-        while (first >= 0 && !contains(this.scaled(this.outer(this.panels[first])), region)) first -= 1;
-        if (first < 0) this.composeConsole();
-        for (let i = Math.max(first, 0); i < this.panels.length; i += 1) this.composePanel(this.panels[i]);
-        this.ctx.putImageData(this.image, 0, 0, region.x, region.y, region.w, region.h);
+        this.composeRegion(region);
+        x0 = Math.min(x0, region.x);
+        y0 = Math.min(y0, region.y);
+        x1 = Math.max(x1, region.x + region.w);
+        y1 = Math.max(y1, region.y + region.h);
+        area += region.w * region.h;
+      }
+      // A put costs about as much as PUT_PIXELS pixels more (measured in Chromium): regions
+      // are put together where their union costs less than putting them apart.
+      if ((x1 - x0) * (y1 - y0) <= area + PUT_PIXELS * regions.length) {
+        this.ctx.putImageData(this.image, 0, 0, x0, y0, x1 - x0, y1 - y0);
+      } else {
+        const puts = merged(regions.map((r) => rect(r.x, r.y, r.w, r.h)), 1, PUT_PIXELS, 0);
+        for (const r of puts) this.ctx.putImageData(this.image, 0, 0, r.x, r.y, r.w, r.h);
       }
       this.dirty = [];
       this.whole = false;
     }
 
+    composeRegion(region) {
+      this.clip = region;
+      // What lies under the topmost panel that holds the whole region is not composed: that
+      // panel paints every pixel of its outer box.
+      let first = this.panels.length - 1;
+      while (first >= 0 && !contains(this.outerBox(this.panels[first]), region)) first -= 1;
+      if (first < 0) this.composeConsole();
+      for (let i = Math.max(first, 0); i < this.panels.length; i += 1) this.composePanel(this.panels[i]);
+    }
+
+    // The frame composed whole from what the compositor holds, into new pixels (the canvas and
+    // the frame kept as they are): a check that composing only what changed gives this frame.
+    composedWhole() {
+      if (!this.image) return null;
+      const px = this.px;
+      this.px = new Uint32Array(px.length);
+      try {
+        this.composeRegion(rect(0, 0, this.width, this.height));
+        return this.px;
+      } finally {
+        this.px = px;
+      }
+    }
+
+    // The changed rectangles inside the frame, merged where their union is at most 5/4 of what
+    // they cover.
     regions() {
       const W = this.width;
       const H = this.height;
-      const tw = (W + TILE - 1) >> TILE_SHIFT;
-      const th = (H + TILE - 1) >> TILE_SHIFT;
-      if (!this.tiles || this.tiles.length !== tw * th) this.tiles = new Uint8Array(tw * th);
-      const tiles = this.tiles;
-      tiles.fill(0);
-      let any = false;
+      const list = [];
       for (const d of this.dirty) {
         const x0 = Math.max(d.x, 0);
         const y0 = Math.max(d.y, 0);
         const x1 = Math.min(d.x + d.w, W);
         const y1 = Math.min(d.y + d.h, H);
-        if (x1 <= x0 || y1 <= y0) continue;
-        const tx0 = x0 >> TILE_SHIFT;
-        const tx1 = ((x1 - 1) >> TILE_SHIFT) + 1;
-        for (let ty = y0 >> TILE_SHIFT; ty <= (y1 - 1) >> TILE_SHIFT; ty += 1) {
-          tiles.fill(1, ty * tw + tx0, ty * tw + tx1);
-        }
-        any = true;
+        if (x1 > x0 && y1 > y0) list.push(rect(x0, y0, x1 - x0, y1 - y0));
       }
-      const out = [];
-      if (!any) return out;
-      let open = new Map();
-      for (let ty = 0; ty < th; ty += 1) {
-        const next = new Map();
-        const row = ty * tw;
-        let tx = 0;
-        while (tx < tw) {
-          if (!tiles[row + tx]) { tx += 1; continue; }
-          const from = tx;
-          while (tx < tw && tiles[row + tx]) tx += 1;
-          const key = from * 65536 + tx;
-          let r = open.get(key);
-          if (r) {
-            r.h += TILE;
-          } else {
-            r = rect(from << TILE_SHIFT, ty << TILE_SHIFT, (tx - from) << TILE_SHIFT, TILE);
-            out.push(r);
-          }
-          next.set(key, r);
-        }
-        open = next;
-      }
+      const out = merged(list, 5 / 4, MERGE_SLACK, LARGE);
+      // Regions that overlap or nearly fill the box around them are composed as that box.
+      let x0 = Infinity;
+      let y0 = Infinity;
+      let x1 = -Infinity;
+      let y1 = -Infinity;
+      let area = 0;
       for (const r of out) {
-        r.w = Math.min(r.w, W - r.x);
-        r.h = Math.min(r.h, H - r.y);
+        x0 = Math.min(x0, r.x);
+        y0 = Math.min(y0, r.y);
+        x1 = Math.max(x1, r.x + r.w);
+        y1 = Math.max(y1, r.y + r.h);
+        area += r.w * r.h;
       }
+      if (out.length > 1 && area * 10 >= (x1 - x0) * (y1 - y0) * 7) return [rect(x0, y0, x1 - x0, y1 - y0)];
       return out;
+    }
+
+    // A panel's client area on the frame, kept as its outer box is.
+    clientBox(p) {
+      if (p.clientAt !== this.s) {
+        p.clientAt = this.s;
+        p.clientScaled = this.clientOf(p, rect(0, 0, this.width, this.height));
+      }
+      return p.clientScaled;
+    }
+
+    // A panel's outer box on the frame, kept until the panels or the scale change.
+    outerBox(p) {
+      if (p.outerAt !== this.s) {
+        p.outerAt = this.s;
+        p.outerScaled = this.scaled(this.outer(p));
+      }
+      return p.outerScaled;
     }
 
     fill(r, colour) {
@@ -520,58 +593,130 @@
       return tile;
     }
 
+    // The console in the region: copied from the console's own image where there is one,
+    // else drawn from its cells (those a panel wholly covers left out).
     composeConsole() {
       const c = this.clip;
+      const con = this.consoleImage;
+      if (con !== null) {
+        const px = this.px;
+        const W = this.width;
+        for (let y = c.y; y < c.y + c.h; y += 1) {
+          const at = y * W + c.x;
+          px.set(con.subarray(at, at + c.w), at);
+        }
+        return;
+      }
       const cx1 = c.x + c.w;
       const cy1 = c.y + c.h;
-      this.fill(rect(0, 0, this.width, this.edge(GRID_TOP)), WHITE);
-      const px = this.px;
-      const W = this.width;
-      // Cells a panel wholly covers are not drawn: the panel paints all of its outer box.
       const covers = [];
       for (const p of this.panels) {
-        const o = this.scaled(this.outer(p));
+        const o = this.outerBox(p);
         if (o.x < cx1 && o.y < cy1 && o.x + o.w > c.x && o.y + o.h > c.y) covers.push(o);
       }
-      for (let row = 1; row <= ROWS; row += 1) {
-        const y0 = this.rowEdge[row - 1];
-        const y1 = this.rowEdge[row];
+      this.paintConsole(this.px, c, covers);
+    }
+
+    // Brings the console's image up to its cells: those that changed, or all of them.
+    refreshConsole() {
+      const con = this.consoleImage;
+      if (con === null) return;
+      if (this.consoleStale) {
+        this.paintConsole(con, rect(0, 0, this.width, this.height), NONE);
+      } else {
+        for (const r of this.consoleRuns) this.paintConsole(con, r, NONE);
+      }
+      this.consoleStale = false;
+      this.consoleRuns = [];
+    }
+
+    // Paints the console's cells inside c into px (the frame or the console's image), and the
+    // white strip above them; cells one of covers wholly holds are left out.
+    paintConsole(px, c, covers) {
+      const cx1 = c.x + c.w;
+      const cy1 = c.y + c.h;
+      const W = this.width;
+      const top = Math.min(this.edge(GRID_TOP), cy1);
+      for (let y = Math.max(c.y, 0); y < top; y += 1) px.fill(WHITE, y * W + c.x, y * W + cx1);
+      const rowEdge = this.rowEdge;
+      const colEdge = this.colEdge;
+      const firstCol = lastBelow(colEdge, c.x) + 1;
+      for (let row = Math.max(lastBelow(rowEdge, c.y) + 1, 1); row <= ROWS; row += 1) {
+        const y0 = rowEdge[row - 1];
+        const y1 = rowEdge[row];
         const ch = y1 - y0;
-        if (ch <= 0 || y0 >= cy1 || y1 <= c.y) continue;
+        if (y0 >= cy1) break;
+        if (ch <= 0) continue;
         const ys = Math.max(y0, c.y);
         const ye = Math.min(y1, cy1, this.height);
         const rowCovers = covers.filter((o) => o.y <= y0 && o.y + o.h >= y1);
-        for (let col = 1; col <= COLUMNS; col += 1) {
-          const x0 = this.colEdge[col - 1];
-          const x1 = this.colEdge[col];
+        // The row's cells in the region as segments: a run of cells of one colour (white,
+        // or a blank's background) is one fill.
+        const seg = this.consoleSegments();
+        let n = 0;
+        for (let col = Math.max(firstCol, 1); col <= COLUMNS; col += 1) {
+          const x0 = colEdge[col - 1];
+          const x1 = colEdge[col];
           const cw = x1 - x0;
-          if (cw <= 0 || x1 <= c.x) continue;
           if (x0 >= cx1) break;
+          if (cw <= 0) continue;
           let hidden = false;
           for (let k = 0; k < rowCovers.length; k += 1) {
             const o = rowCovers[k];
             if (o.x <= x0 && o.x + o.w >= x1) { hidden = true; break; }
           }
           if (hidden) continue;
-          const xs = Math.max(x0, c.x);
-          const xe = Math.min(x1, cx1);
           let tile = null;
+          let colour = WHITE;
           if (row <= this.rows && col <= this.columns) {
             const at = ((row - 1) * COLUMNS + col - 1) * 2;
             const glyph = this.consoleGlyphs.get(this.cells[at] + cw * 256 + ch * 256 * 4096);
-            if (glyph && !glyph.white) tile = this.cellTile(glyph, this.cells[at + 1], cw * ch);
+            if (glyph && !glyph.white) {
+              if (glyph.blank) colour = PALETTE[this.cells[at + 1] & 15];
+              else tile = this.cellTile(glyph, this.cells[at + 1], cw * ch);
+            }
           }
-          for (let y = ys; y < ye; y += 1) {
-            const line = y * W;
+          const xs = Math.max(x0, c.x);
+          const xe = Math.min(x1, cx1);
+          if (tile === null && n > 0 && seg.tile[n - 1] === null && seg.colour[n - 1] === colour &&
+              seg.xe[n - 1] === xs) {
+            seg.xe[n - 1] = xe;
+            continue;
+          }
+          seg.xs[n] = xs;
+          seg.xe[n] = xe;
+          seg.tile[n] = tile;
+          seg.colour[n] = colour;
+          seg.skip[n] = xs - x0;
+          seg.cw[n] = cw;
+          n += 1;
+        }
+        for (let y = ys; y < ye; y += 1) {
+          const line = y * W;
+          const dy = y - y0;
+          for (let k = 0; k < n; k += 1) {
+            const tile = seg.tile[k];
             if (tile === null) {
-              px.fill(WHITE, line + xs, line + xe);
+              px.fill(seg.colour[k], line + seg.xs[k], line + seg.xe[k]);
               continue;
             }
-            let m = (y - y0) * cw + xs - x0;
-            for (let x = line + xs; x < line + xe; x += 1) px[x] = tile[m++];
+            let m = dy * seg.cw[k] + seg.skip[k];
+            const end = line + seg.xe[k];
+            for (let x = line + seg.xs[k]; x < end; x += 1) px[x] = tile[m++];
           }
         }
       }
+    }
+
+    // The segments a console row is composed from (reused).
+    consoleSegments() {
+      if (!this.seg) {
+        this.seg = {
+          xs: new Int32Array(COLUMNS), xe: new Int32Array(COLUMNS), colour: new Uint32Array(COLUMNS),
+          skip: new Int32Array(COLUMNS), cw: new Int32Array(COLUMNS), tile: new Array(COLUMNS).fill(null),
+        };
+      }
+      return this.seg;
     }
 
     // The panel's client area on the frame (the part its border leaves), inside region.
@@ -590,7 +735,7 @@
 
     // The frame pixels an operation paints (before other operations cover them).
     opBox(p, op) {
-      const client = this.clientOf(p, rect(0, 0, this.width, this.height));
+      const client = this.clientBox(p);
       const left = p.x + 1;
       const top = p.y + 1 + (p.caption.length ? TITLE_H : 0);
       const box = { x0: Infinity, y0: Infinity, x1: -Infinity, y1: -Infinity };
@@ -613,7 +758,7 @@
     // The part of the frame an operation paints in one colour (a box's fill, a text's
     // background), within its panel's client area; null: none.
     opaqueOf(p, op) {
-      const client = this.clientOf(p, rect(0, 0, this.width, this.height));
+      const client = this.clientBox(p);
       const left = p.x + 1;
       const top = p.y + 1 + (p.caption.length ? TITLE_H : 0);
       let r = null;
@@ -651,15 +796,32 @@
       const ty0 = region.y >> TILE_SHIFT;
       const ty1 = (region.y + region.h - 1) >> TILE_SHIFT;
       if (ty0 === ty1) return index.rows.get(ty0) || NONE;
-      const all = [];
+      // Each row is in order: the rows are merged, an operation in several rows kept once.
+      let all = NONE;
       for (let ty = ty0; ty <= ty1; ty += 1) {
         const row = index.rows.get(ty);
-        if (row) for (const i of row) all.push(i);
+        if (!row) continue;
+        if (all === NONE) {
+          all = row;
+          continue;
+        }
+        const out = [];
+        let a = 0;
+        let b = 0;
+        while (a < all.length || b < row.length) {
+          const va = a < all.length ? all[a] : Infinity;
+          const vb = b < row.length ? row[b] : Infinity;
+          if (va <= vb) {
+            out.push(va);
+            a += 1;
+            if (va === vb) b += 1;
+          } else {
+            out.push(vb);
+            b += 1;
+          }
+        }
+        all = out;
       }
-      all.sort((a, b) => a - b);
-      let n = 0;
-      for (let i = 0; i < all.length; i += 1) if (i === 0 || all[i] !== all[i - 1]) all[n++] = all[i];
-      all.length = n;
       return all;
     }
 
@@ -692,8 +854,9 @@
         const font = this.fonts[p.titleFont];
         if (font && !isEmpty(barArea)) {
           const textY = Math.max(0, Math.trunc((TITLE_H - font.cellHeight) / 2));
+          // The bar holds only its colour, the caption's background: that is not painted again.
           this.text(barArea, bar.x + 4, bar.y + textY, font, p.caption, WHITE, TITLE,
-            p.captionWidth, null);
+            p.captionWidth, null, true);
         }
       }
       const left = p.x + 1;
@@ -712,17 +875,81 @@
         if (op.opaque === undefined) op.opaque = this.opaqueOf(p, op);
         if (op.opaque !== null && contains(op.opaque, client)) break;
       }
+      // A text paints only its glyphs where its background would change no pixel: where the
+      // last operation drawn under it is a box filled in its background colour that holds all
+      // of its background here, or where nothing was drawn under it on the face (a list's rows
+      // on the list's box). What was drawn is kept by rows of tiles to find that quickly.
+      let face = false;
       if (from < 0) {
-        this.fill(client, FACE);
         from = 0;
+        face = true;
+        // Under a filled box drawn first, the face shows only around it.
+        let k = 0;
+        for (; k < near.length; k += 1) {
+          const b = ops[near[k]].box;
+          if (!(b.x >= cx1 || b.y >= cy1 || b.x + b.w <= clip.x || b.y + b.h <= clip.y)) break;
+        }
+        const first = k < near.length ? ops[near[k]] : null;
+        if (first !== null && first.kind === 1 && first.fill !== null) {
+          if (first.opaque === undefined) first.opaque = this.opaqueOf(p, first);
+        }
+        const o = first !== null && first.kind === 1 && first.fill !== null ? first.opaque : null;
+        const q = o === null ? EMPTY : intersect(o, client);
+        if (isEmpty(q)) {
+          this.fill(client, FACE);
+        } else {
+          this.fill(rect(client.x, client.y, client.w, q.y - client.y), FACE);
+          this.fill(rect(client.x, q.y + q.h, client.w, client.y + client.h - q.y - q.h), FACE);
+          this.fill(rect(client.x, q.y, q.x - client.x, q.h), FACE);
+          this.fill(rect(q.x + q.w, q.y, client.x + client.w - q.x - q.w, q.h), FACE);
+        }
       }
+      // drawn[ty] holds what was drawn in tile row ty, while its stamp is this panel's turn.
+      const drawn = this.drawn || (this.drawn = []);
+      const stamps = this.drawnStamps || (this.drawnStamps = []);
+      const turn = this.turn = (this.turn || 0) + 1;
       for (let i = from; i < near.length; i += 1) {
         const op = ops[near[i]];
         const b = op.box;
         if (b.x >= cx1 || b.y >= cy1 || b.x + b.w <= clip.x || b.y + b.h <= clip.y) continue;
+        const ty0 = b.y >> TILE_SHIFT;
+        const ty1 = (b.y + b.h - 1) >> TILE_SHIFT;
+        let under = null;
+        let underAt = -1;
+        for (let ty = Math.max(ty0, 0); ty <= ty1; ty += 1) {
+          if (stamps[ty] !== turn) continue;
+          const list = drawn[ty];
+          for (let k = list.length - 1; k >= 0 && list[k].drawnAt > underAt; k -= 1) {
+            const q = list[k].box;
+            if (q.x < b.x + b.w && q.y < b.y + b.h && q.x + q.w > b.x && q.y + q.h > b.y) {
+              under = list[k];
+              underAt = under.drawnAt;
+              break;
+            }
+          }
+        }
+        op.drawnAt = i;
+        for (let ty = Math.max(ty0, 0); ty <= ty1; ty += 1) {
+          if (stamps[ty] !== turn) {
+            stamps[ty] = turn;
+            if (drawn[ty]) drawn[ty].length = 0;
+            else drawn[ty] = [];
+          }
+          drawn[ty].push(op);
+        }
         if (op.kind === 2) {
           const font = this.fonts[op.font];
-          if (font) this.text(client, left + op.x, top + op.y, font, op.text, op.fg, op.bg, op.width, null);
+          if (!font) continue;
+          let onBg = false;
+          if (under === null) {
+            onBg = face && op.bg === FACE;
+          } else if (under.kind === 1 && under.fill === op.bg) {
+            if (under.opaque === undefined) under.opaque = this.opaqueOf(p, under);
+            if (op.opaque === undefined) op.opaque = this.opaqueOf(p, op);
+            onBg = under.opaque !== null && op.opaque !== null &&
+              contains(under.opaque, intersect(op.opaque, clip));
+          }
+          this.text(client, left + op.x, top + op.y, font, op.text, op.fg, op.bg, op.width, null, onBg);
           continue;
         }
         const r = rect(left + op.x1, top + op.y1, op.x2 - op.x1, op.y2 - op.y1);
@@ -739,15 +966,25 @@
     // A text laid out at scale 1 from (x, y) with its scale-1 width, each glyph at s times its
     // pen position, as the server's Fonts draws it; only pixels inside clip are painted.
     // With box, nothing is painted: box grows to hold every pixel that would be.
-    text(clip, x, y, font, bytes, fg, bg, width, box) {
+    // With onBg, the pixels under the text's background already hold that colour.
+    text(clip, x, y, font, bytes, fg, bg, width, box, onBg) {
       if (bytes.length === 0) return;
       // clip, within the frame.
       const a0 = intersect(clip, rect(0, 0, this.width, this.height));
       width = Math.min(Math.max(width, 0), MAX_TEXT_WIDTH);
-      this.paintIn(a0, this.scaled(rect(x, y, width, font.cellHeight)), bg, box);
+      const under = this.scaled(rect(x, y, width, font.cellHeight));
+      if (!onBg) this.paintIn(a0, under, bg, box);
       // Glyphs show wherever they reach inside the clip, as at scale 1.
       const area = box ? a0 : intersect(a0, this.clip);
       if (!isEmpty(area)) {
+        // The part of the region that holds only the background now: a glyph wholly inside
+        // it, right of every glyph drawn before, is its blended pixels as they are.
+        const fresh = box ? EMPTY : intersect(under, area);
+        const fx0 = fresh.x;
+        const fy0 = fresh.y;
+        const fx1 = fresh.x + fresh.w;
+        const fy1 = fresh.y + fresh.h;
+        let drawnTo = -Infinity;
         const px = this.px;
         const W = this.width;
         const s = this.s;
@@ -776,13 +1013,31 @@
           }
           const cov = g.cov;
           const gw = g.w;
+          // Where the glyph lies on its background, its pixels are blended once per colours.
+          const onto = blended(g, fg, bg);
+          const clear = x0 >= drawnTo && x0 >= fx0 && x1 <= fx1 && y0 >= fy0 && y1 <= fy1;
+          if (x1 > drawnTo) drawnTo = x1;
+          if (clear) {
+            for (let py = y0; py < y1; py += 1) {
+              const line = py * W;
+              let m = (py - gy) * gw + x0 - gx;
+              const end = line + x1;
+              for (let px1 = line + x0; px1 < end; px1 += 1) px[px1] = onto[m++];
+            }
+            continue;
+          }
           for (let py = y0; py < y1; py += 1) {
             const line = py * W;
             let m = (py - gy) * gw + x0 - gx;
             for (let px1 = line + x0; px1 < line + x1; px1 += 1, m += 1) {
               const a = cov[m];
               if (a === 0) continue;
-              px[px1] = a === 255 ? fg : blend(fg, px[px1], a);
+              if (a === 255) {
+                px[px1] = fg;
+                continue;
+              }
+              const u = px[px1];
+              px[px1] = u === bg ? onto[m] : blend(fg, u, a);
             }
           }
         }
@@ -804,6 +1059,81 @@
       if (box) grow(box, q);
       else this.fill(q, colour);
     }
+  }
+
+  // A glyph's coverage blended from bg to fg, kept on the glyph for its last colours and a few
+  // more.
+  const MAX_BLENDS = 8;
+  function blended(g, fg, bg) {
+    if (g.blendFg === fg && g.blendBg === bg) return g.blend;
+    const key = (fg & 0xffffff) * 16777216 + (bg & 0xffffff);
+    let b = g.blends ? g.blends.get(key) : undefined;
+    if (!b) {
+      const cov = g.cov;
+      b = new Uint32Array(cov.length);
+      for (let i = 0; i < cov.length; i += 1) b[i] = cov[i] === 255 ? fg : blend(fg, bg, cov[i]);
+      if (!g.blends || g.blends.size >= MAX_BLENDS) g.blends = new Map();
+      g.blends.set(key, b);
+    }
+    g.blendFg = fg;
+    g.blendBg = bg;
+    g.blend = b;
+    return b;
+  }
+
+  // Rectangles merged: sorted by their top, then left, each is merged into one of the last
+  // few rectangles kept when their union is at most `factor` times what the two cover and
+  // `slack` pixels more (what a rectangle adds is what lies outside the other, so that a
+  // region does not grow over the gaps of a whole list); a kept rectangle of `large` pixels
+  // or more (a panel that opened or closed; 0: none) takes in every rectangle it holds.
+  function merged(list, factor, slack, large) {
+    list.sort((a, b) => a.y - b.y || a.x - b.x);
+    const out = [];
+    const big = [];
+    for (const r of list) {
+      let done = false;
+      for (let k = 0; k < big.length && !done; k += 1) done = contains(big[k], r);
+      for (let k = out.length - 1; !done && k >= 0 && k >= out.length - MERGE_BACK; k -= 1) {
+        const m = out[k];
+        if (contains(m, r)) {
+          done = true;
+          break;
+        }
+        const ux0 = Math.min(m.x, r.x);
+        const uy0 = Math.min(m.y, r.y);
+        const ux1 = Math.max(m.x + m.w, r.x + r.w);
+        const uy1 = Math.max(m.y + m.h, r.y + r.h);
+        const ox = Math.min(m.x + m.w, r.x + r.w) - Math.max(m.x, r.x);
+        const oy = Math.min(m.y + m.h, r.y + r.h) - Math.max(m.y, r.y);
+        const held = m.held + r.w * r.h - (ox > 0 && oy > 0 ? ox * oy : 0);
+        if ((ux1 - ux0) * (uy1 - uy0) <= held * factor + slack) {
+          m.x = ux0;
+          m.y = uy0;
+          m.w = ux1 - ux0;
+          m.h = uy1 - uy0;
+          m.held = held;
+          done = true;
+        }
+      }
+      if (!done) {
+        r.held = r.w * r.h;
+        out.push(r);
+        if (large > 0 && r.held >= large) big.push(r);
+      }
+    }
+    return out;
+  }
+
+  // The last index whose edge lies at or before v (edges ascend), or -1.
+  function lastBelow(edges, v) {
+    let lo = -1;
+    let hi = edges.length;
+    while (hi - lo > 1) {
+      const mid = (lo + hi) >> 1;
+      if (edges[mid] <= v) lo = mid;
+      else hi = mid;
+    }
+    return lo;
   }
 
   function contains(o, r) {

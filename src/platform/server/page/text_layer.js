@@ -5,8 +5,13 @@
 // first, their texts by line then left to right), so that a drag selects and copies text,
 // find in page finds it and a screen reader reads it. Each span lies on its drawn text: its
 // font as high as the text's cell, stretched (scaleX) to the text's width from character
-// widths measured once per font. Only console rows whose text changed and panels whose
-// operations changed are built again, reusing their spans. A press and release in place on
+// widths measured once per font (bold and italic as drawn). An update touches only what
+// changed: console rows whose cells or covering panels changed, panels whose operations
+// changed, and in those only the spans whose text, place or stretch changed (spans are matched
+// to texts by place, so a list's next page keeps every span and changes its text; the stretch
+// is written again only where the old one would leave the span's end more than a pixel off
+// the drawn text). Each span keeps the bytes it shows, so an unchanged text is neither
+// decoded nor measured again. A press and release in place on
 // the layer is handed to the canvas as the click it is. After an update the texts of a panel
 // that opened are announced politely (aria-live); the page's title is the screen's title as
 // the server names it (a record view: the line), else the topmost caption.
@@ -31,62 +36,239 @@
     '\u2261\u00b1\u2265\u2264\u2320\u2321\u00f7\u2248\u00b0\u2219\u00b7\u221a\u207f\u00b2\u25a0\u00a0';
   const CP1252_80 = '\u20ac\u0081\u201a\u0192\u201e\u2026\u2020\u2021\u02c6\u2030\u0160\u2039\u0152\u008d\u017d\u008f' +
     '\u0090\u2018\u2019\u201c\u201d\u2022\u2013\u2014\u02dc\u2122\u0161\u203a\u0153\u009d\u017e\u0178';
+  // Each byte's character as a UTF-16 code (every one of them is a single code unit).
+  const CP437_CODES = new Uint16Array(256);
+  const CP1252_CODES = new Uint16Array(256);
+  for (let b = 0; b < 256; b += 1) {
+    CP437_CODES[b] = CP437.charCodeAt(b);
+    CP1252_CODES[b] = b >= 0x80 && b < 0xa0 ? CP1252_80.charCodeAt(b - 0x80) : b;
+  }
 
   const W = 1600;
-  const H = 814;
   const GRID_TOP = 22;
+  const CELL_W = 8;
+  const CELL_H = 12;
   const ROWS = 66;
   const COLUMNS = 200;
+  const TITLE_H = 20;
+  // A span's stretch is written again only when the one it has would put its end further
+  // than this (in frame pixels) from the drawn text's.
+  const STRETCH_SLACK = 1;
 
-  function cp437(bytes) {
+  // A string from UTF-16 codes, in pieces small enough for one call.
+  const CHUNK = 4096;
+  function fromCodes(codes) {
+    if (codes.length <= CHUNK) return String.fromCharCode.apply(null, codes);
     let s = '';
-    for (const b of bytes) s += CP437[b];
+    for (let i = 0; i < codes.length; i += CHUNK) {
+      s += String.fromCharCode.apply(null, codes.subarray(i, Math.min(i + CHUNK, codes.length)));
+    }
     return s;
+  }
+  const CP437_CHARS = [];
+  const CP1252_CHARS = [];
+  for (let b = 0; b < 256; b += 1) {
+    CP437_CHARS.push(String.fromCharCode(CP437_CODES[b]));
+    CP1252_CHARS.push(String.fromCharCode(CP1252_CODES[b]));
+  }
+  const scratch = new Uint16Array(CHUNK);
+  function decode(bytes, table, chars) {
+    const n = bytes.length;
+    // Short texts (most of them) are quickest joined from each byte's string.
+    if (n <= 32) {
+      let s = '';
+      for (let i = 0; i < n; i += 1) s += chars[bytes[i]];
+      return s;
+    }
+    let s = '';
+    for (let from = 0; from < n; from += CHUNK) {
+      const k = Math.min(CHUNK, n - from);
+      for (let i = 0; i < k; i += 1) scratch[i] = table[bytes[from + i]];
+      s += String.fromCharCode.apply(null, k === CHUNK ? scratch : scratch.subarray(0, k));
+    }
+    return s;
+  }
+  function cp437(bytes) {
+    return decode(bytes, CP437_CODES, CP437_CHARS);
   }
   function cp1252(bytes) {
-    let s = '';
-    for (const b of bytes) s += b >= 0x80 && b < 0xa0 ? CP1252_80[b - 0x80] : String.fromCharCode(b);
-    return s;
+    return decode(bytes, CP1252_CODES, CP1252_CHARS);
+  }
+  // Blanks as String.prototype.trim sees them, among what the code pages give.
+  function isBlank(code) {
+    return code === 0x20 || code === 0xa0 || (code >= 0x09 && code <= 0x0d);
+  }
+  function blankBytes(bytes) {
+    for (let i = 0; i < bytes.length; i += 1) if (!isBlank(CP1252_CODES[bytes[i]])) return false;
+    return true;
+  }
+  function bytesEqual(a, b) {
+    if (a === b) return true;
+    if (a === null || a.length !== b.length) return false;
+    for (let i = 0; i < a.length; i += 1) if (a[i] !== b[i]) return false;
+    return true;
   }
 
-  // Character widths of the layer's fonts, measured once per font and character at 100 px
-  // (kerning and ligatures are off in the layer, so a text is as wide as its characters), and
-  // the font's height (ascent and descent) at that size.
+  // The layer's fonts: per family, weight and slant, the height (ascent and descent) at
+  // MEASURE pixels and each character's width there, measured once (kerning and ligatures are
+  // off in the layer, so a text is as wide as its characters).
   const MEASURE = 100;
-  const metrics = new Map();
+  const metrics = new Map(); // family -> its four variants (bold 1, italic 2)
   let measurer = null;
-  function fontMetrics(family) {
-    let m = metrics.get(family);
-    if (m) return m;
+  const PANEL_FAMILY = 'sans-serif';
+  const CONSOLE_FAMILY = 'monospace';
+  function fontMetrics(family, bold, italic) {
+    let variants = metrics.get(family);
+    if (!variants) metrics.set(family, variants = [null, null, null, null]);
+    const v = (bold ? 1 : 0) + (italic ? 2 : 0);
+    return variants[v] || (variants[v] = measureFont(family, bold, italic));
+  }
+  function measureFont(family, bold, italic) {
+    const key = (italic ? 'italic ' : '') + (bold ? 'bold ' : '') + MEASURE + 'px ' + family;
     if (!measurer) measurer = document.createElement('canvas').getContext('2d');
-    measurer.font = MEASURE + 'px ' + family;
+    measurer.font = key;
     const t = measurer.measureText('Hg');
     const height = (t.fontBoundingBoxAscent + t.fontBoundingBoxDescent) || MEASURE * 1.15;
-    m = { family, height, widths: new Map() };
-    metrics.set(family, m);
-    return m;
+    // What a span in this font says in its style beyond its place and size.
+    let style = '';
+    if (family !== PANEL_FAMILY) style += ';font-family:' + family;
+    if (bold) style += ';font-weight:bold';
+    if (italic) style += ';font-style:italic';
+    return { key, height, style, low: new Float64Array(256).fill(-1), high: new Map() };
   }
+  function charWidth(m, code) {
+    let w = code < 256 ? m.low[code] : m.high.get(code);
+    if (w === undefined || w < 0) {
+      measurer.font = m.key;
+      w = measurer.measureText(String.fromCharCode(code)).width;
+      if (code < 256) m.low[code] = w;
+      else m.high.set(code, w);
+    }
+    return w;
+  }
+  // A text's width at MEASURE pixels.
   function naturalWidth(m, text) {
+    const low = m.low;
     let w = 0;
-    for (const ch of text) {
-      let cw = m.widths.get(ch);
-      if (cw === undefined) {
-        measurer.font = MEASURE + 'px ' + m.family;
-        cw = measurer.measureText(ch).width;
-        m.widths.set(ch, cw);
-      }
-      w += cw;
+    for (let i = 0; i < text.length; i += 1) {
+      const code = text.charCodeAt(i);
+      const cw = code < 256 ? low[code] : -1;
+      w += cw >= 0 ? cw : charWidth(m, code);
     }
     return w;
   }
 
-  function sameRange(a, b, from, n) {
-    for (let i = from; i < from + n; i += 1) if (a[i] !== b[i]) return false;
-    return true;
+  function scaleX(stretch) {
+    return stretch > 0 ? 'scaleX(' + stretch + ')' : 'none';
   }
 
-  const CONSOLE_FONT = 'monospace';
-  const PANEL_FONT = 'sans-serif';
+  // A span of the layer and the blank or line end after it, with what it shows as last
+  // written, so that only what differs is written again.
+  class Span {
+    constructor(parent, before) {
+      this.e = document.createElement('span');
+      this.node = document.createTextNode('');
+      this.e.appendChild(this.node);
+      this.afterNode = document.createTextNode('');
+      parent.insertBefore(this.e, before);
+      parent.insertBefore(this.afterNode, before);
+      this.rank = 0; // a caption comes before the texts
+      this.bytes = null; // the bytes text came from, if it came from bytes
+      this.text = '';
+      this.after = '';
+      this.m = null;
+      this.natural = 0; // the text's width at MEASURE pixels in font m
+      this.x = NaN;
+      this.y = NaN;
+      this.h = NaN;
+      this.size = 0;
+      this.stretch = NaN; // the scaleX written (0: none)
+    }
+
+    setText(text, m) {
+      if (text !== this.text || m !== this.m) {
+        if (text !== this.text) this.node.data = text;
+        this.text = text;
+        this.natural = naturalWidth(m, text);
+      }
+    }
+
+    setAfter(after) {
+      if (after !== this.after) this.afterNode.data = this.after = after;
+    }
+
+    // Puts the span at (x, y) in frame units, h high in font m, stretched to w.
+    place(x, y, w, h, m) {
+      const moved = x !== this.x || y !== this.y || h !== this.h || m !== this.m;
+      if (moved) {
+        this.x = x;
+        this.y = y;
+        this.h = h;
+        this.m = m;
+        this.size = h * MEASURE / m.height;
+      }
+      const natural = this.natural * this.size / MEASURE;
+      let stretch = this.stretch;
+      if (natural <= 0) stretch = 0;
+      else if (moved || !(stretch > 0) || Math.abs(natural * stretch - w) > STRETCH_SLACK) stretch = w / natural;
+      if (moved) {
+        this.e.style.cssText = 'left:' + x + 'px;top:' + y + 'px;font-size:' + this.size +
+          'px;line-height:' + h + 'px' + m.style + ';transform:' + scaleX(stretch);
+      } else if (stretch !== this.stretch) {
+        this.e.style.transform = scaleX(stretch);
+      }
+      this.stretch = stretch;
+    }
+
+    remove() {
+      this.e.remove();
+      this.afterNode.remove();
+    }
+  }
+
+  // The spans of a console row or a panel in reading order. An update takes a span for each
+  // text in that order: the span that was at the same place if there was one (a list's next
+  // page has its texts where the last page had its), else a new one put where it belongs, and
+  // the spans at places no longer used go.
+  class SpanList {
+    constructor(parent) {
+      this.parent = parent;
+      this.spans = [];
+      this.next = [];
+      this.at = 0;
+    }
+
+    begin() {
+      this.next = [];
+      this.at = 0;
+    }
+
+    take(rank, y, x) {
+      const old = this.spans;
+      let s = null;
+      while (this.at < old.length) {
+        s = old[this.at];
+        if (s.rank > rank || (s.rank === rank && (s.y > y || (s.y === y && s.x >= x)))) break;
+        s.remove();
+        s = null;
+        this.at += 1;
+      }
+      if (s && s.rank === rank && s.y === y && s.x === x) {
+        this.at += 1;
+      } else {
+        s = new Span(this.parent, s ? s.e : null);
+        s.rank = rank;
+      }
+      this.next.push(s);
+      return s;
+    }
+
+    end() {
+      for (let i = this.at; i < this.spans.length; i += 1) this.spans[i].remove();
+      this.spans = this.next;
+      this.next = [];
+    }
+  }
 
   class TextLayer {
     constructor(canvas) {
@@ -102,9 +284,22 @@
       canvas.after(this.layer, this.live);
       this.consoleText = document.createElement('div');
       this.layer.appendChild(this.consoleText);
-      this.rows = []; // per console row: { key, element } as last shown
-      this.regions = new Map(); // panel handle -> { element, ops, caption }
+      // Per console row: its element, spans, the characters it shows (0: hidden by a panel)
+      // and the panels' spans over it, as last shown.
+      this.rows = [];
+      for (let row = 0; row < ROWS; row += 1) {
+        const element = document.createElement('div');
+        this.consoleText.appendChild(element);
+        this.rows.push({ element, list: new SpanList(element), codes: new Uint16Array(COLUMNS), covers: '', read: false });
+      }
+      this.cells = new Uint32Array(ROWS * COLUMNS * 2 / 4);
+      this.cellText = new Uint32Array(ROWS * COLUMNS / 4);
+      this.source = null; // the compositor's cell arrays the views below are over
+      this.layout = '';
+      this.regions = new Map(); // panel handle -> what its region shows
       this.title = '';
+      this.titleBytes = null;
+      this.titleText = '';
       this.press = null;
       // A press and release in place is a click for the program; a drag selects text.
       this.layer.addEventListener('mousedown', (event) => {
@@ -135,60 +330,7 @@
       this.layer.style.transform = 'scale(' + ((c.offsetWidth || W) / W) + ')';
     }
 
-    // The style of a span over a text drawn at (x, y) in frame units, w wide and h high: its
-    // font is as high as h and it is stretched to w, so its box lies on the drawn text.
-    // (Its place and font, and its stretch, apart: a list's next page changes only texts.)
-    spanStyle(text, x, y, w, h, family, after) {
-      const m = fontMetrics(family);
-      const size = h * MEASURE / m.height;
-      const natural = naturalWidth(m, text) * size / MEASURE;
-      let pos = 'left:' + x + 'px;top:' + y + 'px;font-size:' + size + 'px;line-height:' + h + 'px';
-      if (family !== PANEL_FONT) pos += ';font-family:' + family;
-      return { text, pos, scale: natural > 0 ? 'scaleX(' + (w / natural) + ')' : '', after };
-    }
-
-    span(text, x, y, w, h, family, parent) {
-      const e = document.createElement('span');
-      e.textContent = text;
-      const style = this.spanStyle(text, x, y, w, h, family);
-      e.style.cssText = style.pos + ';transform:' + (style.scale || 'none');
-      parent.appendChild(e);
-      return e;
-    }
-
-    // Puts items (spanStyle's: a span and the blank or line end after it) in a panel's region,
-    // reusing the spans it has and changing only what differs.
-    fill(r, items) {
-      const region = r.element;
-      const kept = r.spans;
-      for (let i = 0; i < items.length; i += 1) {
-        const it = items[i];
-        let k = kept[i];
-        if (!k) {
-          const e = document.createElement('span');
-          e.appendChild(document.createTextNode(it.text));
-          const after = document.createTextNode(it.after);
-          region.append(e, after);
-          k = kept[i] = { e, after, text: it.text, pos: null, scale: null };
-        } else if (k.after.data !== it.after) {
-          k.after.data = it.after;
-        }
-        if (k.text !== it.text) k.e.firstChild.data = k.text = it.text;
-        if (k.pos !== it.pos) {
-          k.e.style.cssText = k.pos = it.pos;
-          k.scale = null;
-        }
-        if (k.scale !== it.scale) k.e.style.transform = k.scale = it.scale;
-      }
-      for (let i = items.length; i < kept.length; i += 1) {
-        kept[i].e.remove();
-        kept[i].after.remove();
-      }
-      kept.length = items.length;
-    }
-
-    // Brings the layer up to the compositor's model: only console rows whose text changed and
-    // panels whose operations or caption changed are built again.
+    // Brings the layer up to the compositor's model.
     update(c) {
       this.updateConsole(c);
       const opened = [];
@@ -198,17 +340,21 @@
       for (const p of c.panels) {
         open.add(p.handle);
         let r = this.regions.get(p.handle);
-        const caption = cp1252(p.caption);
         if (!r) {
-          r = { element: document.createElement('div'), ops: null, caption: null, words: '', spans: [] };
+          r = { element: document.createElement('div'), ops: null, captionBytes: null, caption: '',
+                labelled: '', x: NaN, y: NaN, w: NaN, h: NaN, list: null };
           r.element.setAttribute('role', 'region');
+          r.list = new SpanList(r.element);
           this.regions.set(p.handle, r);
           opened.push(r);
         }
-        if (r.ops !== p.ops || r.caption !== caption || r.x !== p.x || r.y !== p.y) {
-          this.buildPanel(r, p, caption, c);
+        if (!bytesEqual(r.captionBytes, p.caption)) r.caption = cp1252(p.caption);
+        r.captionBytes = p.caption;
+        if (r.ops !== p.ops || r.x !== p.x || r.y !== p.y || r.w !== p.w || r.h !== p.h ||
+            r.labelled !== r.caption) {
+          this.buildPanel(r, p, c);
         }
-        if (caption) title = caption;
+        if (r.caption) title = r.caption;
         if (r.element !== before) this.layer.insertBefore(r.element, before);
         else before = before.nextSibling;
       }
@@ -218,9 +364,13 @@
           this.regions.delete(handle);
         }
       }
-      if (opened.length) this.live.textContent = opened.map((r) => r.words).join('\n');
+      if (opened.length) this.live.textContent = opened.map(words).join('\n');
       // The screen names itself (the line's name in a record view) where the server says so.
-      if (c.title !== null && c.title !== undefined) title = cp1252(c.title);
+      if (c.title !== null && c.title !== undefined) {
+        if (!bytesEqual(this.titleBytes, c.title)) this.titleText = cp1252(c.title);
+        this.titleBytes = c.title;
+        title = this.titleText;
+      }
       if (title !== this.title) {
         this.title = title;
         document.title = title ? 'Ventrask \u2013 ' + title : 'Ventrask';
@@ -229,106 +379,174 @@
 
     // Console rows as runs of text (cut at blanks of two or more, so each field is a span of
     // its own), cells a panel hides left out; a cell written from a Windows-1252 text shows
-    // that text's letter.
+    // that text's letter. A row is read again only when its cells or the panels over it
+    // changed, and its spans are written only where its characters changed.
     updateConsole(c) {
-      const covers = [];
-      for (const p of c.panels) {
-        const h = p.h + 2 + (p.caption.length ? 20 : 0);
-        covers.push([p.x, p.y, p.x + p.w + 2, p.y + h]);
-      }
       const rows = Math.min(ROWS, c.rows);
       const columns = Math.min(COLUMNS, c.columns);
-      // A row is read again only when its cells or what covers it changed.
-      const layout = rows + ',' + columns + ';' + covers.join(';');
+      const covers = [];
+      for (const p of c.panels) {
+        covers.push(p.x, p.y, p.x + p.w + 2, p.y + p.h + 2 + (p.caption.length ? TITLE_H : 0));
+      }
+      const layout = rows + ',' + columns + ';' + covers.join(',');
       const relaid = layout !== this.layout;
       this.layout = layout;
-      if (!this.cells) {
-        this.cells = new Uint8Array(c.cells.length);
-        this.cellText = new Uint8Array(c.cellText.length);
+      // Whole words of the cells, compared a row at a time.
+      if (this.source !== c.cells || this.sourceText !== c.cellText) {
+        this.source = c.cells;
+        this.sourceText = c.cellText;
+        this.cellsNow = new Uint32Array(c.cells.buffer, c.cells.byteOffset, ROWS * COLUMNS * 2 / 4);
+        this.cellTextNow = new Uint32Array(c.cellText.buffer, c.cellText.byteOffset, ROWS * COLUMNS / 4);
       }
-      for (let row = 1; row <= ROWS; row += 1) {
-        const from = (row - 1) * COLUMNS;
-        if (!relaid && this.rows[row] && sameRange(c.cells, this.cells, 2 * from, 2 * COLUMNS) &&
-            sameRange(c.cellText, this.cellText, from, COLUMNS)) continue;
-        this.cells.set(c.cells.subarray(2 * from, 2 * (from + COLUMNS)), 2 * from);
-        this.cellText.set(c.cellText.subarray(from, from + COLUMNS), from);
-        let line = '';
-        if (row <= rows) {
-          const y = GRID_TOP + 12 * (row - 1);
-          const hidden = covers.filter((o) => o[1] <= y && o[3] >= y + 12);
-          const at = (row - 1) * COLUMNS;
-          for (let col = 1; col <= columns; col += 1) {
-            const x = 8 * (col - 1);
-            let covered = false;
-            for (const o of hidden) if (o[0] <= x && o[2] >= x + 8) { covered = true; break; }
-            if (covered) { line += '\u0000'; continue; }
-            const w = c.cellText ? c.cellText[at + col - 1] : 0;
-            line += w ? cp1252([w]) : CP437[c.cells[2 * (at + col - 1)]];
+      const cells = this.cellsNow;
+      const cellText = this.cellTextNow;
+      const CW = COLUMNS * 2 / 4;
+      const TW = COLUMNS / 4;
+      for (let row = 0; row < ROWS; row += 1) {
+        const r = this.rows[row];
+        let changed = !r.read;
+        for (let i = row * CW, end = i + CW; !changed && i < end; i += 1) {
+          if (cells[i] !== this.cells[i]) changed = true;
+        }
+        for (let i = row * TW, end = i + TW; !changed && i < end; i += 1) {
+          if (cellText[i] !== this.cellText[i]) changed = true;
+        }
+        // The panels over the row, when the panels moved.
+        const y = GRID_TOP + CELL_H * row;
+        if (relaid) {
+          let over = columns + ':';
+          for (let k = 0; k < covers.length; k += 4) {
+            if (covers[k + 1] <= y && covers[k + 3] >= y + CELL_H) over += covers[k] + ',' + covers[k + 2] + ';';
+          }
+          if (row >= rows) over = '-';
+          if (over !== r.covers) {
+            r.covers = over;
+            changed = true;
           }
         }
-        const last = this.rows[row];
-        if (last && last.key === line) continue;
-        const e = document.createElement('div');
-        const runs = /[^\s\u0000]+(?: [^\s\u0000]+)*/g;
-        let m;
-        while ((m = runs.exec(line)) !== null) {
-          this.span(m[0], 8 * m.index, GRID_TOP + 12 * (row - 1), 8 * m[0].length, 12,
-            CONSOLE_FONT, e);
-          e.appendChild(document.createTextNode(' '));
+        if (!changed) continue;
+        r.read = true;
+        this.cells.set(cells.subarray(row * CW, (row + 1) * CW), row * CW);
+        this.cellText.set(cellText.subarray(row * TW, (row + 1) * TW), row * TW);
+        this.readRow(c, r, row, row < rows ? columns : 0, covers);
+      }
+    }
+
+    readRow(c, r, row, columns, covers) {
+      const codes = new Uint16Array(COLUMNS);
+      const y = GRID_TOP + CELL_H * row;
+      const at = row * COLUMNS;
+      for (let col = 0; col < columns; col += 1) {
+        const x = CELL_W * col;
+        let covered = false;
+        for (let k = 0; k < covers.length; k += 4) {
+          if (covers[k + 1] <= y && covers[k + 3] >= y + CELL_H && covers[k] <= x && covers[k + 2] >= x + CELL_W) {
+            covered = true;
+            break;
+          }
         }
-        if (e.firstChild) e.appendChild(document.createTextNode('\n'));
-        if (last) last.element.replaceWith(e);
-        else this.insertRow(row, e);
-        this.rows[row] = { key: line, element: e };
+        if (covered) continue;
+        const letter = c.cellText[at + col];
+        codes[col] = letter ? CP1252_CODES[letter] : CP437_CODES[c.cells[2 * (at + col)]];
       }
+      let same = true;
+      for (let i = 0; i < COLUMNS && same; i += 1) if (codes[i] !== r.codes[i]) same = false;
+      if (same) return;
+      r.codes = codes;
+      // Runs: characters that are neither blank nor hidden, joined by single spaces.
+      const m = fontMetrics(CONSOLE_FAMILY, false, false);
+      const list = r.list;
+      list.begin();
+      let last = null;
+      let col = 0;
+      while (col < COLUMNS) {
+        if (codes[col] === 0 || isBlank(codes[col])) {
+          col += 1;
+          continue;
+        }
+        const from = col;
+        let end = col;
+        for (;;) {
+          while (end < COLUMNS && codes[end] !== 0 && !isBlank(codes[end])) end += 1;
+          if (end + 1 < COLUMNS && codes[end] === 0x20 && codes[end + 1] !== 0 && !isBlank(codes[end + 1])) {
+            end += 1;
+          } else {
+            break;
+          }
+        }
+        col = end;
+        if (last) last.setAfter(' ');
+        last = list.take(1, y, CELL_W * from);
+        last.setText(fromCodes(codes.subarray(from, end)), m);
+        last.place(CELL_W * from, y, CELL_W * (end - from), CELL_H, m);
+      }
+      if (last) last.setAfter(' \n');
+      list.end();
     }
 
-    insertRow(row, e) {
-      let next = null;
-      for (let r = row + 1; r <= ROWS && !next; r += 1) if (this.rows[r]) next = this.rows[r].element;
-      this.consoleText.insertBefore(e, next);
-    }
-
-    buildPanel(r, p, caption, c) {
+    // A panel's caption and texts in reading order (by line, then left to right), each a span
+    // that keeps its bytes: only a text that differs from its span's is decoded and measured.
+    buildPanel(r, p, c) {
       const region = r.element;
-      if (caption !== r.caption) {
-        if (caption) region.setAttribute('aria-label', caption);
+      if (r.caption !== r.labelled) {
+        if (r.caption) region.setAttribute('aria-label', r.caption);
         else region.removeAttribute('aria-label');
+        r.labelled = r.caption;
       }
-      const items = [];
-      if (caption) {
+      const list = r.list;
+      list.begin();
+      const captioned = p.caption.length > 0;
+      if (captioned) {
         const font = c.fonts[p.titleFont];
         const h = font ? font.cellHeight : 13;
-        const textY = Math.max(0, Math.trunc((20 - h) / 2));
-        items.push(this.spanStyle(caption, p.x + 5, p.y + 1 + textY, Math.max(1, p.captionWidth),
-          h, PANEL_FONT, '\n'));
+        const textY = Math.max(0, Math.trunc((TITLE_H - h) / 2));
+        const s = list.take(0, p.y + 1 + textY, p.x + 5);
+        const m = fontMetrics(PANEL_FAMILY, font && font.style & 1, font && font.style & 2);
+        if (!bytesEqual(s.bytes, p.caption)) s.setText(r.caption, m);
+        else if (m !== s.m) s.setText(s.text, m);
+        s.bytes = p.caption;
+        s.place(p.x + 5, p.y + 1 + textY, Math.max(1, p.captionWidth), h, m);
+        s.setAfter('\n');
       }
       const left = p.x + 1;
-      const top = p.y + 1 + (caption ? 20 : 0);
+      const top = p.y + 1 + (captioned ? TITLE_H : 0);
       const texts = [];
+      let sorted = true;
       for (const op of p.ops) {
-        if (op.kind !== 2 || op.x >= p.w || op.y >= p.h || op.x + op.width <= 0) continue;
-        const text = cp1252(op.text);
-        if (text.trim() !== '') texts.push({ op, text });
+        if (op.kind !== 2 || op.x >= p.w || op.y >= p.h || op.x + op.width <= 0 || blankBytes(op.text)) continue;
+        const last = texts[texts.length - 1];
+        if (last && (last.y > op.y || (last.y === op.y && last.x > op.x))) sorted = false;
+        texts.push(op);
       }
-      texts.sort((a, b) => (a.op.y - b.op.y) || (a.op.x - b.op.x));
-      const words = [];
+      if (!sorted) texts.sort((a, b) => (a.y - b.y) || (a.x - b.x));
       for (let i = 0; i < texts.length; i += 1) {
-        const { op, text } = texts[i];
+        const op = texts[i];
         const next = texts[i + 1];
         const font = c.fonts[op.font];
-        items.push(this.spanStyle(text, left + op.x, top + op.y,
-          Math.max(1, Math.min(op.width, p.w - op.x)), font ? font.cellHeight : 12, PANEL_FONT,
-          next && next.op.y === op.y ? ' ' : '\n'));
-        words.push(text.trim());
+        const m = fontMetrics(PANEL_FAMILY, font && font.style & 1, font && font.style & 2);
+        const s = list.take(1, top + op.y, left + op.x);
+        if (!bytesEqual(s.bytes, op.text)) s.setText(cp1252(op.text), m);
+        else if (m !== s.m) s.setText(s.text, m);
+        s.bytes = op.text;
+        s.place(left + op.x, top + op.y, Math.max(1, Math.min(op.width, p.w - op.x)),
+          font ? font.cellHeight : 12, m);
+        s.setAfter(next && next.y === op.y ? ' ' : '\n');
       }
-      this.fill(r, items);
+      list.end();
       r.ops = p.ops;
-      r.caption = caption;
       r.x = p.x;
       r.y = p.y;
-      r.words = (caption ? caption + ': ' : '') + words.join(' ');
+      r.w = p.w;
+      r.h = p.h;
     }
+  }
+
+  // What a panel says when it opens: its caption, then its texts.
+  function words(r) {
+    const texts = [];
+    const spans = r.list.spans;
+    for (let i = r.caption ? 1 : 0; i < spans.length; i += 1) texts.push(spans[i].text.trim());
+    return (r.caption ? r.caption + ': ' : '') + texts.join(' ');
   }
 
   window.VentraskTextLayer = { TextLayer, cp437, cp1252 };
