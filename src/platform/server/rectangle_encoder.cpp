@@ -25,7 +25,7 @@ struct RectangleEncoder::Impl {
   // What deflate writes, left uninitialised (a string or vector would clear it first).
   std::unique_ptr<Bytef[]> deflated;
   std::size_t deflatedSize = 0;
-  std::string message;
+  std::string* message = nullptr;  // the caller's buffer, while encode() writes it
   // Updates in a row whose rectangles all fitted kKeptBytes.
   int smallUpdates = 0;
   std::size_t largest = 0;  // the largest buffer this update needed
@@ -81,23 +81,23 @@ struct RectangleEncoder::Impl {
 
   void put32(std::uint32_t v) {
     const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-    message.append(b, 4);
+    message->append(b, 4);
   }
 
   // A chunk whose data the caller has appended after its length and type at start.
   void endChunk(std::size_t start) {
-    const std::size_t length = message.size() - start - 8;
+    const std::size_t length = message->size() - start - 8;
     const char b[4] = {char(length >> 24), char(length >> 16), char(length >> 8), char(length)};
-    std::memcpy(message.data() + start, b, 4);
+    std::memcpy(message->data() + start, b, 4);
     put32(std::uint32_t(crc32(crc32(0, nullptr, 0),
-                              reinterpret_cast<const Bytef*>(message.data() + start + 4),
+                              reinterpret_cast<const Bytef*>(message->data() + start + 4),
                               uInt(length + 4))));
   }
 
   std::size_t beginChunk(const char* type) {
-    const std::size_t start = message.size();
-    message.append(4, '\0');
-    message.append(type, 4);
+    const std::size_t start = message->size();
+    message->append(4, '\0');
+    message->append(type, 4);
     return start;
   }
 
@@ -120,7 +120,10 @@ struct RectangleEncoder::Impl {
     z.next_out = deflated.get();
     z.avail_out = uInt(bound);
     if (deflate(&z, Z_FINISH) != Z_STREAM_END) return false;
-    message.append(reinterpret_cast<const char*>(deflated.get()), bound - z.avail_out);
+    // The buffer grows at most once, to hold the rest of the message (the chunk's CRC, IEND).
+    const std::size_t produced = bound - z.avail_out;
+    message->reserve(message->size() + produced + 4 + 12);
+    message->append(reinterpret_cast<const char*>(deflated.get()), produced);
     return true;
   }
 };
@@ -128,45 +131,48 @@ struct RectangleEncoder::Impl {
 RectangleEncoder::RectangleEncoder() : impl_(std::make_unique<Impl>()) {}
 RectangleEncoder::~RectangleEncoder() = default;
 
-const std::string& RectangleEncoder::encode(const Image& frame, Rect region) {
+bool RectangleEncoder::encode(const Image& frame, Rect region, std::string& out) {
   Impl& m = *impl_;
-  m.message.clear();
+  out.clear();
   const int x0 = std::max(region.x, 0), y0 = std::max(region.y, 0);
   const int x1 = std::min(region.x + region.w, frame.width());
   const int y1 = std::min(region.y + region.h, frame.height());
-  if (x1 <= x0 || y1 <= y0 || x1 - x0 > 0xFFFF || y1 - y0 > 0xFFFF) return m.message;
+  if (x1 <= x0 || y1 <= y0 || x1 - x0 > 0xFFFF || y1 - y0 > 0xFFFF) return false;
   const bool indexed = m.indexRows(frame, x0, y0, x1, y1);
   if (!indexed) m.rgbRows(frame, x0, y0, x1, y1);
-  auto put16 = [&m](int v) {
-    m.message.push_back(static_cast<char>(v & 0xFF));
-    m.message.push_back(static_cast<char>((v >> 8) & 0xFF));
+  m.message = &out;
+  auto put16 = [&out](int v) {
+    out.push_back(static_cast<char>(v & 0xFF));
+    out.push_back(static_cast<char>((v >> 8) & 0xFF));
   };
   put16(region.x);
   put16(region.y);
   put16(region.w);
   put16(region.h);
   static const char kSignature[8] = {char(0x89), 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  m.message.append(kSignature, 8);
+  out.append(kSignature, 8);
   std::size_t chunk = m.beginChunk("IHDR");
   m.put32(std::uint32_t(x1 - x0));
   m.put32(std::uint32_t(y1 - y0));
   const char ihdr[5] = {8, char(indexed ? 3 : 2), 0, 0, 0};  // depth, colour type, methods
-  m.message.append(ihdr, 5);
+  out.append(ihdr, 5);
   m.endChunk(chunk);
   if (indexed) {
     chunk = m.beginChunk("PLTE");
-    m.message.append(reinterpret_cast<const char*>(m.palette.data()), m.palette.size());
+    out.append(reinterpret_cast<const char*>(m.palette.data()), m.palette.size());
     m.endChunk(chunk);
   }
   chunk = m.beginChunk("IDAT");
-  if (!m.deflateRows()) {
-    m.message.clear();
-    return m.message;
+  const bool deflated = m.deflateRows();
+  if (deflated) {
+    m.endChunk(chunk);
+    chunk = m.beginChunk("IEND");
+    m.endChunk(chunk);
+  } else {
+    out.clear();
   }
-  m.endChunk(chunk);
-  chunk = m.beginChunk("IEND");
-  m.endChunk(chunk);
-  return m.message;
+  m.message = nullptr;
+  return deflated;
 }
 
 void RectangleEncoder::trim() {
@@ -177,7 +183,6 @@ void RectangleEncoder::trim() {
   m.largest = 0;
   if (m.smallUpdates < kUpdatesBeforeTrim) return;
   if (m.rows.capacity() > kKeptBytes) std::vector<std::uint8_t>().swap(m.rows);
-  if (m.message.capacity() > kKeptBytes) std::string().swap(m.message);
   if (m.deflatedSize > kKeptBytes) {
     m.deflated.reset();
     m.deflatedSize = 0;

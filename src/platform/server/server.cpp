@@ -49,21 +49,19 @@ void runNicer() {
   (void)done;
 }
 
-// The same connection on the sessions' io_context (the stream as it was if it cannot move).
-beast::tcp_stream onSessionsIo(beast::tcp_stream stream, net::io_context& sessionsIo) {
+// The same connection on the sessions' io_context, on a strand of its own as every
+// connection is (a session's handlers never run at once). A socket that cannot move is
+// closed: the handshake then fails as for a lost connection.
+SessionStream onSessionsIo(beast::tcp_stream stream, net::io_context& sessionsIo) {
+  SessionStream moved(net::make_strand(sessionsIo));
   beast::error_code ec;
   tcp::socket& socket = stream.socket();
   const auto protocol = socket.local_endpoint(ec).protocol();
-  if (ec) return stream;
+  if (ec) return moved;
   const auto handle = socket.release(ec);
-  if (ec) return stream;
-  // On a strand of its own, as every connection is: a session's handlers never run at once.
-  beast::tcp_stream moved(net::make_strand(sessionsIo));
+  if (ec) return moved;
   moved.socket().assign(protocol, handle, ec);
-  if (ec) {
-    ::close(handle);
-    return stream;
-  }
+  if (ec) ::close(handle);
   return moved;
 }
 
@@ -174,7 +172,7 @@ std::function<void()> Server::Impl::detachedLine(long id) {
 
 void Server::Impl::startSession(beast::tcp_stream httpStream, Request req, std::string peer,
                                 ConnectionTicket ticket) {
-  beast::tcp_stream stream = onSessionsIo(std::move(httpStream), sessionsIo);
+  SessionStream stream = onSessionsIo(std::move(httpStream), sessionsIo);
   if (const std::string_view token = SessionDoor::tokenOf(req); !token.empty()) {
     if (auto found = slots.find(token)) {
       auto session = std::make_shared<WebSocketSession>(std::move(stream), found->channel,

@@ -40,6 +40,7 @@ double ServerPlatform::affordableScale(double wanted) {
 
 bool ServerPlatform::present() {
   const bool sent = wireVersion_ == 3 ? presentUpdate() : presentFrame();
+  channel_.endUpdate();
   if (sent) lastPresent_ = std::chrono::steady_clock::now();
   return sent;
 }
@@ -47,8 +48,9 @@ bool ServerPlatform::present() {
 bool ServerPlatform::presentUpdate() {
   const std::string update = encoder_.encode(display_, scale_);
   if (update.empty()) return true;
-  deflater_.encode(update, message_);
-  return channel_.send(message_, true);
+  std::string message = channel_.buffer();
+  deflater_.encode(update, message);
+  return channel_.send(std::move(message), true);
 }
 
 bool ServerPlatform::presentFrame() {
@@ -63,17 +65,19 @@ bool ServerPlatform::presentFrame() {
     sentScale_ = scale_;
     announced_ = -1;  // the page is told again when the frame at the new size is whole
   }
-  // What the renderer changed is what the page lacks; the encoder's buffers are the session's.
+  // What the renderer changed is what the page lacks; each rectangle is written into a
+  // buffer of the channel's, which goes to the socket as it is.
   std::vector<Rect> rects = sent_.changesTo(frame, renderer_->damage());
   for (const Rect& r : rects) {
-    const std::string& message = rectangles_.encode(frame, r);
-    if (message.empty()) {
+    std::string message = channel_.buffer();
+    if (!rectangles_.encode(frame, r, message)) {
       // Not encoded (out of memory): the page keeps its old pixels there, so the region
       // goes again with the next update.
       sent_.forget(r);
+      channel_.recycle(std::move(message));
       continue;
     }
-    if (!channel_.send(message, true)) return false;  // the channel keeps a copy of its size
+    if (!channel_.send(std::move(message), true)) return false;
   }
   rectangles_.trim();
   return true;
@@ -82,7 +86,9 @@ bool ServerPlatform::presentFrame() {
 void ServerPlatform::announce() {
   if (!present()) throw ProgramEnd{};
   if (announced_ == consumed_ && announcedWaiting_ == waiting_) return;
-  if (!channel_.send(wire::readyMessage(consumed_, waiting_), false)) throw ProgramEnd{};
+  std::string ready = channel_.buffer();
+  wire::readyMessage(consumed_, waiting_, ready);
+  if (!channel_.send(std::move(ready), false)) throw ProgramEnd{};
   announced_ = consumed_;
   announcedWaiting_ = waiting_;
 }

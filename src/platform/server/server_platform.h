@@ -13,6 +13,8 @@
 // frame already went out in rectangles) gets a fresh whole update.
 // A version-2 session's scale is paid for from the server's memory budget (memory_budget.h):
 // a scale that does not fit is composed at the highest that does, and said once in the log.
+// Every message (rectangle, update, ready) is written once, into a buffer taken from the
+// channel, and moved into its queue: the socket writes that buffer and gives it back.
 #pragma once
 
 #include <chrono>
@@ -73,7 +75,6 @@ class ServerPlatform : public Platform {
   int wireVersion_ = 2;
   DisplayUpdateEncoder encoder_;
   UpdateDeflater deflater_;
-  std::string message_;
   std::deque<InputEvent> pending_;
   long consumed_ = 0;
   long announced_ = -1;

@@ -34,8 +34,9 @@ SessionChannel::SessionChannel(Limits limits, std::string token)
 long SessionChannel::attach(std::function<void()> wakeup, bool& superseded) {
   std::unique_lock lock(mutex_);
   superseded = attached_;
-  std::function<void()> earlier = superseded ? std::move(wakeup_) : nullptr;
-  wakeup_ = std::move(wakeup);
+  std::shared_ptr<const std::function<void()>> earlier =
+      superseded ? std::move(wakeup_) : nullptr;
+  wakeup_ = std::make_shared<const std::function<void()>>(std::move(wakeup));
   attached_ = true;
   const long generation = ++generation_;
   if (!overLocked()) {
@@ -51,7 +52,7 @@ long SessionChannel::attach(std::function<void()> wakeup, bool& superseded) {
     }
   }
   lock.unlock();
-  if (earlier) earlier();
+  if (earlier && *earlier) (*earlier)();
   return generation;
 }
 
@@ -94,6 +95,7 @@ bool SessionChannel::closeIfDetached(SessionEnd why) {
 }
 
 void SessionChannel::dropOutgoingLocked() {
+  for (Outgoing& m : outgoing_) pool_.give(std::move(m.bytes));
   outgoing_.clear();
   queuedBytes_ = 0;
   roomCv_.notify_all();
@@ -148,7 +150,7 @@ std::optional<Outgoing> SessionChannel::popOutgoing(long generation) {
 
 void SessionChannel::setWriterWakeup(std::function<void()> wakeup) {
   std::lock_guard lock(mutex_);
-  wakeup_ = std::move(wakeup);
+  wakeup_ = std::make_shared<const std::function<void()>>(std::move(wakeup));
 }
 
 bool SessionChannel::drained() const {
@@ -169,6 +171,21 @@ void SessionChannel::reply(std::string text) {
   wakeWriter(lock);
 }
 
+void SessionChannel::recycle(std::string bytes) {
+  std::lock_guard lock(mutex_);
+  pool_.give(std::move(bytes));
+}
+
+std::string SessionChannel::buffer() {
+  std::lock_guard lock(mutex_);
+  return pool_.take();
+}
+
+void SessionChannel::endUpdate() {
+  std::lock_guard lock(mutex_);
+  pool_.endUpdate();
+}
+
 bool SessionChannel::send(std::string bytes, bool binary) {
   std::unique_lock lock(mutex_);
   // A message larger than the whole limit still goes, alone.
@@ -178,8 +195,12 @@ bool SessionChannel::send(std::string bytes, bool binary) {
   });
   if (!room && end_ == SessionEnd::Running) end_ = SessionEnd::IdleTimeout;
   if (expireLocked(std::chrono::steady_clock::now())) return false;
+  pool_.note(bytes.size());
   // No page to show it to: the next socket gets the whole frame anyway.
-  if (detachedLocked()) return true;
+  if (detachedLocked()) {
+    pool_.give(std::move(bytes));
+    return true;
+  }
   queuedBytes_ += bytes.size();
   outgoing_.push_back({std::move(bytes), binary});
   wakeWriter(lock);
@@ -236,9 +257,9 @@ SessionEnd SessionChannel::end() const {
 }
 
 void SessionChannel::wakeWriter(std::unique_lock<std::mutex>& lock) {
-  std::function<void()> wakeup = wakeup_;
+  std::shared_ptr<const std::function<void()>> wakeup = wakeup_;
   lock.unlock();
-  if (wakeup) wakeup();
+  if (wakeup && *wakeup) (*wakeup)();
 }
 
 }  // namespace ventrask

@@ -8,6 +8,11 @@
 // frame), only the current generation's writer takes messages, and a socket that closes
 // detaches; while detached, messages are dropped and the program, waiting for input, ends
 // the session once the resume time has passed (the idle deadline counts on meanwhile).
+// A message's bytes are written once, into a buffer the channel owns: the program thread
+// takes one (buffer()), writes its message into it and moves it in with send(); the socket
+// moves it out with popOutgoing(), writes it from there and moves it back with recycle(). The
+// buffers go round in the session's MessagePool (message_pool.h, which bounds what is kept);
+// queued messages that are dropped go back to it too.
 #pragma once
 
 #include <chrono>
@@ -15,11 +20,13 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
 
+#include "platform/server/message_pool.h"
 #include "platform/server/wire.h"
 
 namespace ventrask {
@@ -94,11 +101,17 @@ class SessionChannel {
   bool finished() const;
   // Queues a reply from the network side (an error reply); dropped when the queue is full.
   void reply(std::string text);
+  // A popped message's buffer, written (or not), back for the program's next messages.
+  void recycle(std::string bytes);
 
   // Program side.
+  // An empty buffer to write a message in (one that was written before, when there is one).
+  std::string buffer();
   // Queues a message, waiting while the queue is over its limit; false when the session is
-  // over (or the page read nothing for the idle timeout).
+  // over (or the page read nothing for the idle timeout). A buffer from buffer() is moved in.
   bool send(std::string bytes, bool binary);
+  // The messages of one update were sent: the pool's bound on large buffers counts updates.
+  void endUpdate();
   // True when a message may be queued without waiting.
   bool roomToSend() const;
   // The next input, waiting at most maxWait (and never past the idle deadline); none when
@@ -128,7 +141,9 @@ class SessionChannel {
   SessionEnd end_ = SessionEnd::Running;
   bool finished_ = false;
   std::chrono::steady_clock::time_point lastInput_;
-  std::function<void()> wakeup_;
+  // Shared, so that waking the writer copies no function (nor allocates) per message.
+  std::shared_ptr<const std::function<void()>> wakeup_;
+  MessagePool pool_;
   const std::string token_;
   long generation_ = 0;
   bool attached_ = false;

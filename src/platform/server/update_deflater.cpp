@@ -18,18 +18,20 @@ UpdateDeflater::~UpdateDeflater() {
 }
 
 void UpdateDeflater::encode(std::string_view update, std::string& out) {
-  out.assign(update);
-  if (update.size() <= 4) return;
   // Its 256 KiB of state only for a session that gets updates (version 2 gets none).
-  if (!tried_) {
+  if (update.size() > 4 && !tried_) {
     tried_ = true;
     open_ = deflateInit2(&z_, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
   }
-  if (!open_) return;
-  const bool reset = static_cast<std::uint8_t>(update[3]) & update::kReset;
-  if (reset) usable_ = deflateReset(&z_) == Z_OK;
-  if (!usable_) return;
+  if (update.size() > 4 && open_ && (static_cast<std::uint8_t>(update[3]) & update::kReset))
+    usable_ = deflateReset(&z_) == Z_OK;
+  if (update.size() <= 4 || !open_ || !usable_) {
+    out.assign(update);
+    return;
+  }
   const std::string_view records = update.substr(4);
+  // Only the header is copied; the records go through zlib.
+  out.assign(update.substr(0, 4));
   out.resize(8);
   out[3] = static_cast<char>(out[3] | wire::kDeflated);
   for (int i = 0; i < 4; ++i)

@@ -20,7 +20,7 @@ constexpr std::uint16_t kCloseLeaving = 4100;
 
 }  // namespace
 
-WebSocketSession::WebSocketSession(beast::tcp_stream stream, std::shared_ptr<SessionChannel> channel,
+WebSocketSession::WebSocketSession(SessionStream stream, std::shared_ptr<SessionChannel> channel,
                                    std::chrono::seconds pingInterval, std::atomic<int>& live,
                                    ConnectionTicket ticket)
     : ws_(std::move(stream)),
@@ -177,6 +177,8 @@ void WebSocketSession::writeNext() {
     ws_.async_write(net::buffer(current_.bytes),
                     [self = shared_from_this()](beast::error_code ec, std::size_t) {
                       self->writing_ = false;
+                      // Its buffer goes back for the program's next messages.
+                      self->channel_->recycle(std::move(self->current_.bytes));
                       self->current_ = {};
                       self->stall_.cancel();
                       if (ec) {

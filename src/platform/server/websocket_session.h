@@ -1,11 +1,13 @@
 // One session's network side: a Beast WebSocket on its connection's strand that reads the
 // page's messages (at most 4 KiB kept of any), turns them into inputs on its SessionChannel,
-// and writes what the channel holds, one message at a time. When the channel is drained
-// after the program's end, it closes with the code the page tells apart (4000 idle, 4001 the
-// server stopped, 4002 the program failed). A socket that closes or fails detaches from the
-// channel (the session may be resumed); one whose session another socket took over sends
-// the moved message and closes with 4003; a page that closes with 4100 leaves its session for
-// good (a new session), which then ends at once. It knows nothing of the program thread.
+// and writes what the channel holds, one message at a time, from the very buffer the message
+// was written in (moved out of the channel, and back into its pool once written). When the
+// channel is drained after the program's end, it closes with the code the page tells apart
+// (4000 idle, 4001 the server stopped, 4002 the program failed). A socket that closes or
+// fails detaches from the channel (the session may be resumed); one whose session another
+// socket took over sends the moved message and closes with 4003; a page that closes with
+// 4100 leaves its session for good (a new session), which then ends at once. It knows
+// nothing of the program thread.
 #pragma once
 
 #include <atomic>
@@ -20,11 +22,16 @@
 
 namespace ventrask {
 
+// The socket on its strand's own type, not the type-erased executor: with that, every step
+// of a write allocates a copy of the executor (some fifteen allocations per message).
+using SessionStrand = net::strand<net::io_context::executor_type>;
+using SessionStream = beast::basic_stream<tcp, SessionStrand>;
+
 class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
  public:
   // live counts the sessions not yet destroyed (their last messages may be going out).
   // ticket: the connection's place in the connection limits, held for its life.
-  WebSocketSession(beast::tcp_stream stream, std::shared_ptr<SessionChannel> channel,
+  WebSocketSession(SessionStream stream, std::shared_ptr<SessionChannel> channel,
                    std::chrono::seconds pingInterval, std::atomic<int>& live,
                    ConnectionTicket ticket);
   ~WebSocketSession();
@@ -47,10 +54,12 @@ class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
   // Another socket took the session: say so and close.
   void superseded();
 
-  websocket::stream<beast::tcp_stream> ws_;
+  websocket::stream<SessionStream> ws_;
   std::shared_ptr<SessionChannel> channel_;
   const std::chrono::seconds pingInterval_;
-  net::steady_timer stall_;
+  net::basic_waitable_timer<std::chrono::steady_clock,
+                            net::wait_traits<std::chrono::steady_clock>, SessionStrand>
+      stall_;
   std::atomic<int>& live_;
   ConnectionTicket ticket_;
   bool accepted_ = false;

@@ -4,6 +4,7 @@
 #include "platform/server/wire.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include <nlohmann/json.hpp>
@@ -99,25 +100,36 @@ Message parseMessage(std::string_view text) {
 
 std::string rectangleMessage(const Image& frame, Rect region) {
   RectangleEncoder encoder;
-  return encoder.encode(frame, region);
+  std::string m;
+  encoder.encode(frame, region, m);
+  return m;
 }
 
 std::string readyMessage(long consumed, Waiting waiting) {
-  std::string m = R"({"type":"ready","consumed":)" + std::to_string(consumed);
+  std::string m;
+  readyMessage(consumed, waiting, m);
+  return m;
+}
+
+void readyMessage(long consumed, Waiting waiting, std::string& out) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, consumed).ptr;
+  out.assign(R"({"type":"ready","consumed":)");
+  out.append(digits, end);
   switch (waiting) {
     case Waiting::None:
       break;
     case Waiting::Key:
-      m += R"(,"waiting":"key")";
+      out += R"(,"waiting":"key")";
       break;
     case Waiting::Click:
-      m += R"(,"waiting":"click")";
+      out += R"(,"waiting":"click")";
       break;
     case Waiting::KeyOrClick:
-      m += R"(,"waiting":"key or click")";
+      out += R"(,"waiting":"key or click")";
       break;
   }
-  return m + "}";
+  out += '}';
 }
 
 std::string sessionMessage(std::string_view token) {

@@ -66,6 +66,8 @@ inline constexpr unsigned kDeflated = 2;
 // the waits that take a key.
 enum class Waiting { None, Key, Click, KeyOrClick };
 std::string readyMessage(long consumed, Waiting waiting = Waiting::None);
+// The same, written into out (its storage reused).
+void readyMessage(long consumed, Waiting waiting, std::string& out);
 // The session's first message on every socket: the token that resumes it.
 std::string sessionMessage(std::string_view token);
 // Sent before the first rectangle of a frame at a new scale: the frame's size in pixels.
