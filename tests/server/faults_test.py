@@ -1087,8 +1087,8 @@ def run_faults():
             ws.close()
         check.after("an over-long message, bad UTF-8")
 
-        # A flood: 10000 inputs in a second. Those beyond the queue are refused, each with an
-        # error reply; every other one is taken; the session goes on.
+        # A flood: 10000 inputs at once. Those beyond the queue are refused, each with an error
+        # reply; every other one is taken; the session goes on.
         ws = connect(server)
         until_ready(ws, 0)
         seen = {"errors": 0, "other_errors": [], "consumed": 0}
@@ -1116,9 +1116,12 @@ def run_faults():
         t = threading.Thread(target=reader)
         t.start()
         band = json.dumps({"type": "click", "x": 100, "y": 5})  # in the band: taken, no input
+        # All 10000 frames in one write: sent one by one, they come no faster than this client
+        # makes them, which a quick enough server keeps up with, and then none is refused.
+        frame = websocket.ABNF.create_frame(band, websocket.ABNF.OPCODE_TEXT)
+        burst = b"".join(frame.format() for _ in range(10000))
         start = time.time()
-        for _ in range(10000):
-            ws.send(band)
+        ws.sock.sendall(burst)
         flood = time.time() - start
         send(ws, {"type": "key", "key": " "})
         done.wait(30)

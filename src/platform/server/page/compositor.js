@@ -579,6 +579,18 @@
       for (let y = y0; y < y1; y += 1) px.fill(colour, y * W + x0, y * W + x1);
     }
 
+    // Fills what of r lies outside hole (a part of r, or empty).
+    fillAround(r, hole, colour) {
+      if (isEmpty(hole)) {
+        this.fill(r, colour);
+        return;
+      }
+      this.fill(rect(r.x, r.y, r.w, hole.y - r.y), colour);
+      this.fill(rect(r.x, hole.y + hole.h, r.w, r.y + r.h - hole.y - hole.h), colour);
+      this.fill(rect(r.x, hole.y, hole.x - r.x, hole.h), colour);
+      this.fill(rect(hole.x + hole.w, hole.y, r.x + r.w - hole.x - hole.w, hole.h), colour);
+    }
+
     // A console cell's pixels for one glyph and colour pair, blended once and kept.
     cellTile(glyph, colours, n) {
       let tiles = glyph.tiles;
@@ -848,14 +860,7 @@
       const iy1 = Math.min(this.edge(outer.y + outer.h - 1), o.y + o.h - 1);
       const inner = intersect(area, rect(ix0, iy0, ix1 - ix0, iy1 - iy0));
       // The border: what the title bar and the client area (which cover inner) leave.
-      if (isEmpty(inner)) {
-        this.fill(area, BLACK);
-      } else {
-        this.fill(rect(area.x, area.y, area.w, inner.y - area.y), BLACK);
-        this.fill(rect(area.x, inner.y + inner.h, area.w, area.y + area.h - inner.y - inner.h), BLACK);
-        this.fill(rect(area.x, inner.y, inner.x - area.x, inner.h), BLACK);
-        this.fill(rect(inner.x + inner.w, inner.y, area.x + area.w - inner.x - inner.w, inner.h), BLACK);
-      }
+      this.fillAround(area, inner, BLACK);
       const titled = p.caption.length > 0;
       if (titled) {
         const bar = rect(p.x + 1, p.y + 1, p.w, TITLE_H);
@@ -900,19 +905,12 @@
           if (!(b.x >= cx1 || b.y >= cy1 || b.x + b.w <= clip.x || b.y + b.h <= clip.y)) break;
         }
         const first = k < near.length ? ops[near[k]] : null;
+        let hole = EMPTY;
         if (first !== null && first.kind === 1 && first.fill !== null) {
           if (first.opaque === undefined) first.opaque = this.opaqueOf(p, first);
+          if (first.opaque !== null) hole = intersect(first.opaque, client);
         }
-        const o = first !== null && first.kind === 1 && first.fill !== null ? first.opaque : null;
-        const q = o === null ? EMPTY : intersect(o, client);
-        if (isEmpty(q)) {
-          this.fill(client, FACE);
-        } else {
-          this.fill(rect(client.x, client.y, client.w, q.y - client.y), FACE);
-          this.fill(rect(client.x, q.y + q.h, client.w, client.y + client.h - q.y - q.h), FACE);
-          this.fill(rect(client.x, q.y, q.x - client.x, q.h), FACE);
-          this.fill(rect(q.x + q.w, q.y, client.x + client.w - q.x - q.w, q.h), FACE);
-        }
+        this.fillAround(client, hole, FACE);
       }
       // drawn[ty] holds what was drawn in tile row ty, while its stamp is this panel's turn.
       const drawn = this.drawn || (this.drawn = []);
