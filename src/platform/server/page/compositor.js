@@ -463,29 +463,18 @@
     // rectangles (the boxes of the operations dropped and added, the cells that changed) are
     // merged where they overlap or nearly touch, so that a text replaced in place composes as
     // one region and nothing outside the changes is composed again; the regions are put back
-    // as one rectangle around them all unless that puts far more pixels than they hold.
+    // merged where a put costs more than the pixels between them.
     compose() {
       if (!this.image) return;
       this.refreshConsole();
       const regions = this.whole ? [rect(0, 0, this.width, this.height)] : this.regions();
       if (regions.length === 0) return;
-      let x0 = Infinity;
-      let y0 = Infinity;
-      let x1 = -Infinity;
-      let y1 = -Infinity;
-      let area = 0;
-      for (const region of regions) {
-        this.composeRegion(region);
-        x0 = Math.min(x0, region.x);
-        y0 = Math.min(y0, region.y);
-        x1 = Math.max(x1, region.x + region.w);
-        y1 = Math.max(y1, region.y + region.h);
-        area += region.w * region.h;
-      }
+      for (const region of regions) this.composeRegion(region);
       // A put costs about as much as PUT_PIXELS pixels more (measured in Chromium): regions
       // are put together where their union costs less than putting them apart.
-      if ((x1 - x0) * (y1 - y0) <= area + PUT_PIXELS * regions.length) {
-        this.ctx.putImageData(this.image, 0, 0, x0, y0, x1 - x0, y1 - y0);
+      const all = bounds(regions);
+      if (all.w * all.h <= all.area + PUT_PIXELS * regions.length) {
+        this.ctx.putImageData(this.image, 0, 0, all.x, all.y, all.w, all.h);
       } else {
         const puts = merged(regions.map((r) => rect(r.x, r.y, r.w, r.h)), 1, PUT_PIXELS, 0);
         for (const r of puts) this.ctx.putImageData(this.image, 0, 0, r.x, r.y, r.w, r.h);
@@ -533,19 +522,8 @@
       }
       const out = merged(list, 5 / 4, MERGE_SLACK, LARGE);
       // Regions that overlap or nearly fill the box around them are composed as that box.
-      let x0 = Infinity;
-      let y0 = Infinity;
-      let x1 = -Infinity;
-      let y1 = -Infinity;
-      let area = 0;
-      for (const r of out) {
-        x0 = Math.min(x0, r.x);
-        y0 = Math.min(y0, r.y);
-        x1 = Math.max(x1, r.x + r.w);
-        y1 = Math.max(y1, r.y + r.h);
-        area += r.w * r.h;
-      }
-      if (out.length > 1 && area * 10 >= (x1 - x0) * (y1 - y0) * 7) return [rect(x0, y0, x1 - x0, y1 - y0)];
+      const all = bounds(out);
+      if (out.length > 1 && all.area * 10 >= all.w * all.h * 7) return [rect(all.x, all.y, all.w, all.h)];
       return out;
     }
 
@@ -777,6 +755,12 @@
       return box.x1 > box.x0 ? rect(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0) : EMPTY;
     }
 
+    // opaqueOf(p, op), kept on the operation.
+    opaque(p, op) {
+      if (op.opaque === undefined) op.opaque = this.opaqueOf(p, op);
+      return op.opaque;
+    }
+
     // The part of the frame an operation paints in one colour (a box's fill, a text's
     // background), within its panel's client area; null: none.
     opaqueOf(p, op) {
@@ -887,8 +871,8 @@
       let from = near.length - 1;
       for (; from >= 0; from -= 1) {
         const op = ops[near[from]];
-        if (op.opaque === undefined) op.opaque = this.opaqueOf(p, op);
-        if (op.opaque !== null && contains(op.opaque, client)) break;
+        const o = this.opaque(p, op);
+        if (o !== null && contains(o, client)) break;
       }
       // A text paints only its glyphs where its background would change no pixel: where the
       // last operation drawn under it is a box filled in its background colour that holds all
@@ -907,8 +891,8 @@
         const first = k < near.length ? ops[near[k]] : null;
         let hole = EMPTY;
         if (first !== null && first.kind === 1 && first.fill !== null) {
-          if (first.opaque === undefined) first.opaque = this.opaqueOf(p, first);
-          if (first.opaque !== null) hole = intersect(first.opaque, client);
+          const o = this.opaque(p, first);
+          if (o !== null) hole = intersect(o, client);
         }
         this.fillAround(client, hole, FACE);
       }
@@ -952,10 +936,9 @@
           if (under === null) {
             onBg = face && op.bg === FACE;
           } else if (under.kind === 1 && under.fill === op.bg) {
-            if (under.opaque === undefined) under.opaque = this.opaqueOf(p, under);
-            if (op.opaque === undefined) op.opaque = this.opaqueOf(p, op);
-            onBg = under.opaque !== null && op.opaque !== null &&
-              contains(under.opaque, intersect(op.opaque, clip));
+            const below = this.opaque(p, under);
+            const mine = this.opaque(p, op);
+            onBg = below !== null && mine !== null && contains(below, intersect(mine, clip));
           }
           this.text(client, left + op.x, top + op.y, font, op.text, op.fg, op.bg, op.width, null, onBg);
           continue;
@@ -1130,6 +1113,23 @@
       }
     }
     return out;
+  }
+
+  // The box around rectangles, and the pixels they hold (overlaps counted again).
+  function bounds(list) {
+    let x0 = Infinity;
+    let y0 = Infinity;
+    let x1 = -Infinity;
+    let y1 = -Infinity;
+    let area = 0;
+    for (const r of list) {
+      x0 = Math.min(x0, r.x);
+      y0 = Math.min(y0, r.y);
+      x1 = Math.max(x1, r.x + r.w);
+      y1 = Math.max(y1, r.y + r.h);
+      area += r.w * r.h;
+    }
+    return { x: x0, y: y0, w: x1 - x0, h: y1 - y0, area };
   }
 
   // The last index whose edge lies at or before v (edges ascend), or -1.
